@@ -1,0 +1,2 @@
+// Documents: the document manager, its reactors, per-document data.
+#pragma once

@@ -1,0 +1,2 @@
+// The drawing database: ids, objects, entities, symbol tables, opening and closing.
+#pragma once

@@ -1,0 +1,2 @@
+// The editor: command stack, acedCommand.
+#pragma once

@@ -1,0 +1,2 @@
+// Jigs: dragging an entity with a sampler/update loop.
+#pragma once

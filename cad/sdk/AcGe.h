@@ -1,0 +1,2 @@
+// Geometry: points, vectors, arcs.
+#pragma once

@@ -1,0 +1,2 @@
+// Graphics interface: what an entity draws in worldDraw.
+#pragma once

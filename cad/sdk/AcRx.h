@@ -1,0 +1,2 @@
+// Runtime: application messages, the entry point, the dynamic linker, application info.
+#pragma once

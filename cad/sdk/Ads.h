@@ -1,0 +1,2 @@
+// Command-line functions and result buffers: acutPrintf, acedGetPoint, acedSSGet, resbuf.
+#pragma once
