@@ -1,0 +1,47 @@
+// Block references (inserts). Implemented in cad/db (library cad_db).
+#pragma once
+
+#include "cad/sdk/AcDbEntity.h"
+
+// A placed copy of a block definition: its contents are moved by -origin of the block,
+// scaled, turned by rotation() about the normal and moved to position().
+//
+// Extents: the box of the block's contents transformed so; the insertion point alone when
+// the block has no entity with extents (or cannot be read: erased, not a block record).
+// Nested references count, up to a depth of 16 (a block that contains itself is measured
+// no deeper).
+class AcDbBlockReference : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbBlockReference)
+    AcDbBlockReference();
+    AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
+    ~AcDbBlockReference() override;
+
+    AcDbObjectId blockTableRecord() const { return m_block; }
+    Acad::ErrorStatus setBlockTableRecord(AcDbObjectId block);
+    AcGePoint3d position() const { return m_position; }
+    Acad::ErrorStatus setPosition(const AcGePoint3d& p);
+    double rotation() const { return m_rotation; }
+    Acad::ErrorStatus setRotation(double rotation);
+    AcGeScale3d scaleFactors() const { return m_scale; }
+    // A zero factor is eInvalidInput.
+    Acad::ErrorStatus setScaleFactors(const AcGeScale3d& scale);
+    AcGeVector3d normal() const { return m_normal; }
+    // A zero vector is eInvalidInput.
+    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+
+    // The transformation from block coordinates to world coordinates (the block's origin
+    // is read from its record; the origin when it cannot be opened).
+    AcGeMatrix3d blockTransform() const;
+
+    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    // Draws the block's entities transformed (nested up to the same depth as the extents).
+    Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
+
+private:
+    AcDbObjectId m_block;
+    AcGePoint3d m_position;
+    AcGeScale3d m_scale;
+    AcGeVector3d m_normal = AcGeVector3d::kZAxis;
+    double m_rotation = 0.0;
+};
