@@ -1,5 +1,6 @@
 // The subset of the Windows API that the module calls: basic types and the code-page
-// conversions. Implemented by the stand-in host (cad/win).
+// conversions, implemented by the stand-in host (cad/win); the window subset is in
+// cad/sdk/WinUser.h, included at the end.
 #pragma once
 
 #include <cstdint>
@@ -49,3 +50,5 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
                         LPBOOL lpUsedDefaultChar);
 
 }  // extern "C"
+
+#include "cad/sdk/WinUser.h"
