@@ -1,0 +1,127 @@
+// The host's one input abstraction: where input lines come from (a terminal, a script
+// file, test strings) and where the transcript and error messages go. The editor's
+// prompts, the command loop and the dialogs' modal loops all read through it, so the same
+// code paths run interactively, in scripts and in tests.
+//
+// Input lines are UTF-8, one input per line. A line ends at its line feed; a carriage
+// return before it is dropped; nothing else is trimmed. An empty line is Enter alone; a
+// line starting with ";" is a comment and skipped; a line "*cancel*" is Escape. A line
+// that is not valid UTF-8 or holds a NUL character is malformed (see Reject).
+//
+// Errors are statuses, never exceptions:
+// - A line that cannot be taken where it must be (an unknown command, a malformed point
+//   or number) is passed to Reject. From a person it gets the message and the prompt is
+//   asked again; in a script it ends the run with "FILE:LINE: message" on the error
+//   output.
+// - When the run has ended (a rejected script line, or the end of the script inside a
+//   prompt), every prompt answers kCancel until control is back at the command prompt,
+//   which then answers kEnd: the program ends with exit status 1.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cad::editor {
+
+// A source of raw input lines.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Stores the next line, without its line feed and the carriage return before it, and
+  // returns true; false at the end of the input.
+  virtual bool NextLine(std::string& line) = 0;
+  // True when a person types the lines: malformed input is asked again, and the
+  // terminal already shows what was typed (the transcript does not echo it).
+  virtual bool IsInteractive() const = 0;
+  // "NAME:LINE" of the line read last, for error messages.
+  virtual std::string Where() const = 0;
+};
+
+// Lines of a stream. name is what Where() reports before the line number.
+std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name,
+                                              bool interactive);
+// The lines of a script file, read whole at once. Null, with *error set to a message
+// naming the file, when it cannot be read.
+std::unique_ptr<InputSource> OpenScriptFile(const std::string& path, std::string* error);
+// The lines of a text ("a\nb\n"), named name; not interactive. For tests.
+std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name = "input");
+
+enum class ReadStatus {
+  kLine,    // a line was read into the caller's string (empty for Enter alone)
+  kCancel,  // Escape, or the run has ended (inner prompts only)
+  kEnd,     // the end of the input, or the run has ended (the command prompt only)
+};
+
+class Console {
+ public:
+  // Reads from standard input as a terminal and writes to standard output and error.
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Replaces the input source and clears the run's state (ended, failed, line numbers).
+  void SetSource(std::unique_ptr<InputSource> source);
+  // Where the transcript and the error messages go; the streams must outlive their use.
+  void SetOutput(std::ostream& transcript, std::ostream& errors);
+
+  bool IsInteractive() const;
+
+  // The prompt of the command loop. Prints prompt, reads a line and returns kLine; at the
+  // end of the input or when the run has ended, kEnd; Escape gives kCancel.
+  ReadStatus ReadCommand(std::wstring_view prompt, std::wstring& line);
+
+  // A prompt inside a command or a dialog. Prints prompt and reads a line: kLine, or
+  // kCancel for Escape and when the run has ended. The end of a script here ends the run
+  // (a message on the error output) and gives kCancel. When transparent is true and a
+  // transparent-command hook is set, a line "'name" runs that command through the hook
+  // and the prompt is asked again.
+  ReadStatus ReadInput(std::wstring_view prompt, std::wstring& line, bool transparent = true);
+
+  // The line just read cannot be taken. Returns true when the caller should ask again (a
+  // person: the message was printed); false when the run has ended (a script: the
+  // message went to the error output as "NAME:LINE: message"); the caller then answers
+  // cancel.
+  bool Reject(std::wstring_view message);
+
+  // A command reported an error: the exit status becomes 1; the run goes on.
+  void MarkFailed();
+  // Ends the run as a rejected line does, without a message of its own.
+  void EndRun();
+  bool RunEnded() const { return m_ended; }
+  // 0 while nothing failed, else 1.
+  int ExitStatus() const { return m_failed || m_ended ? 1 : 0; }
+
+  // Prints wide text to the transcript (as UTF-8), as it is; no line break is added.
+  void Print(std::wstring_view text);
+  // Prints a line to the error output (as UTF-8), with a line break.
+  void PrintError(std::wstring_view text);
+
+  // Runs a transparent command typed as "'name" at an inner prompt: returns false when
+  // there is no such transparent command (the line is then rejected).
+  using TransparentHook = std::function<bool(const std::wstring& name)>;
+  void SetTransparentHook(TransparentHook hook);
+
+ private:
+  ReadStatus Read(std::wstring_view prompt, std::wstring& line, bool atCommandPrompt,
+                  bool transparent);
+  void EchoInput(std::wstring_view shown);
+
+  std::unique_ptr<InputSource> m_source;
+  std::ostream* m_out;
+  std::ostream* m_err;
+  TransparentHook m_transparent;
+  bool m_ended = false;
+  bool m_failed = false;
+  // Whether the transcript is at the start of a line (a message then needs no break).
+  bool m_atLineStart = true;
+};
+
+// The host's console; created on first use, lives for the whole process.
+Console& TheConsole();
+
+}  // namespace cad::editor
