@@ -1,0 +1,319 @@
+#include "cad/dxf/Image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace cad::dxf {
+
+namespace {
+
+constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kLargestGroupCode = 1071;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A value shown in a message: short, and with unprintable bytes spelled out, as the
+// text may be anything a damaged file holds.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  if (text.size() > 40) shown += "...";
+  return shown;
+}
+
+class Failure {
+ public:
+  Failure(std::string_view fileName, std::string* error) : m_fileName(fileName), m_error(error) {}
+  std::nullopt_t At(std::size_t line, const std::string& what) const {
+    if (m_error != nullptr) *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
+    return std::nullopt;
+  }
+  std::nullopt_t Whole(const std::string& what) const {
+    if (m_error != nullptr) *m_error = std::string(m_fileName) + ": " + what;
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view m_fileName;
+  std::string* m_error;
+};
+
+// Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
+std::optional<int> ParseCode(std::string_view line) {
+  line = Trim(line);
+  bool negative = false;
+  if (!line.empty() && line.front() == '-') {
+    negative = true;
+    line.remove_prefix(1);
+  }
+  if (line.empty() || line.size() > 6) return std::nullopt;
+  int code = 0;
+  for (char c : line) {
+    if (c < '0' || c > '9') return std::nullopt;
+    code = code * 10 + (c - '0');
+  }
+  return negative ? -code : code;
+}
+
+}  // namespace
+
+std::string FormatHandle(std::uint64_t handle) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(handle));
+  return text;
+}
+
+std::optional<std::uint64_t> ParseHandle(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.size() > 16) return std::nullopt;
+  std::uint64_t handle = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else return std::nullopt;
+    handle = handle * 16 + static_cast<std::uint64_t>(digit);
+  }
+  return handle;
+}
+
+std::string_view Image::Value(std::size_t i) const {
+  const Group& g = m_groups[i];
+  return std::string_view(*m_bytes).substr(g.valueOffset, g.valueLength);
+}
+
+std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
+
+std::uint64_t Image::GroupBegin(std::size_t i) const {
+  const Group& g = m_groups[i];
+  return g.valueOffset - (g.lineEnds & 3u) - g.codeLineLength;
+}
+
+std::uint64_t Image::GroupEnd(std::size_t i) const {
+  const Group& g = m_groups[i];
+  return g.valueOffset + g.valueLength + ((g.lineEnds >> 2) & 3u);
+}
+
+std::optional<std::size_t> Image::FindSection(std::string_view name) const {
+  for (std::size_t s = 0; s < m_sections.size(); ++s) {
+    if (m_sections[s].name == name) return s;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Image::FindHeaderValue(std::string_view name) const {
+  std::optional<std::size_t> header = FindSection("HEADER");
+  if (!header) return std::nullopt;
+  const Section& s = m_sections[*header];
+  for (std::size_t i = s.first + 2; i + 1 < s.end; ++i) {
+    if (m_groups[i].code == 9 && TrimmedValue(i) == name) return i + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<Image> Image::Load(const std::string& path, std::string* error) {
+  Failure fail(path, error);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  std::string bytes;
+  char chunk[1 << 16];
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    long size = std::ftell(file.get());
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+    std::rewind(file.get());
+  }
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+  if (std::ferror(file.get())) return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+  return Parse(std::move(bytes), path, error);
+}
+
+std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, std::string* error) {
+  Failure fail(fileName, error);
+  Image image;
+  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  const std::string& b = *image.m_bytes;
+  const char* data = b.data();
+  const std::size_t size = b.size();
+
+  if (std::string_view(b).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+    return fail.Whole("this is a binary DXF file, which cannot be read; save the drawing as ASCII DXF");
+  }
+  std::size_t pos = 0;
+  if (std::string_view(b).substr(0, kByteOrderMark.size()) == kByteOrderMark) pos = kByteOrderMark.size();
+  image.m_prefixLength = pos;
+  if (pos == size) return fail.Whole("the file is empty");
+
+  // A group is rarely shorter than 12 bytes; reserving by that bound avoids most regrowth.
+  image.m_groups.reserve(size / 12 + 16);
+  auto lineEnd = [&](std::size_t from) -> std::size_t {
+    const void* nl = std::memchr(data + from, '\n', size - from);
+    return nl == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nl) - data);
+  };
+
+  while (pos < size) {
+    const std::size_t line = 1 + 2 * image.m_groups.size();
+    std::size_t codeEnd = lineEnd(pos);
+    if (codeEnd == size) {
+      return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
+    }
+    std::size_t codeLength = codeEnd - pos;
+    unsigned codeEol = 1;
+    if (codeLength > 0 && data[codeEnd - 1] == '\r') {
+      --codeLength;
+      codeEol = 2;
+    }
+    std::string_view codeText(data + pos, codeLength);
+    std::optional<int> code = ParseCode(codeText);
+    if (!code) return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
+    if (*code < 0 || *code > kLargestGroupCode) {
+      return fail.At(line, "group code " + std::to_string(*code) + " is out of range");
+    }
+    if (codeLength > 255) return fail.At(line, "group code line is too long");
+
+    std::size_t valueStart = codeEnd + 1;
+    if (valueStart == size) {
+      return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
+    }
+    std::size_t valueEnd = lineEnd(valueStart);
+    std::size_t valueLength = valueEnd - valueStart;
+    unsigned valueEol = valueEnd == size ? 0 : 1;
+    if (valueEol == 1 && valueLength > 0 && data[valueEnd - 1] == '\r') {
+      --valueLength;
+      valueEol = 2;
+    }
+    if (valueLength > UINT32_MAX) return fail.At(line + 1, "value line is too long");
+
+    image.m_groups.push_back(Group{valueStart, static_cast<std::uint32_t>(valueLength),
+                                   static_cast<std::int16_t>(*code), static_cast<std::uint8_t>(codeLength),
+                                   static_cast<std::uint8_t>(codeEol | (valueEol << 2))});
+    pos = valueEnd == size ? size : valueEnd + 1;
+    if (*code == 0 && Trim(std::string_view(data + valueStart, valueLength)) == "EOF") {
+      break;
+    }
+  }
+  image.m_tailOffset = pos;
+  if (image.m_groups.empty()) return fail.Whole("the file holds no DXF groups");
+
+  const Group& first = image.m_groups.front();
+  image.m_crlf = (first.lineEnds & 3u) == 2;
+  image.m_rightAligned = first.codeLineLength > 0 && data[image.GroupBegin(0)] == ' ';
+
+  const std::vector<Group>& groups = image.m_groups;
+  const std::size_t count = groups.size();
+  std::vector<std::pair<std::uint64_t, std::size_t>> handles;
+  handles.reserve(count / 8);
+  std::size_t i = 0;
+  while (i < count) {
+    if (groups[i].code == 999) {
+      ++i;
+      continue;
+    }
+    std::string_view value = image.TrimmedValue(i);
+    if (groups[i].code == 0 && value == "EOF") {
+      ++i;
+      break;
+    }
+    if (groups[i].code != 0 || value != "SECTION") {
+      // Some programs write header variables between sections without their
+      // "0 SECTION / 2 HEADER": such a run, closed by 0/ENDSEC, is kept as an unnamed
+      // section. Anything else out of place is refused.
+      std::size_t j = i;
+      while (j < count && groups[j].code != 0) ++j;
+      if (j > i && j < count && image.TrimmedValue(j) == "ENDSEC") {
+        image.m_sections.push_back(Section{std::string_view(), i, j + 1});
+        i = j + 1;
+        continue;
+      }
+      return fail.At(image.CodeLine(i), "expected the start of a section (0/SECTION), found " +
+                                            std::to_string(groups[i].code) + "/" + Shown(value));
+    }
+    const std::size_t sectionStart = i;
+    if (i + 1 >= count || groups[i + 1].code != 2) {
+      return fail.At(image.CodeLine(i), "a section has no name (2 group)");
+    }
+    std::string_view name = image.TrimmedValue(i + 1);
+    const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
+    const bool isHeader = name == "HEADER";
+    std::optional<std::size_t> objectStart;
+    bool ended = false;
+    // Closes the object that runs up to group end; a malformed handle is reported as
+    // its line and message.
+    auto closeObject = [&](std::size_t end) -> std::optional<std::pair<std::size_t, std::string>> {
+      if (!objectStart) return std::nullopt;
+      std::size_t start = *objectStart;
+      Object object{start, end, sectionIndex, image.TrimmedValue(start), 0, false};
+      if (!isHeader) {
+        const int handleCode = object.type == "DIMSTYLE" ? 105 : 5;
+        for (std::size_t k = start + 1; k < end; ++k) {
+          if (groups[k].code != handleCode) continue;
+          std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
+          if (!handle) {
+            return std::make_pair(image.CodeLine(k) + 1, "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
+          }
+          object.handle = *handle;
+          object.hasHandle = true;
+          handles.emplace_back(*handle, k);
+          break;
+        }
+      }
+      image.m_objects.push_back(object);
+      return std::nullopt;
+    };
+    for (i = sectionStart + 2; i < count; ++i) {
+      if (groups[i].code != 0) continue;
+      std::string_view type = image.TrimmedValue(i);
+      if (auto bad = closeObject(i)) return fail.At(bad->first, bad->second);
+      objectStart.reset();
+      if (type == "ENDSEC") {
+        ended = true;
+        break;
+      }
+      if (type == "SECTION" || type == "EOF") break;
+      if (type.empty()) return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
+      objectStart = i;
+    }
+    if (!ended) {
+      return fail.At(image.CodeLine(sectionStart), "section " + Shown(name) + " never ends (no 0/ENDSEC)");
+    }
+    image.m_sections.push_back(Section{name, sectionStart, i + 1});
+    ++i;
+  }
+
+  std::sort(handles.begin(), handles.end());
+  for (std::size_t k = 1; k < handles.size(); ++k) {
+    if (handles[k].first != handles[k - 1].first) continue;
+    std::size_t later = std::max(handles[k].second, handles[k - 1].second);
+    std::size_t earlier = std::min(handles[k].second, handles[k - 1].second);
+    return fail.At(image.CodeLine(later) + 1, "handle " + FormatHandle(handles[k].first) +
+                                                  " repeats the handle of line " +
+                                                  std::to_string(image.CodeLine(earlier) + 1));
+  }
+
+  if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {
+    image.m_version = image.TrimmedValue(*version);
+  }
+  return image;
+}
+
+}  // namespace cad::dxf

@@ -1,0 +1,107 @@
+// The lossless image of an ASCII DXF file: its bytes, the group records that point
+// into them, and an index of its sections and objects. Nothing of the file is dropped
+// or respelled, so an image written back unchanged is the file it was read from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cad::dxf {
+
+// One group: a code line and a value line. Offsets point into Image::Bytes().
+struct Group {
+  std::uint64_t valueOffset;   // first byte of the value line
+  std::uint32_t valueLength;   // the value line without its line end
+  std::int16_t code;
+  std::uint8_t codeLineLength; // the code line as spelled ("  0", "10"), without its line end
+  std::uint8_t lineEnds;       // bits 0-1: code line end length, bits 2-3: value line end length
+};
+
+// A section: groups [first, end) run from its "0 SECTION" to its "0 ENDSEC" inclusive.
+struct Section {
+  std::string_view name;
+  std::size_t first;
+  std::size_t end;
+};
+
+// An object: a "0 TYPE" group and the groups up to the next code 0. Table heads and
+// ends, block begins and ends, entities, their followers (VERTEX, ATTRIB, SEQEND),
+// classes and non-graphical objects are all objects.
+struct Object {
+  std::size_t first;
+  std::size_t end;
+  std::uint32_t section;      // index into Sections()
+  std::string_view type;      // the value of the "0" group, trimmed
+  std::uint64_t handle;       // valid when hasHandle
+  bool hasHandle;
+};
+
+class Image {
+ public:
+  // Reads bytes as an ASCII DXF file. fileName only names the file in messages. On
+  // failure returns nothing and sets *error to "<fileName>, line <n>: <what>"; a file
+  // not understood is refused whole.
+  static std::optional<Image> Parse(std::string bytes, std::string_view fileName, std::string* error);
+
+  // Reads the file at path, then parses it as Parse does.
+  static std::optional<Image> Load(const std::string& path, std::string* error);
+
+  const std::string& Bytes() const { return *m_bytes; }
+  const std::vector<Group>& Groups() const { return m_groups; }
+  const std::vector<Section>& Sections() const { return m_sections; }
+  const std::vector<Object>& Objects() const { return m_objects; }
+
+  // The value of group i as read, without its line end.
+  std::string_view Value(std::size_t i) const;
+  // The value of group i without leading and trailing blanks.
+  std::string_view TrimmedValue(std::size_t i) const;
+  // Byte range [GroupBegin(i), GroupEnd(i)) of group i, line ends included.
+  std::uint64_t GroupBegin(std::size_t i) const;
+  std::uint64_t GroupEnd(std::size_t i) const;
+  // The 1-based line of group i's code line.
+  std::size_t CodeLine(std::size_t i) const { return 1 + 2 * i; }
+
+  // Index into Sections() of the section named name, if the file has one.
+  std::optional<std::size_t> FindSection(std::string_view name) const;
+  // Group index of the value of header variable name ("$ACADVER"): the first group
+  // after its "9" group. Nothing when the file has no such variable.
+  std::optional<std::size_t> FindHeaderValue(std::string_view name) const;
+
+  // The line end the file uses ("\r\n" or "\n") and whether its codes are written
+  // right-aligned in three columns ("  0") as most CAD programs do.
+  std::string_view LineEnd() const { return m_crlf ? "\r\n" : "\n"; }
+  bool RightAlignedCodes() const { return m_rightAligned; }
+
+  // Bytes before the first group (a byte-order mark) and after the last one.
+  std::string_view Prefix() const { return std::string_view(*m_bytes).substr(0, m_prefixLength); }
+  std::string_view Tail() const { return std::string_view(*m_bytes).substr(m_tailOffset); }
+
+  // The drawing's $ACADVER ("AC1015"), empty when the file has no header.
+  std::string_view Version() const { return m_version; }
+
+ private:
+  Image() = default;
+
+  // Held apart so that the views into it survive moves of the image.
+  std::unique_ptr<const std::string> m_bytes;
+  std::size_t m_prefixLength = 0;  // a UTF-8 byte-order mark before the first group
+  std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
+  std::vector<Group> m_groups;
+  std::vector<Section> m_sections;
+  std::vector<Object> m_objects;
+  std::string_view m_version;
+  bool m_crlf = false;
+  bool m_rightAligned = true;
+};
+
+// A handle spelled as DXF writes it: upper-case hexadecimal.
+std::string FormatHandle(std::uint64_t handle);
+// Parses a hexadecimal handle; nothing when text is not one.
+std::optional<std::uint64_t> ParseHandle(std::string_view text);
+
+}  // namespace cad::dxf

@@ -1,0 +1,179 @@
+#include "cad/dxf/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "cad/dxf/Writer.h"
+
+namespace cad::dxf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<fs::path> CorpusFiles() {
+  std::vector<fs::path> files;
+  fs::path dir = TALLYMERE_DXF_CORPUS;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".dxf") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool LooksBinary(const std::string& bytes) { return bytes.rfind("AutoCAD Binary DXF", 0) == 0; }
+
+TEST(ImageCorpus, AsciiDrawingsWriteBackByteForByteAndBinaryOnesAreRefused) {
+  std::vector<fs::path> files = CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no DXF corpus at " << TALLYMERE_DXF_CORPUS;
+  int ascii = 0;
+  int binary = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::string original = ReadAll(file);
+    std::string error;
+    std::optional<Image> image = Image::Load(file.string(), &error);
+    if (LooksBinary(original)) {
+      ++binary;
+      EXPECT_FALSE(image);
+      EXPECT_NE(error.find("binary DXF"), std::string::npos) << error;
+      EXPECT_EQ(error.rfind(file.string(), 0), 0u) << error;
+      continue;
+    }
+    ++ascii;
+    ASSERT_TRUE(image) << error;
+    EXPECT_FALSE(image->Objects().empty());
+    EXPECT_TRUE(WriteImageToString(*image) == original) << "written bytes differ from the file";
+  }
+  EXPECT_GT(ascii, 0);
+  EXPECT_GT(binary, 0);
+}
+
+TEST(ImageCorpus, EntitiesOnlyFileOpensWithoutHeaderOrVersion) {
+  fs::path file = fs::path(TALLYMERE_DXF_CORPUS) / "ezdxf_recover01_entities_only.dxf";
+  if (!fs::exists(file)) GTEST_SKIP() << "corpus file missing: " << file;
+  std::string error;
+  std::optional<Image> image = Image::Load(file.string(), &error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_FALSE(image->FindSection("HEADER"));
+  EXPECT_TRUE(image->FindSection("ENTITIES"));
+  EXPECT_TRUE(image->Version().empty());
+  EXPECT_EQ(image->TrimmedValue(image->Objects()[0].first), "TEXT");
+}
+
+// A small drawing with two entities; the cases below damage it.
+const std::string kDrawing =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n30\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLINE\n  5\n2A\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+    "  0\nTEXT\n  5\n2B\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n  1\nabc\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+TEST(Image, IndexesSectionsObjectsHandlesAndHeader) {
+  std::string error;
+  std::optional<Image> image = Image::Parse(kDrawing, "small.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Sections().size(), 2u);
+  EXPECT_EQ(image->Sections()[1].name, "ENTITIES");
+  ASSERT_EQ(image->Objects().size(), 2u);
+  EXPECT_EQ(image->Objects()[0].type, "LINE");
+  EXPECT_EQ(image->Objects()[1].handle, 0x2Bu);
+  EXPECT_EQ(image->Version(), "AC1015");
+  std::optional<std::size_t> seed = image->FindHeaderValue("$HANDSEED");
+  ASSERT_TRUE(seed);
+  EXPECT_EQ(image->Value(*seed), "30");
+  EXPECT_EQ(image->CodeLine(*seed), 11u);
+  EXPECT_TRUE(image->RightAlignedCodes());
+  EXPECT_EQ(image->LineEnd(), "\n");
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "case fixture lacks " << from;
+  else text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string Random(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+TEST(Image, RefusesBadInputNamingTheLine) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // "small.dxf, line N: ..." expected to start with this
+  } cases[] = {
+      {"truncated inside a section", kDrawing.substr(0, kDrawing.find("  0\nTEXT")),
+       "small.dxf, line 15: section ENTITIES never ends"},
+      {"odd number of lines", kDrawing.substr(0, kDrawing.find("0.0\n 20")), "small.dxf, line 25: the file ends after a group code"},
+      {"code without value at end", "  0\nSECTION\n  2\n", "small.dxf, line 3: the file ends after a group code"},
+      {"non-numeric group code", Replace(kDrawing, " 40\n2.5", " 4O\n2.5"), "small.dxf, line 49: group code \"4O\" is not a number"},
+      {"group code out of range", Replace(kDrawing, " 40\n2.5", "5000\n2.5"), "small.dxf, line 49: group code 5000 is out of range"},
+      {"section that never ends", Replace(kDrawing, "  0\nENDSEC\n  0\nSECTION", "  0\nSECTION"),
+       "small.dxf, line 1: section HEADER never ends"},
+      {"repeated handle", Replace(kDrawing, "  5\n2B", "  5\n2A"), "small.dxf, line 40: handle 2A repeats the handle of line 22"},
+      {"handle not hexadecimal", Replace(kDrawing, "  5\n2B", "  5\nZZ"), "small.dxf, line 40: handle \"ZZ\" is not hexadecimal"},
+      {"group outside a section", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "  0\nLINE\n  2\nENTITIES"),
+       "small.dxf, line 15: expected the start of a section"},
+      {"section without name", Replace(kDrawing, "  2\nHEADER", "  9\nHEADER"), "small.dxf, line 1: a section has no name"},
+      {"object without type", Replace(kDrawing, "  0\nLINE", "  0\n"), "small.dxf, line 20: an object has no type"},
+      {"empty file", "", "small.dxf: the file is empty"},
+      {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest", "small.dxf: this is a binary DXF file"},
+      {"random bytes", Random(4096, 7), "small.dxf, line "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::optional<Image> image = Image::Parse(c.bytes, "small.dxf", &error);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CRLF", ReplaceAll(kDrawing, "\n", "\r\n")},
+      {"mixed line ends and padded values", Replace(kDrawing, "  1\nabc\n", "  1\r\nabc  \n")},
+      {"left-aligned codes and a comment", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "999\nmade by hand\n0\nSECTION\n2\nENTITIES")},
+      {"byte-order mark and text after EOF", "\xEF\xBB\xBF" + kDrawing + "\n\nanything"},
+      {"no EOF after the last section", kDrawing.substr(0, kDrawing.size() - std::string("  0\nEOF\n").size())},
+      {"last line without line end", kDrawing.substr(0, kDrawing.size() - 1)},
+      {"header variables outside a section", Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::optional<Image> image = Image::Parse(c.bytes, "small.dxf", &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->Objects().size(), 2u);
+    EXPECT_EQ(WriteImageToString(*image), c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace cad::dxf

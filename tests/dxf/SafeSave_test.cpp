@@ -1,0 +1,176 @@
+#include "cad/dxf/SafeSave.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace cad::dxf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::function<bool(const ByteSink&)> Producing(const std::string& bytes) {
+  return [bytes](const ByteSink& sink) { return sink(bytes); };
+}
+
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("tallymere-safesave-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override {
+    fs::permissions(m_dir, fs::perms::owner_all);
+    fs::remove_all(m_dir);
+  }
+  // Names in the directory, so that a test can see no temporary file was left.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path m_dir;
+};
+
+TEST(SafeSaveNames, BackupReplacesTheExtension) {
+  const struct {
+    const char* path;
+    const char* backup;
+  } cases[] = {
+      {"plan.dxf", "plan.bak"}, {"dir/plan.v2.DXF", "dir/plan.v2.bak"}, {"dir.d/plan", "dir.d/plan.bak"}, {".dxf", ".dxf.bak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(BackupPath(c.path), c.backup);
+  }
+}
+
+TEST_F(SafeSave, ReplacesKeepingModeAndBackup) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(file.string(), Producing("new drawing"), &error)) << error;
+  EXPECT_EQ(ReadAll(file), "new drawing");
+  EXPECT_EQ(ReadAll(m_dir / "plan.bak"), "old");
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.bak", "plan.dxf"}));
+
+  ASSERT_TRUE(SaveFileSafely(file.string(), Producing("newer"), &error)) << error;
+  EXPECT_EQ(ReadAll(m_dir / "plan.bak"), "new drawing") << "the backup is the previous save";
+}
+
+TEST_F(SafeSave, NewFileGetsNoBackup) {
+  fs::path file = m_dir / "fresh.dxf";
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(file.string(), Producing("x"), &error)) << error;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"fresh.dxf"}));
+}
+
+TEST_F(SafeSave, ReplacesTheTargetOfASymbolicLink) {
+  fs::create_directories(m_dir / "real");
+  fs::path target = m_dir / "real" / "plan.dxf";
+  WriteFile(target, "old");
+  fs::create_symlink("real/plan.dxf", m_dir / "link.dxf");
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely((m_dir / "link.dxf").string(), Producing("new"), &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(m_dir / "link.dxf"));
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(ReadAll(m_dir / "real" / "plan.bak"), "old");
+}
+
+TEST_F(SafeSave, FailuresLeaveTheOldFileAndNoTemporary) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  WriteFile(m_dir / "plain", "not a directory");
+  const struct {
+    const char* name;
+    fs::path path;
+    std::function<bool(const ByteSink&)> produce;
+    const char* reason;
+  } cases[] = {
+      {"missing directory", m_dir / "nowhere" / "plan.dxf", Producing("new"), "cannot create a file"},
+      {"directory is a file", m_dir / "plain" / "plan.dxf", Producing("new"), "cannot create a file"},
+      {"producer fails midway", file, [](const ByteSink& sink) { return sink("half") && false; },
+       "could not be written"},
+      {"target is a directory", m_dir, Producing("new"), "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(SaveFileSafely(c.path.string(), c.produce, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(c.path.string(), 0), 0u) << error;
+    EXPECT_EQ(ReadAll(file), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"plain", "plan.dxf"}));
+  }
+}
+
+TEST_F(SafeSave, WriteFailingMidwayLeavesTheOldFile) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  // A file size limit makes the kernel refuse the write part way, as a full disk does.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1 << 16;
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  bool saved_ok = SaveFileSafely(file.string(), Producing(std::string(3 << 20, 'x')), &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+TEST_F(SafeSave, UnwritableDirectory) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Permissions do not bind root, so the save runs in a child that gives up root first.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string error;
+    bool saved = SaveFileSafely(file.string(), Producing("new"), &error);
+    _exit(saved ? 1 : error.find("cannot create a file") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
+  fs::permissions(m_dir, fs::perms::owner_all);
+  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+}  // namespace
+}  // namespace cad::dxf
