@@ -1,0 +1,425 @@
+#include "expr/Expression.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "expr/ExpressionExcept.h"
+#include "expr/NumberText.h"
+
+namespace {
+
+struct OperatorRow {
+  char symbol;
+  std::int32_t priority;
+};
+
+// Exactly the operator characters; "(" ")" "," are never applied, "," never becomes a
+// token.
+constexpr std::array<OperatorRow, 11> kOperators = {{
+    {'^', 4},
+    {'%', 3},
+    {'*', 2},
+    {'/', 2},
+    {'+', 1},
+    {'-', 1},
+    {'&', 0},
+    {'(', 0},
+    {')', 0},
+    {',', 0},
+    {'=', -1},
+}};
+
+const OperatorRow* FindOperator(char c) {
+  for (const OperatorRow& row : kOperators) {
+    if (row.symbol == c) return &row;
+  }
+  return nullptr;
+}
+
+bool IsOperatorChar(char c) { return FindOperator(c) != nullptr; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '.'; }
+bool IsNumberChar(char c) { return IsDigit(c) || c == '.'; }
+
+FunctionEntry OperatorEntry(const OperatorRow& row) {
+  FunctionEntry entry;
+  entry.arity = 2;
+  entry.priority = row.priority;
+  entry.symbol = static_cast<unsigned char>(row.symbol);
+  entry.callKind = kOperator;
+  entry.handler.applyOperator = &Expression::ApplyOperator;
+  return entry;
+}
+
+Token EntryToken(const FunctionEntry& entry) {
+  Token token;
+  token.entry = entry;
+  return token;
+}
+
+Token OperandToken(const Value& value) {
+  Token token;
+  token.isOperand = 1;
+  token.operand = value;
+  return token;
+}
+
+bool IsOperatorToken(const Token& token, char c) {
+  return token.isOperand == 0 && token.entry.IsOperator(c);
+}
+
+std::uint32_t Intern(std::string_view text) { return CurrentStringTable()->Intern(text); }
+
+std::size_t SkipNumberChars(const std::string& text, std::size_t at) {
+  while (at < text.size() && IsNumberChar(text[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
+Expression::Expression() {
+  RegisterFunctions(m_functions);
+  PushCurrentStringTable(&m_strings);
+}
+
+Expression::~Expression() { RemoveCurrentStringTable(&m_strings); }
+
+void Expression::SetExpression(const std::string& text) {
+  std::string target = "ans";
+  std::string part;
+  std::size_t equals = 0;
+  for (char c : text) {
+    if (c == '=') {
+      if (!part.empty()) target = part;
+      part.clear();
+      ++equals;
+    } else {
+      part += c;
+    }
+  }
+  if (part.empty()) throw ExpressionExcept(ExprMessage::kEmptyExpression);
+  if (equals > 1) throw ExpressionExcept(ExprMessage::kSeveralEquals);
+  std::ptrdiff_t depth = 0;
+  for (char c : part) {
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) throw ExpressionExcept(ExprMessage::kBracketsMismatch);
+  }
+  if (depth != 0) throw ExpressionExcept(ExprMessage::kBracketsMismatch);
+
+  m_wrapped = "(" + target + "=(" + part + "))";
+  m_target = target;
+  if (m_variables.find(m_target) == m_variables.end()) DefineVariable(m_target, Value::Number(0));
+  m_tokens.clear();
+  try {
+    Tokenize();
+  } catch (...) {
+    m_tokens.clear();
+    throw;
+  }
+}
+
+void Expression::Tokenize() {
+  m_unbound.clear();
+  // Per open function call (the bottom element stands for the whole expression): the
+  // arguments still expected, and the bracket depth inside the call.
+  std::vector<std::ptrdiff_t> arguments{1};
+  std::vector<std::ptrdiff_t> depths{1};
+  const std::string& text = m_wrapped;
+  const FunctionEntry open = FindEntry("(");
+  const FunctionEntry close = FindEntry(")");
+
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (const OperatorRow* row = FindOperator(c)) {
+      if (c == ',') {
+        m_tokens.push_back(EntryToken(close));
+        m_tokens.push_back(EntryToken(open));
+        --arguments.back();
+      } else {
+        if (c == '(') ++depths.back();
+        if (c == ')') {
+          --depths.back();
+          // The bottom element is never popped: surplus closing brackets (possible only
+          // when quoted brackets balanced the check) are left to the evaluation, which
+          // reports them.
+          if (depths.back() == 0 && arguments.back() <= 1 && depths.size() > 1) {
+            m_tokens.push_back(EntryToken(close));
+            arguments.pop_back();
+            depths.pop_back();
+          }
+        }
+        m_tokens.push_back(EntryToken(OperatorEntry(*row)));
+      }
+      ++at;
+    } else if (IsLetter(c)) {
+      std::size_t end = at;
+      while (end < text.size() && IsNameChar(text[end])) ++end;
+      const std::string name = text.substr(at, end - at);
+      const char next = end < text.size() ? text[end] : '\0';
+      if (next == '(') {
+        const FunctionEntry function = FindEntry(name);
+        m_tokens.push_back(EntryToken(open));
+        m_tokens.push_back(EntryToken(function));
+        arguments.push_back(function.arity);
+        depths.push_back(0);
+      } else if (next != '\0' && IsOperatorChar(next)) {
+        FunctionEntry variable;
+        variable.symbol = static_cast<std::int32_t>(Intern(name));
+        variable.callKind = kVariableReference;
+        m_tokens.push_back(EntryToken(open));
+        m_tokens.push_back(EntryToken(variable));
+        m_tokens.push_back(EntryToken(close));
+        if (m_variables.find(name) == m_variables.end() &&
+            std::find(m_unbound.begin(), m_unbound.end(), name) == m_unbound.end()) {
+          m_unbound.push_back(name);
+        }
+      } else {
+        throw ExpressionExcept(ExprMessage::kVariableMisused, name);
+      }
+      at = end;
+    } else if (IsNumberChar(c)) {
+      std::size_t end = SkipNumberChars(text, at);
+      if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        ++end;
+        const char sign = end < text.size() ? text[end] : '\0';
+        if (sign != '+' && sign != '-' && !IsNumberChar(sign)) {
+          throw ExpressionExcept(ExprMessage::kBadNumericNotation);
+        }
+        end = SkipNumberChars(text, end + 1);
+      }
+      m_tokens.push_back(OperandToken(Value::Number(ReadLiteral(text.substr(at, end - at)))));
+      at = end;
+    } else if (c == '"') {
+      const std::size_t quote = text.find('"', at + 1);
+      const std::size_t end = quote == std::string::npos ? text.size() : quote;
+      m_tokens.push_back(OperandToken(
+          Value::Text(Intern(std::string_view(text).substr(at + 1, end - at - 1)))));
+      at = quote == std::string::npos ? end : end + 1;
+    } else {
+      ++at;
+    }
+  }
+  if (arguments.size() > 1 || depths.size() > 1) {
+    throw ExpressionExcept(ExprMessage::kArgumentCount, {}, DumpTokens(m_tokens));
+  }
+  MarkSigns();
+}
+
+// A "+" or "-" right after an opening bracket is a sign: it gets a 0 as its left operand.
+void Expression::MarkSigns() {
+  std::vector<Token> marked;
+  marked.reserve(m_tokens.size() + m_tokens.size() / 4);
+  bool afterOpen = false;
+  for (const Token& token : m_tokens) {
+    if (afterOpen && (IsOperatorToken(token, '+') || IsOperatorToken(token, '-'))) {
+      marked.push_back(OperandToken(Value::Number(0)));
+    }
+    afterOpen = IsOperatorToken(token, '(');
+    marked.push_back(token);
+  }
+  m_tokens.swap(marked);
+}
+
+FunctionEntry Expression::FindEntry(std::string_view name) const {
+  if (name.empty()) throw ExpressionExcept(ExprMessage::kNoHandler);
+  if (const OperatorRow* row = FindOperator(name.front())) return OperatorEntry(*row);
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  auto it = m_functions.find(lower);
+  if (it == m_functions.end()) throw ExpressionExcept(ExprMessage::kUnknownFunction, name);
+  return it->second;
+}
+
+Value Expression::Evaluate() { return EvaluateFor("ans"); }
+
+Value Expression::EvaluateFor(const std::string& name) {
+  auto result = m_variables.find(name);
+  if (result == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableMissing, name);
+  m_operators.clear();
+  m_operands.clear();
+  try {
+    for (const Token& token : m_tokens) {
+      if (token.isOperand != 0) {
+        m_operands.push_back(token.operand);
+      } else if (token.entry.IsOperator('(')) {
+        m_operators.push_back(token.entry);
+      } else if (token.entry.IsOperator(')')) {
+        while (!m_operators.empty() && !m_operators.back().IsOperator('(')) Apply();
+        if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBracketsMismatch);
+        m_operators.pop_back();
+      } else {
+        const std::int32_t priority = token.entry.priority;
+        while (!m_operators.empty() && !m_operators.back().IsOperator('(') &&
+               m_operators.back().priority >= priority) {
+          Apply();
+        }
+        m_operators.push_back(token.entry);
+      }
+    }
+    if (m_operands.size() != 1 || !m_operators.empty()) RaiseUnbalanced();
+  } catch (...) {
+    m_operators.clear();
+    m_operands.clear();
+    throw;
+  }
+  m_operands.clear();
+  return result->second;
+}
+
+void Expression::Apply() {
+  if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBadExpression);
+  const FunctionEntry entry = m_operators.back();
+  const auto arity = static_cast<std::size_t>(entry.arity);
+  if (entry.arity < 0 || m_operands.size() < arity) {
+    throw ExpressionExcept(ExprMessage::kBadExpression);
+  }
+  const Value* a = m_operands.data() + (m_operands.size() - arity);
+  const FunctionHandler& f = entry.handler;
+  Value result;
+  // Arguments are converted strictly left to right, so that the first bad one is reported.
+  switch (entry.callKind) {
+    case kVariableReference: {
+      const auto index = static_cast<std::uint32_t>(entry.symbol);
+      const CStringTable* table = CurrentStringTable();
+      if (!table->Holds(index)) throw ExpressionExcept(ExprMessage::kBadExpression);
+      const std::string& name = table->Text(index);
+      auto it = m_variables.find(name);
+      if (it == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableUndefined, name);
+      result = it->second;
+      break;
+    }
+    case kIntegerOfNothing:
+      result = Value::Integer(f.integerOfNothing());
+      break;
+    case kRealOfNothing:
+      result = Value::Number(f.realOfNothing());
+      break;
+    case kRealOfReal:
+      result = Value::Number(f.realOfReal(ToNumber(a[0])));
+      break;
+    case kRealOfTwoReals: {
+      const double x = ToNumber(a[0]);
+      const double y = ToNumber(a[1]);
+      result = Value::Number(f.realOfTwoReals(x, y));
+      break;
+    }
+    case kRealOfRealAndInteger: {
+      const double x = ToNumber(a[0]);
+      const std::int32_t n = RoundToInt(a[1]);
+      result = Value::Number(f.realOfRealAndInteger(x, n));
+      break;
+    }
+    case kOperator:
+      result = (this->*f.applyOperator)(entry.symbol, a[0], a[1]);
+      break;
+    case kIntegerOfReal:
+      result = Value::Integer(f.integerOfReal(ToNumber(a[0])));
+      break;
+    case kTextOfTextAndInteger: {
+      const std::string s = ToText(a[0]);
+      const std::int32_t n = RoundToInt(a[1]);
+      result = Value::Text(Intern(f.textOfTextAndInteger(s, n)));
+      break;
+    }
+    case kTextOfTextAndTwoIntegers: {
+      const std::string s = ToText(a[0]);
+      const std::int32_t n = RoundToInt(a[1]);
+      const std::int32_t m = RoundToInt(a[2]);
+      result = Value::Text(Intern(f.textOfTextAndTwoIntegers(s, n, m)));
+      break;
+    }
+    case kIntegerOfText:
+      result = Value::Integer(f.integerOfText(ToText(a[0])));
+      break;
+    case kTextOfThreeTexts: {
+      const std::string s = ToText(a[0]);
+      const std::string t = ToText(a[1]);
+      const std::string u = ToText(a[2]);
+      result = Value::Text(Intern(f.textOfThreeTexts(s, t, u)));
+      break;
+    }
+    default:
+      throw ExpressionExcept(ExprMessage::kUnrecognisedOperator);
+  }
+  m_operands.resize(m_operands.size() - arity);
+  m_operands.push_back(result);
+  m_operators.pop_back();
+}
+
+void Expression::RaiseUnbalanced() const {
+  throw ExpressionExcept(ExprMessage::kStackUnbalanced, {}, DumpTokens(m_tokens));
+}
+
+Value Expression::ApplyOperator(std::int32_t symbol, const Value& left, const Value& right) {
+  switch (symbol) {
+    case '+': {
+      const double l = ToNumber(left);
+      return Value::Number(l + ToNumber(right));
+    }
+    case '-': {
+      const double l = ToNumber(left);
+      return Value::Number(l - ToNumber(right));
+    }
+    case '*': {
+      const double l = ToNumber(left);
+      return Value::Number(l * ToNumber(right));
+    }
+    case '/': {
+      const double l = ToNumber(left);
+      const double r = ToNumber(right);
+      if (r == 0) throw ExpressionExcept(ExprMessage::kDivisionByZero);
+      return Value::Number(l / r);
+    }
+    case '%': {
+      const double l = ToNumber(left);
+      return Value::Number(std::fmod(l, ToNumber(right)));
+    }
+    case '^': {
+      const double l = ToNumber(left);
+      return Value::Number(std::pow(l, ToNumber(right)));
+    }
+    case '&': {
+      std::string joined = ToText(left);
+      joined += ToText(right);
+      return Value::Text(Intern(joined));
+    }
+    case '=': {
+      const Value assigned = right;
+      m_variables.insert_or_assign(m_target, assigned);
+      return assigned;
+    }
+    default:
+      throw ExpressionExcept(ExprMessage::kUnknownOperator);
+  }
+}
+
+void Expression::DefineVariable(const std::string& name, const Value& value) {
+  m_unbound.erase(std::remove(m_unbound.begin(), m_unbound.end(), name), m_unbound.end());
+  m_variables.insert_or_assign(name, value);
+}
+
+void Expression::SetVariable(const std::string& name, const Value& value) {
+  if (auto it = m_variables.find(name); it != m_variables.end()) {
+    it->second = value;
+    return;
+  }
+  if (std::find(m_unbound.begin(), m_unbound.end(), name) != m_unbound.end()) {
+    DefineVariable(name, value);
+    return;
+  }
+  throw ExpressionExcept(ExprMessage::kVariableUndefined, name);
+}
+
+void Expression::SetVariableNumber(const std::string& name, double x) {
+  SetVariable(name, Value::Number(x));
+}
+
+void Expression::SetVariableText(const std::string& name, std::string_view text) {
+  SetVariable(name, Value::Text(Intern(text)));
+}

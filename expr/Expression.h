@@ -1,0 +1,84 @@
+// The expression engine: one line of calculator input, set once and evaluated any number
+// of times with new variable values.
+//
+// Use: construct -> SetExpression -> UnboundVariables -> per row, SetVariableText or
+// SetVariableNumber for every unbound name, then Evaluate -> destroy. Only the most
+// recently constructed live engine may be used (its string table is the current one).
+// Every failure is an ExpressionExcept.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expr/FunctionLibrary.h"
+#include "expr/StringTable.h"
+#include "expr/Token.h"
+#include "expr/Value.h"
+
+class Expression {
+ public:
+  // Fills the function table and makes this engine's string table the current one.
+  Expression();
+  // Makes current again the table that was current at construction.
+  ~Expression();
+  Expression(const Expression&) = delete;
+  Expression& operator=(const Expression&) = delete;
+
+  // Splits `text` at "=" into target variable ("ans" unless named) and expression, checks
+  // it, and tokenizes it. Raises "表达式不能为空", "有多个等于符号" or "括号不匹配"
+  // leaving everything unchanged; raises "变量%s使用不正确", "数值表示有误",
+  // "未知函数%s", "数字错误" or "参数个数不匹配" + token dump leaving the token list
+  // empty, the target defined and the unbound names collected so far.
+  void SetExpression(const std::string& text);
+
+  // The operator entry of a name starting with an operator character, else the function
+  // of that name (case-insensitive). Raises "得到处理器失败" for an empty name and
+  // "未知函数%s" for an unknown one.
+  FunctionEntry FindEntry(std::string_view name) const;
+
+  // EvaluateFor("ans").
+  Value Evaluate();
+  // Runs the token list and returns the value of variable `name` afterwards. Raises
+  // "变量%s不存在" when `name` is no variable, before evaluating; any failure of the
+  // evaluation leaves both stacks empty and assignments already made in place.
+  Value EvaluateFor(const std::string& name);
+
+  // The operator handler: "+ - * / % ^" on numbers, "&" on texts, "=" assigns `right` to
+  // the target variable and returns it. Raises "除零异常" for "/" by 0 and "未知操作符"
+  // for any other symbol.
+  Value ApplyOperator(std::int32_t symbol, const Value& left, const Value& right);
+
+  // Removes `name` from the unbound names and sets it. Never fails.
+  void DefineVariable(const std::string& name, const Value& value);
+  // Overwrites a variable, or defines an unbound name; raises "变量%s未定义" otherwise.
+  void SetVariable(const std::string& name, const Value& value);
+  void SetVariableNumber(const std::string& name, double x);
+  // Interns `text` and sets the variable to it as a text value.
+  void SetVariableText(const std::string& name, std::string_view text);
+  // Names the last SetExpression met that were no variables then, in order of first
+  // appearance.
+  std::vector<std::string> UnboundVariables() const { return m_unbound; }
+
+  const std::vector<Token>& Tokens() const { return m_tokens; }
+  const std::string& WrappedExpression() const { return m_wrapped; }
+  const std::string& TargetName() const { return m_target; }
+
+ private:
+  void Tokenize();
+  void MarkSigns();
+  void Apply();
+  void RaiseUnbalanced() const;
+
+  std::vector<FunctionEntry> m_operators;
+  std::vector<Value> m_operands;
+  std::vector<Token> m_tokens;
+  CStringTable m_strings;
+  std::map<std::string, Value, std::less<>> m_variables;
+  std::vector<std::string> m_unbound;
+  FunctionTable m_functions;
+  std::string m_wrapped;
+  std::string m_target;
+};

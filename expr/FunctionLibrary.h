@@ -1,0 +1,17 @@
+// The engine's built-in functions.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "expr/Token.h"
+
+using FunctionTable = std::map<std::string, FunctionEntry, std::less<>>;
+
+// Inserts the built-in functions into `table` under their lower-case names, each with the
+// arity of its calling kind, priority 0 and its handler. Domain errors of the functions
+// are raised as ExpressionExcept when they are called.
+void RegisterFunctions(FunctionTable& table);
+
+// The arity of each calling kind, the number of operands the evaluator passes.
+std::int32_t ArityOf(CallKind kind);

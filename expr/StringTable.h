@@ -1,0 +1,47 @@
+// The engine's interned narrow texts, and the process-wide current table that interning
+// and the value conversions use.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStringTable {
+ public:
+  CStringTable() = default;
+  CStringTable(const CStringTable&) = delete;
+  CStringTable& operator=(const CStringTable&) = delete;
+
+  // The index of the first entry byte-for-byte equal to `text`, else the index of a new
+  // last entry holding it. Entries never change, so an index stays valid for the life of
+  // the table. Constant time on average: a hash index over the entries answers the search.
+  std::uint32_t Intern(std::string_view text);
+
+  bool Holds(std::uint32_t index) const { return index < m_entries.size(); }
+  // Needs Holds(index).
+  const std::string& Text(std::uint32_t index) const { return m_entries[index]; }
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(m_entries.size()); }
+
+ private:
+  struct Slot {
+    std::uint32_t entry;  // index + 1; 0 marks a free slot
+    std::uint32_t hash;   // low bits of the text's hash, to skip most comparisons
+  };
+
+  void Grow();
+
+  std::deque<std::string> m_entries;  // a deque, so that growing moves no entry
+  std::vector<Slot> m_slots;          // open addressing, a power of two in size
+};
+
+// The current table: that of the most recently constructed engine still alive; null when
+// none is. Destroying an engine makes current again the table that was current when it
+// was constructed (for engines destroyed in the reverse order of construction; otherwise
+// the newest table still alive stays current).
+CStringTable* CurrentStringTable();
+
+// Registration of an engine's table for its lifetime, made by the engine itself.
+void PushCurrentStringTable(CStringTable* table);
+void RemoveCurrentStringTable(CStringTable* table);

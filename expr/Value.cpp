@@ -1,0 +1,53 @@
+#include "expr/Value.h"
+
+#include <cmath>
+#include <limits>
+
+#include "expr/ExpressionExcept.h"
+#include "expr/NumberText.h"
+#include "expr/StringTable.h"
+
+namespace {
+
+// The entry of a text value, refusing an index that the current table does not hold (a
+// value kept past its engine), which would otherwise read out of bounds.
+const std::string& TableText(const Value& value) {
+  const CStringTable* table = CurrentStringTable();
+  if (table == nullptr || !table->Holds(value.text)) {
+    throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
+  }
+  return table->Text(value.text);
+}
+
+}  // namespace
+
+double ToNumber(const Value& value) {
+  if (value.kind == ValueKind::kText) return ReadNumber(TableText(value));
+  return value.number;
+}
+
+std::string ToText(const Value& value) {
+  switch (value.kind) {
+    case ValueKind::kNumber:
+    case ValueKind::kInteger:
+      return FormatNumber(value.number);
+    case ValueKind::kText:
+      return TableText(value);
+    case ValueKind::kBoolean:
+      return value.number == 0.0 ? "false" : "true";
+  }
+  throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
+}
+
+std::int32_t SaturateToInt(double x) {
+  if (std::isnan(x)) return 0;
+  if (x <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (x >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(x);
+}
+
+std::int32_t RoundToInt(const Value& value) { return SaturateToInt(ToNumber(value) + 0.5); }

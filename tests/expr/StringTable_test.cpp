@@ -1,0 +1,79 @@
+#include "expr/StringTable.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "expr/Expression.h"
+
+namespace {
+
+TEST(StringTableTest, InternGivesTheFirstEqualEntryElseAppends) {
+  CStringTable table;
+  struct Case {
+    std::string text;
+    std::uint32_t index;
+  } cases[] = {
+      {"x", 0}, {"X", 1}, {"x", 0}, {"", 2}, {"x ", 3}, {"", 2}, {std::string("a\0b", 3), 4},
+      {"a", 5}, {"X", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(table.Intern(c.text), c.index);
+  }
+  EXPECT_EQ(table.Size(), 6u);
+}
+
+// Enough texts to grow the hash index many times: every index must stay where it was.
+TEST(StringTableTest, IndicesSurviveGrowth) {
+  CStringTable table;
+  constexpr std::uint32_t kCount = 50000;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(table.Intern("L=" + std::to_string(i)), i);
+  }
+  for (std::uint32_t i = 0; i < kCount; i += 97) {
+    ASSERT_EQ(table.Intern("L=" + std::to_string(i)), i);
+    ASSERT_EQ(table.Text(i), "L=" + std::to_string(i));
+  }
+  EXPECT_EQ(table.Size(), kCount);
+}
+
+TEST(StringTableTest, CurrentTableFollowsEngineLifetimes) {
+  EXPECT_EQ(CurrentStringTable(), nullptr);
+  auto palette = std::make_unique<Expression>();
+  CStringTable* first = CurrentStringTable();
+  ASSERT_NE(first, nullptr);
+  first->Intern("palette");
+  {
+    Expression nested;
+    EXPECT_NE(CurrentStringTable(), first);
+    EXPECT_EQ(CurrentStringTable()->Intern("palette"), 0u);
+    {
+      Expression deeper;
+      EXPECT_EQ(CurrentStringTable()->Size(), 0u);
+    }
+    EXPECT_EQ(CurrentStringTable()->Text(0), "palette");
+    EXPECT_NE(CurrentStringTable(), first);
+  }
+  EXPECT_EQ(CurrentStringTable(), first);
+  palette->SetExpression("=\"ab\"&\"c\"");
+  EXPECT_EQ(ToText(palette->Evaluate()), "abc");
+  palette.reset();
+  EXPECT_EQ(CurrentStringTable(), nullptr);
+}
+
+// Destroyed out of order, the older engine must not take the newer one's place away.
+TEST(StringTableTest, DestroyingAnOlderEngineKeepsTheNewerCurrent) {
+  auto older = std::make_unique<Expression>();
+  auto newer = std::make_unique<Expression>();
+  CStringTable* current = CurrentStringTable();
+  older.reset();
+  EXPECT_EQ(CurrentStringTable(), current);
+  newer->SetExpression("=\"a\"&1");
+  EXPECT_EQ(ToText(newer->Evaluate()), "a1");
+  newer.reset();
+  EXPECT_EQ(CurrentStringTable(), nullptr);
+}
+
+}  // namespace
