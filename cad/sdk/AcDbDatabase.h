@@ -19,6 +19,7 @@ public:
 
 // An object still open: reported by the host at the end of a command.
 struct AcDbOpenObjectInfo {
+    AcDbObjectId id;
     AcDbHandle handle;
     const ACHAR* className;
     AcDb::OpenMode mode;
@@ -29,8 +30,9 @@ class AcDbDatabase {
 public:
     // buildDefaultDrawing true: the block table with *Model_Space and *Paper_Space, the
     // layer table with layer "0" (current), the text style table with "Standard" (current),
-    // text size 2.5, tile mode on. false: the same tables and records; the file layer then
-    // renames handles with setObjectHandle and fills in what it reads.
+    // text size 2.5, tile mode on, handles from 1. false: the same tables and records but
+    // without handles; the file layer gives them the file's handles with setObjectHandle,
+    // fills in what it reads, and calls assignMissingHandles at the end.
     explicit AcDbDatabase(bool buildDefaultDrawing = true, bool noDocument = false);
     ~AcDbDatabase();
     AcDbDatabase(const AcDbDatabase&) = delete;
@@ -53,7 +55,7 @@ public:
 
     // Header values.
     bool tilemode() const { return m_tilemode; }
-    void setTilemode(bool tilemode) { m_tilemode = tilemode; }
+    void setTilemode(bool tilemode);
     AcDbObjectId clayer() const { return m_clayer; }
     // A layer of this database, not erased; else eInvalidInput.
     Acad::ErrorStatus setClayer(AcDbObjectId layer);
@@ -80,14 +82,21 @@ public:
     // new database builds). eDuplicateHandle when another object has it, eNullHandle for
     // the null handle; the seed moves past it.
     Acad::ErrorStatus setObjectHandle(AcDbObjectId id, const AcDbHandle& handle);
+    // Gives every object that has no handle yet one from the seed, in the order the objects
+    // were made.
+    void assignMissingHandles();
     // Adds an object that is neither an entity nor a record (a table, for instance) owned
     // by ownerId; like appendAcDbEntity it leaves it open for write on success.
     Acad::ErrorStatus addAcDbObject(AcDbObjectId& id, AcDbObject* pObj,
                                     AcDbObjectId ownerId = AcDbObjectId::kNull);
 
-    // The objects still open, in handle order, and how many there are.
+    // The objects still open, in handle order (time linear in the number of objects), and
+    // how many there are (constant time).
     std::vector<AcDbOpenObjectInfo> openObjects() const;
     std::size_t openObjectCount() const { return m_openCount; }
+    // Grows by at least one with every change: a setter or erase of an object of this
+    // database, an append or add, a handle change, a header value set. Never decreases.
+    Adesk::UInt64 changeCount() const { return m_changeCount; }
     // Number of objects in the database, erased ones included.
     std::size_t objectCount() const;
 
@@ -98,6 +107,7 @@ public:
     AcDbStub* hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, Acad::ErrorStatus& es);
     void hostOpened() { ++m_openCount; }
     void hostClosed() { --m_openCount; }
+    void hostChanged() { ++m_changeCount; }
 
 private:
     struct Impl;
@@ -115,6 +125,7 @@ private:
     double m_celtscale = 1.0;
     double m_ltscale = 1.0;
     std::size_t m_openCount = 0;
+    Adesk::UInt64 m_changeCount = 0;
     bool m_tilemode = true;
 };
 

@@ -13,7 +13,7 @@
 // negative clockwise. Each segment has a start and an end width.
 //
 // Extents: the box around the vertices and the arcs' extreme points, grown on every side by
-// half the largest width of the segments touching them; in world coordinates.
+// half the polyline's largest width (exact for a constant width); in world coordinates.
 class AcDbPolyline : public AcDbCurve {
 public:
     enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };

@@ -9,9 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbObject.h"
-
-class AcDbEntity;
 
 inline constexpr const ACHAR* ACDB_MODEL_SPACE = L"*Model_Space";
 inline constexpr const ACHAR* ACDB_PAPER_SPACE = L"*Paper_Space";

@@ -1,0 +1,160 @@
+#include "cad/sdk/AcDbBlockReference.h"
+
+#include <cmath>
+#include <vector>
+
+#include "cad/db/Stub.h"
+#include "cad/sdk/AcDbSymbolTable.h"
+
+namespace {
+
+constexpr int kMaxNesting = 16;
+
+bool ExtentsOf(const AcDbEntity* entity, int depth, AcDbExtents& extents);
+
+// The box of a block's contents in block coordinates; false when nothing in it has one.
+bool BlockContentsExtents(AcDbObjectId blockId, int depth, AcDbExtents& extents) {
+    extents = AcDbExtents();
+    const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(blockId);
+    if (block == nullptr || blockId.isErased() || depth <= 0) return false;
+    for (const AcDbObjectId id : block->entityIds()) {
+        if (id.isErased()) continue;
+        const auto* entity = cad::db::PeekAs<AcDbEntity>(id);
+        AcDbExtents part;
+        if (entity != nullptr && ExtentsOf(entity, depth - 1, part)) extents.addExt(part);
+    }
+    return !extents.isEmpty();
+}
+
+bool ExtentsOf(const AcDbEntity* entity, int depth, AcDbExtents& extents) {
+    if (const auto* ref = AcDbBlockReference::cast(entity)) {
+        if (BlockContentsExtents(ref->blockTableRecord(), depth, extents)) {
+            extents.transformBy(ref->blockTransform());
+        } else {
+            extents = AcDbExtents(ref->position(), ref->position());
+        }
+        return true;
+    }
+    return entity->getGeomExtents(extents) == Acad::eOk;
+}
+
+// Draws into another geometry through a transformation (block to world coordinates).
+class TransformedDraw : public AcGiWorldDraw, public AcGiWorldGeometry {
+public:
+    TransformedDraw(AcGiWorldDraw& outer, const AcGeMatrix3d& m, int depth)
+        : m_outer(outer), m_matrix(m), m_depth(depth) {}
+
+    AcGiWorldGeometry& geometry() const override { return const_cast<TransformedDraw&>(*this); }
+    Adesk::Boolean regenAbort() const override { return m_outer.regenAbort(); }
+
+    Adesk::Boolean polyline(Adesk::UInt32 nbPoints, const AcGePoint3d* pVertexList,
+                            const AcGeVector3d* pNormal) override {
+        std::vector<AcGePoint3d> points(pVertexList, pVertexList + nbPoints);
+        for (AcGePoint3d& p : points) p = m_matrix * p;
+        AcGeVector3d normal;
+        if (pNormal != nullptr) normal = m_matrix.transformVector(*pNormal).normal();
+        return m_outer.geometry().polyline(nbPoints, points.data(), pNormal != nullptr ? &normal : nullptr);
+    }
+
+    Adesk::Boolean circularArc(const AcGePoint3d& center, double radius, const AcGeVector3d& normal,
+                               const AcGeVector3d& startVector, double sweepAngle) override {
+        const AcGeVector3d start = m_matrix.transformVector(startVector.normal());
+        return m_outer.geometry().circularArc(m_matrix * center, radius * start.length(),
+                                              m_matrix.transformVector(normal).normal(), start,
+                                              sweepAngle);
+    }
+
+    Adesk::Boolean text(const AcGePoint3d& position, const AcGeVector3d& normal,
+                        const AcGeVector3d& direction, double height, double width, double oblique,
+                        const ACHAR* pMsg) override {
+        const AcGeVector3d up = m_matrix.transformVector(normal.crossProduct(direction).normal());
+        return m_outer.geometry().text(m_matrix * position, m_matrix.transformVector(normal).normal(),
+                                       m_matrix.transformVector(direction), height * up.length(), width,
+                                       oblique, pMsg);
+    }
+
+    Adesk::Boolean draw(AcGiDrawable* pDrawable) override {
+        return pDrawable != nullptr ? pDrawable->worldDraw(this) : Adesk::kTrue;
+    }
+
+    int depth() const { return m_depth; }
+
+private:
+    AcGiWorldDraw& m_outer;
+    AcGeMatrix3d m_matrix;
+    int m_depth;
+};
+
+}  // namespace
+
+CAD_DB_DEFINE_CLASS(AcDbBlockReference, AcDbEntity, L"INSERT")
+
+AcDbBlockReference::AcDbBlockReference() = default;
+AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)
+    : m_block(blockTableRecord), m_position(position) {}
+AcDbBlockReference::~AcDbBlockReference() = default;
+
+Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId block) {
+    if (block.isNull() || block.objectClass() != AcDbBlockTableRecord::desc()) return Acad::eInvalidInput;
+    if (database() != nullptr && block.database() != database()) return Acad::eWrongDatabase;
+    CAD_DB_CHECK_WRITE();
+    m_block = block;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
+    CAD_DB_CHECK_WRITE();
+    m_position = p;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockReference::setRotation(double rotation) {
+    if (!std::isfinite(rotation)) return Acad::eInvalidInput;
+    CAD_DB_CHECK_WRITE();
+    m_rotation = rotation;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) {
+    const double factors[3] = {scale.sx, scale.sy, scale.sz};
+    for (const double f : factors) {
+        if (f == 0.0 || !std::isfinite(f)) return Acad::eInvalidInput;
+    }
+    CAD_DB_CHECK_WRITE();
+    m_scale = scale;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    CAD_DB_CHECK_WRITE();
+    m_normal = normal.normal();
+    return Acad::eOk;
+}
+
+AcGeMatrix3d AcDbBlockReference::blockTransform() const {
+    AcGePoint3d origin;
+    if (const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(m_block)) origin = block->origin();
+    return AcGeMatrix3d::translation(m_position.asVector()) * AcGeMatrix3d::rotation(m_rotation, m_normal) *
+           AcGeMatrix3d::scaling(m_scale) * AcGeMatrix3d::translation(-origin.asVector());
+}
+
+Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const {
+    ExtentsOf(this, kMaxNesting, extents);
+    return Acad::eOk;
+}
+
+Adesk::Boolean AcDbBlockReference::worldDraw(AcGiWorldDraw* mode) {
+    if (mode == nullptr) return Adesk::kTrue;
+    const auto* outer = dynamic_cast<const TransformedDraw*>(mode);
+    const int depth = outer != nullptr ? outer->depth() - 1 : kMaxNesting;
+    const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(m_block);
+    if (block == nullptr || m_block.isErased() || depth <= 0) return Adesk::kTrue;
+    TransformedDraw draw(*mode, blockTransform(), depth);
+    for (const AcDbObjectId id : block->entityIds()) {
+        if (id.isErased()) continue;
+        if (auto* entity = cad::db::PeekAs<AcDbEntity>(id)) entity->worldDraw(&draw);
+        if (mode->regenAbort()) break;
+    }
+    return Adesk::kTrue;
+}

@@ -1,0 +1,184 @@
+#include "cad/sdk/AcDbEntity.h"
+
+#include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "cad/db/Stub.h"
+#include "cad/sdk/AcDbDatabase.h"
+#include "cad/sdk/AcDbSymbolTable.h"
+
+namespace {
+
+// Linetype names are few and shared by many entities: each entity points into this pool.
+const std::wstring* InternLinetype(const std::wstring& name) {
+    static std::mutex s_mutex;
+    static std::unordered_set<std::wstring> s_pool;
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return &*s_pool.insert(name).first;
+}
+
+const std::wstring* ByLayerLinetype() {
+    static const std::wstring* s_byLayer = InternLinetype(L"ByLayer");
+    return s_byLayer;
+}
+
+AcDbDatabase* DatabaseFor(const AcDbObject* obj, AcDbDatabase* given) {
+    if (given != nullptr) return given;
+    if (AcDbDatabase* db = obj->database()) return db;
+    return acdbHostApplicationServices()->workingDatabase();
+}
+
+}  // namespace
+
+AcDbExtents::AcDbExtents()
+    : m_min(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+            std::numeric_limits<double>::max()),
+      m_max(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+            std::numeric_limits<double>::lowest()) {}
+
+AcDbExtents::AcDbExtents(const AcGePoint3d& min, const AcGePoint3d& max) : m_min(min), m_max(max) {}
+
+void AcDbExtents::addPoint(const AcGePoint3d& p) {
+    if (p.x < m_min.x) m_min.x = p.x;
+    if (p.y < m_min.y) m_min.y = p.y;
+    if (p.z < m_min.z) m_min.z = p.z;
+    if (p.x > m_max.x) m_max.x = p.x;
+    if (p.y > m_max.y) m_max.y = p.y;
+    if (p.z > m_max.z) m_max.z = p.z;
+}
+
+void AcDbExtents::addExt(const AcDbExtents& ext) {
+    if (ext.isEmpty()) return;
+    addPoint(ext.m_min);
+    addPoint(ext.m_max);
+}
+
+void AcDbExtents::transformBy(const AcGeMatrix3d& m) {
+    if (isEmpty()) return;
+    const AcGePoint3d lo = m_min;
+    const AcGePoint3d hi = m_max;
+    *this = AcDbExtents();
+    for (int corner = 0; corner < 8; ++corner) {
+        addPoint(m * AcGePoint3d((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                                 (corner & 4) ? hi.z : lo.z));
+    }
+}
+
+CAD_DB_DEFINE_CLASS(AcDbEntity, AcDbObject, L"")
+CAD_DB_DEFINE_CLASS(AcDbCurve, AcDbEntity, L"")
+
+AcDbEntity::AcDbEntity() : m_linetype(ByLayerLinetype()) {}
+AcDbEntity::~AcDbEntity() = default;
+AcDbCurve::~AcDbCurve() = default;
+
+const ACHAR* AcDbEntity::layer() const {
+    const auto* rec = cad::db::PeekAs<AcDbLayerTableRecord>(m_layerId);
+    return rec != nullptr ? rec->name().c_str() : L"";
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* newVal) {
+    if (newVal == nullptr) return Acad::eInvalidInput;
+    AcDbDatabase* db = DatabaseFor(this, nullptr);
+    if (db == nullptr) return Acad::eNotInDatabase;
+    const auto* table = cad::db::PeekAs<AcDbSymbolTable>(db->layerTableId());
+    const AcDbObjectId id = table != nullptr ? table->hostFind(newVal) : AcDbObjectId();
+    if (id.isNull()) return Acad::eKeyNotFound;
+    return setLayer(id);
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId newVal) {
+    if (newVal.isNull() || newVal.objectClass() != AcDbLayerTableRecord::desc()) {
+        return Acad::eInvalidInput;
+    }
+    if (database() != nullptr && newVal.database() != database()) return Acad::eWrongDatabase;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_layerId = newVal;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setColorIndex(Adesk::UInt16 color) {
+    if (color > kColorByLayer) return Acad::eInvalidInput;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_colorIndex = color;
+    return Acad::eOk;
+}
+
+const ACHAR* AcDbEntity::linetype() const {
+    return static_cast<const std::wstring*>(m_linetype)->c_str();
+}
+
+Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* newVal) {
+    if (newVal == nullptr || *newVal == 0) return Acad::eInvalidInput;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_linetype = InternLinetype(newVal);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setLinetypeScale(double newVal) {
+    if (!(newVal > 0.0) || !std::isfinite(newVal)) return Acad::eInvalidInput;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_linetypeScale = newVal;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight newVal) {
+    if (newVal < AcDb::kLnWtByLwDefault || newVal > 211) return Acad::eInvalidInput;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_lineWeight = newVal;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility newVal) {
+    if (newVal != AcDb::kVisible && newVal != AcDb::kInvisible) return Acad::eInvalidInput;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    assertWriteEnabled();
+    m_visibility = static_cast<Adesk::UInt8>(newVal);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setPropertiesFrom(const AcDbEntity* pEntity, bool) {
+    if (pEntity == nullptr) return Acad::eNullEntityPointer;
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    AcDbObjectId layer = pEntity->m_layerId;
+    // Into another database the layer goes by name; it stays as it was when that database
+    // has no such layer.
+    if (database() != nullptr && !layer.isNull() && layer.database() != database()) {
+        const auto* table = cad::db::PeekAs<AcDbSymbolTable>(database()->layerTableId());
+        layer = table != nullptr ? table->hostFind(pEntity->layer()) : AcDbObjectId();
+        if (layer.isNull()) layer = m_layerId;
+    }
+    assertWriteEnabled();
+    m_layerId = layer;
+    m_colorIndex = pEntity->m_colorIndex;
+    m_linetype = pEntity->m_linetype;
+    m_linetypeScale = pEntity->m_linetypeScale;
+    m_lineWeight = pEntity->m_lineWeight;
+    m_visibility = pEntity->m_visibility;
+    return Acad::eOk;
+}
+
+void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
+    if (!isWriteEnabled()) return;
+    AcDbDatabase* db = DatabaseFor(this, pDb);
+    assertWriteEnabled();
+    if (db != nullptr && (database() == nullptr || database() == db)) m_layerId = db->clayer();
+    m_colorIndex = kColorByLayer;
+    m_linetype = ByLayerLinetype();
+    m_linetypeScale = db != nullptr ? db->celtscale() : 1.0;
+    m_lineWeight = AcDb::kLnWtByLayer;
+    m_visibility = AcDb::kVisible;
+    subSetDatabaseDefaults(db);
+}
+
+void AcDbEntity::subSetDatabaseDefaults(AcDbDatabase*) {}
+
+Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const { return Acad::eInvalidExtents; }
+
+Adesk::Boolean AcDbEntity::worldDraw(AcGiWorldDraw*) { return Adesk::kTrue; }

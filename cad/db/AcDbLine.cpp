@@ -1,0 +1,51 @@
+#include "cad/sdk/AcDbLine.h"
+
+#include <cmath>
+
+#include "cad/db/Stub.h"
+
+CAD_DB_DEFINE_CLASS(AcDbLine, AcDbCurve, L"LINE")
+
+AcDbLine::AcDbLine() = default;
+AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : m_start(start), m_end(end) {}
+AcDbLine::~AcDbLine() = default;
+
+Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p) {
+    CAD_DB_CHECK_WRITE();
+    m_start = p;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) {
+    CAD_DB_CHECK_WRITE();
+    m_end = p;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
+    if (!std::isfinite(thickness)) return Acad::eInvalidInput;
+    CAD_DB_CHECK_WRITE();
+    m_thickness = thickness;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbLine::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    CAD_DB_CHECK_WRITE();
+    m_normal = normal.normal();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const {
+    extents = AcDbExtents();
+    extents.addPoint(m_start);
+    extents.addPoint(m_end);
+    return Acad::eOk;
+}
+
+Adesk::Boolean AcDbLine::worldDraw(AcGiWorldDraw* mode) {
+    if (mode == nullptr) return Adesk::kTrue;
+    const AcGePoint3d points[2] = {m_start, m_end};
+    mode->geometry().polyline(2, points, &m_normal);
+    return Adesk::kTrue;
+}

@@ -1,0 +1,51 @@
+// The slot of one object in its database: what an AcDbObjectId points at. Internal to cad/db.
+#pragma once
+
+#include <string>
+
+#include "cad/sdk/AcDbObject.h"
+
+class AcDbStub {
+public:
+    AcDbObject* object = nullptr;
+    AcDbDatabase* database = nullptr;
+    AcRxClass* objectClass = nullptr;
+    AcDbHandle handle;
+    bool erased = false;
+};
+
+namespace cad::db {
+
+// The object of id without opening it (for reads inside the database library that must
+// not count as opens: extents of a block's contents, name lookups). Null for the null id.
+inline AcDbObject* Peek(AcDbObjectId id) {
+    return id.isNull() ? nullptr : id.stub()->object;
+}
+
+// Peek, as T when the object is of that class; else null.
+template <class T>
+T* PeekAs(AcDbObjectId id) {
+    AcDbObject* obj = Peek(id);
+    return obj != nullptr && obj->isKindOf(T::desc()) ? static_cast<T*>(obj) : nullptr;
+}
+
+// The upper-case form of a symbol name (ASCII letters only), the key of name lookups.
+std::wstring FoldName(const std::wstring& name);
+
+}  // namespace cad::db
+
+// Defines desc() and isA() of a host class.
+#define CAD_DB_DEFINE_CLASS(CLASS_NAME, PARENT, DXF_NAME)                  \
+    AcRxClass* CLASS_NAME::desc() {                                        \
+        static AcRxClass s_class(L"" #CLASS_NAME, PARENT::desc(), DXF_NAME); \
+        return &s_class;                                                   \
+    }                                                                      \
+    AcRxClass* CLASS_NAME::isA() const { return CLASS_NAME::desc(); }
+
+// The start of every setter: a database-resident object must be open for write; the change
+// is then recorded.
+#define CAD_DB_CHECK_WRITE()                                                  \
+    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) { \
+        return es;                                                            \
+    }                                                                         \
+    assertWriteEnabled()
