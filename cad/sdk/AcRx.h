@@ -5,11 +5,6 @@
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/WinApi.h"
 
-// A module's instance handle, a distinct pointer type as in the Windows API (declaring
-// it again with the same type elsewhere is harmless).
-struct HINSTANCE__;
-typedef HINSTANCE__* HINSTANCE;
-
 namespace AcRx {
 
 // The messages the host sends a module through its entry point; the packet that comes

@@ -1,0 +1,110 @@
+// tallymere: the stand-in CAD host's program. Reads commands from the terminal or a
+// script, with the calculator module loaded from beside the program.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cad/app/Options.h"
+#include "cad/apps/AppRegistry.h"
+#include "cad/apps/ModuleLoader.h"
+#include "cad/commands/CommandLine.h"
+#include "cad/docs/DocumentManager.h"
+#include "cad/editor/Console.h"
+#include "cad/editor/Utf8.h"
+
+namespace {
+
+constexpr const char* kModuleFileName = "Tallymere v80.arx";
+
+// The folder holding the running program; empty when the system does not say.
+std::filesystem::path ProgramFolder() {
+  std::error_code code;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", code);
+  return code ? std::filesystem::path() : program.parent_path();
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide;
+  return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(name not in UTF-8)");
+}
+
+int Run(const cad::app::Options& options) {
+  cad::editor::Console& console = cad::editor::TheConsole();
+
+  if (!options.registry.empty()) {
+    std::string error;
+    std::optional<cad::apps::AppRegistry> registry = cad::apps::AppRegistry::Load(options.registry, error);
+    if (!registry) {
+      std::cerr << "tallymere: " << error << "\n";
+      return 2;
+    }
+    cad::apps::SetCurrentRegistry(std::move(*registry));
+  }
+  if (!options.script.empty()) {
+    std::string error;
+    std::unique_ptr<cad::editor::InputSource> script = cad::editor::OpenScriptFile(options.script, &error);
+    if (script == nullptr) {
+      std::cerr << "tallymere: " << error << "\n";
+      return 2;
+    }
+    console.SetSource(std::move(script));
+  }
+
+  // The loader goes before the drawings, so that modules are unloaded while their
+  // drawings still exist.
+  cad::docs::DocumentManager documents;
+  cad::apps::ModuleLoader loader;
+
+  if (!options.drawing.empty()) {
+    std::string error;
+    if (documents.OpenDrawing(Wide(options.drawing), error) == nullptr) {
+      console.PrintError(L"tallymere: cannot open " + Wide(options.drawing) + L": " + Wide(error));
+      // A script written for that drawing must not run against another one.
+      if (!console.IsInteractive()) return 1;
+      console.MarkFailed();
+    }
+  }
+  if (documents.Count() == 0) documents.NewDrawing();
+
+  if (!options.noModule) {
+    // Never from the working directory: the module beside the program, or the one named.
+    const bool named = !options.module.empty();
+    const std::string path = named ? options.module : (ProgramFolder() / kModuleFileName).string();
+    std::error_code code;
+    if (named || std::filesystem::exists(path, code)) {
+      std::string message;
+      if (!loader.Load(path, message)) {
+        console.PrintError(L"tallymere: " + Wide(message));
+        console.MarkFailed();
+      }
+    }
+  }
+
+  return cad::commands::RunCommandLine();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  const std::optional<cad::app::Options> options = cad::app::ParseOptions(arguments, error);
+  if (!options) {
+    std::cerr << "tallymere: " << error << "\n" << "Try tallymere --help.\n";
+    return 2;
+  }
+  if (options->help) {
+    std::cout << cad::app::UsageText();
+    return 0;
+  }
+  const int status = Run(*options);
+  std::cout.flush();
+  return status;
+}
