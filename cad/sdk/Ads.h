@@ -59,7 +59,7 @@ enum { X = 0, Y = 1, Z = 2 };
 #define RSG_NOZERO 0x0002     // zero is refused
 #define RSG_NONEG 0x0004      // a negative value is refused
 #define RSG_NOLIM 0x0008      // no drawing limits check (the host checks none)
-#define RSG_GETZ 0x0010       // a point prompt accepts x,y,z
+#define RSG_GETZ 0x0010       // (points always take x,y,z here)
 #define RSG_DASH 0x0020       // draw rubber bands dashed (no effect here)
 #define RSG_2D 0x0040         // distances ignore z
 #define RSG_OTHER 0x0080      // any other input is taken as a keyword (acedGetInput)

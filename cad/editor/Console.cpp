@@ -1,0 +1,193 @@
+#include "cad/editor/Console.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cad/editor/Utf8.h"
+
+namespace cad::editor {
+
+namespace {
+
+constexpr std::string_view kCancelLine = "*cancel*";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+class StreamSource : public InputSource {
+ public:
+  StreamSource(std::istream& in, std::string name, bool interactive)
+      : m_in(in), m_name(std::move(name)), m_interactive(interactive) {}
+
+  bool NextLine(std::string& line) override {
+    if (!std::getline(m_in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (m_lineNumber == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+    ++m_lineNumber;
+    return true;
+  }
+  bool IsInteractive() const override { return m_interactive; }
+  std::string Where() const override { return m_name + ":" + std::to_string(m_lineNumber); }
+
+ private:
+  std::istream& m_in;
+  std::string m_name;
+  bool m_interactive;
+  long m_lineNumber = 0;
+};
+
+// A stream source that owns its stream (script files and test texts).
+class OwningSource : public InputSource {
+ public:
+  OwningSource(std::string text, std::string name)
+      : m_stream(std::move(text)), m_lines(m_stream, std::move(name), false) {}
+  bool NextLine(std::string& line) override { return m_lines.NextLine(line); }
+  bool IsInteractive() const override { return false; }
+  std::string Where() const override { return m_lines.Where(); }
+
+ private:
+  std::istringstream m_stream;
+  StreamSource m_lines;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name,
+                                              bool interactive) {
+  return std::make_unique<StreamSource>(in, std::move(name), interactive);
+}
+
+std::unique_ptr<InputSource> OpenScriptFile(const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || file.bad()) {
+    if (error) *error = "cannot read the script " + path;
+    return nullptr;
+  }
+  return std::make_unique<OwningSource>(text.str(), path);
+}
+
+std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name) {
+  return std::make_unique<OwningSource>(std::move(text), std::move(name));
+}
+
+Console::Console()
+    : m_source(MakeStreamSource(std::cin, "stdin", isatty(0) == 1)),
+      m_out(&std::cout),
+      m_err(&std::cerr) {}
+
+Console::~Console() = default;
+
+void Console::SetSource(std::unique_ptr<InputSource> source) {
+  m_source = std::move(source);
+  m_ended = false;
+  m_failed = false;
+  m_atLineStart = true;
+}
+
+void Console::SetOutput(std::ostream& transcript, std::ostream& errors) {
+  m_out = &transcript;
+  m_err = &errors;
+}
+
+bool Console::IsInteractive() const { return m_source && m_source->IsInteractive(); }
+
+ReadStatus Console::ReadCommand(std::wstring_view prompt, std::wstring& line) {
+  return Read(prompt, line, true, false);
+}
+
+ReadStatus Console::ReadInput(std::wstring_view prompt, std::wstring& line, bool transparent) {
+  return Read(prompt, line, false, transparent);
+}
+
+ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCommandPrompt,
+                         bool transparent) {
+  const ReadStatus ended = atCommandPrompt ? ReadStatus::kEnd : ReadStatus::kCancel;
+  if (m_ended || !m_source) return ended;
+  Print(prompt);
+  for (;;) {
+    m_out->flush();
+    std::string raw;
+    if (!m_source->NextLine(raw)) {
+      if (!m_atLineStart) Print(L"\n");
+      if (atCommandPrompt) return ReadStatus::kEnd;
+      if (!m_source->IsInteractive()) {
+        m_out->flush();
+        *m_err << m_source->Where() << ": the input ends inside a command" << std::endl;
+      }
+      m_ended = true;
+      return ReadStatus::kCancel;
+    }
+    if (raw.starts_with(';')) continue;
+
+    std::wstring wide;
+    if (!DecodeUtf8(raw, wide) || wide.find(L'\0') != std::wstring::npos) {
+      EchoInput(L"");
+      if (!Reject(L"The line is not valid UTF-8 text.")) return ended;
+      Print(prompt);
+      continue;
+    }
+    if (raw == kCancelLine) {
+      EchoInput(L"*Cancel*");
+      return ReadStatus::kCancel;
+    }
+    EchoInput(wide);
+    if (transparent && m_transparent && wide.size() > 1 && wide.front() == L'\'') {
+      const std::wstring name = wide.substr(1);
+      if (!m_transparent(name) && !Reject(L"Unknown command \"" + name + L"\".")) return ended;
+      if (m_ended) return ended;
+      Print(prompt);
+      continue;
+    }
+    line = std::move(wide);
+    return ReadStatus::kLine;
+  }
+}
+
+void Console::EchoInput(std::wstring_view shown) {
+  if (m_source->IsInteractive()) {
+    m_atLineStart = true;
+    return;
+  }
+  Print(shown);
+  Print(L"\n");
+}
+
+bool Console::Reject(std::wstring_view message) {
+  if (IsInteractive()) {
+    if (!m_atLineStart) Print(L"\n");
+    Print(message);
+    Print(L"\n");
+    return true;
+  }
+  const std::string where = m_source ? m_source->Where() : std::string("input");
+  *m_err << where << ": " << EncodeUtf8(message) << std::endl;
+  m_ended = true;
+  return false;
+}
+
+void Console::MarkFailed() { m_failed = true; }
+
+void Console::EndRun() { m_ended = true; }
+
+void Console::Print(std::wstring_view text) {
+  if (text.empty()) return;
+  *m_out << EncodeUtf8(text);
+  m_atLineStart = text.back() == L'\n';
+}
+
+void Console::PrintError(std::wstring_view text) {
+  m_out->flush();
+  *m_err << EncodeUtf8(text) << std::endl;
+}
+
+void Console::SetTransparentHook(TransparentHook hook) { m_transparent = std::move(hook); }
+
+Console& TheConsole() {
+  static Console console;
+  return console;
+}
+
+}  // namespace cad::editor
