@@ -1,0 +1,38 @@
+// The calculator settings of one open drawing, kept in memory only: created with the
+// defaults on first use, dropped when the drawing is about to close.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+class CDocData {
+ public:
+  // Appends `text` to the input history unless it equals the last entry byte for byte.
+  void RecordInput(const std::string& text);
+  // The last entry of the input history; empty when nothing was recorded.
+  std::string LastInput() const;
+
+  // `text` is the narrow content of the text height box: its number characters are read
+  // as far as they form a number (atof), 0 when they form none. Never fails.
+  void SetTextHeightText(const std::string& text);
+  // The text height for the height box: six decimals with trailing zeros and a trailing
+  // point removed ("2.5", "3", "0").
+  std::string TextHeightText() const;
+
+  // 0 new texts, 1 modify selected texts, 2 automatic.
+  std::int32_t m_outputMode = 1;
+  // 0 by X, 1 by Y, 2 automatic.
+  std::int32_t m_arrangeMode = 2;
+  // Decimal places of the numbers written into the drawing; the palette offers 0 to 5.
+  std::int32_t m_decimalPlaces = 1;
+  // Height of new result texts; 0 means no fixed height.
+  double m_textHeight = 0.0;
+  // Inputs the palette has run, oldest first; no two neighbours are equal.
+  std::list<std::string> m_inputHistory;
+};
+
+// The record of the host's current drawing, created with the defaults when it has none.
+// The reference stays valid until that drawing closes; call again for each use, so that
+// a switch of drawings switches records.
+CDocData& CurrentDocData();
