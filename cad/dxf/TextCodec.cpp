@@ -147,8 +147,13 @@ std::wstring TextCodec::Decode(std::string_view bytes) const {
 std::string TextCodec::Encode(std::wstring_view text) const {
   std::wstring carets;
   carets.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'^') {
+  const std::wstring whole(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (c == L'\\' && EscapeAt(whole, i) >= 0) {
+      // A backslash that would read as the start of an escape is escaped itself.
+      carets += L"\\U+005C";
+    } else if (c == L'^') {
       carets += L"^ ";
     } else if (c >= 0 && c < 0x20) {
       carets += L'^';

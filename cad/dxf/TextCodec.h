@@ -33,7 +33,8 @@ class TextCodec {
   std::wstring Decode(std::string_view bytes) const;
 
   // Text to a string value: carets and control characters caret-encoded, then the
-  // file's code page, with \U+XXXX for each character the code page lacks.
+  // file's code page, with \U+XXXX for each character the code page lacks and for a
+  // backslash that would otherwise read as the start of such an escape.
   std::string Encode(std::wstring_view text) const;
 
  private:

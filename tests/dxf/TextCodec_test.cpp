@@ -65,6 +65,7 @@ TEST(TextCodec, EncodesInTheFilesCodePageAndEscapesTheRest) {
       {CP_UTF8, L"\u94A2\u00D8", "\xE9\x92\xA2\xC3\x98"},
       {CP_UTF8, L"^12\tx\n", "^ 12^Ix^J"},
       {20127, L"%%c\u00E9", "%%c\\U+00E9"},
+      {936, L"a\\U+0041\\n", "a\\U+005CU+0041\\n"},           // a literal escape stays literal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

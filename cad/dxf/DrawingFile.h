@@ -1,0 +1,36 @@
+// DXF drawings in and out of the database: what the database models (texts, lines,
+// lightweight polylines, block references, layers, text styles, block records, a few
+// header values) becomes its objects; everything else stays in the file image that the
+// database carries, and is written back as read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cad/dxf/Writer.h"
+#include "cad/sdk/AcDbDatabase.h"
+
+namespace cad::dxf {
+
+// Reads the ASCII DXF file at path into a new database that carries the file's image.
+// On failure returns null and sets *error ("<path>, line <n>: <what>"); nothing is opened.
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error);
+// The same for bytes already in memory; fileName only names the file in messages.
+std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
+                                                   std::string* error);
+
+// Writes the database in the version and encoding it was read in: unchanged objects as
+// their bytes, changed ones with only their changed groups rewritten, new ones in full
+// with fresh handles (none when the file has no handles), erased ones left out. A
+// database no file was read into is written as an R2018 drawing. No object may be open
+// for write. Returns false (with *error) when the sink refuses the bytes.
+bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error);
+
+// Writes the database to path by SaveFileSafely (cad/dxf/SafeSave.h).
+bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error);
+
+// The $ACADVER the database will be written in ("AC1015").
+std::string DrawingVersion(const AcDbDatabase& db);
+
+}  // namespace cad::dxf

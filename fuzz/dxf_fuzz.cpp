@@ -1,0 +1,31 @@
+// The DXF reader on arbitrary bytes: it must refuse or accept without fault, and an
+// accepted file must write back as exactly the bytes it was read from.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cad/dxf/Image.h"
+#include "cad/dxf/TextCodec.h"
+#include "cad/dxf/Writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  std::optional<cad::dxf::Image> image = cad::dxf::Image::Parse(bytes, "fuzz.dxf", &error);
+  if (!image) {
+    if (error.rfind("fuzz.dxf", 0) != 0) std::abort();
+    return 0;
+  }
+  if (cad::dxf::WriteImageToString(*image) != bytes) std::abort();
+  cad::dxf::TextCodec gbk(936);
+  cad::dxf::TextCodec utf8(CP_UTF8);
+  for (const cad::dxf::Object& object : image->Objects()) {
+    for (std::size_t i = object.first; i < object.end; ++i) {
+      std::wstring text = gbk.Decode(image->Value(i));
+      if (gbk.Decode(gbk.Encode(text)) != text) std::abort();
+      utf8.Decode(image->Value(i));
+    }
+  }
+  return 0;
+}
