@@ -34,7 +34,3 @@
 #define IDC_ARR_Y 134
 #define IDC_ARR_AUTO 135
 #define IDC_DECIMALS 140
-
-#ifndef IDC_STATIC
-#define IDC_STATIC (-1)
-#endif
