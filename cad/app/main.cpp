@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -57,8 +58,8 @@ int Run(const cad::app::Options& options) {
     console.SetSource(std::move(script));
   }
 
-  // The loader goes before the drawings, so that modules are unloaded while their
-  // drawings still exist.
+  // The document manager outlives the loader: a module's static objects unregister
+  // from it when the module is unloaded.
   cad::docs::DocumentManager documents;
   cad::apps::ModuleLoader loader;
 
@@ -87,7 +88,12 @@ int Run(const cad::app::Options& options) {
     }
   }
 
-  return cad::commands::RunCommandLine();
+  const int status = cad::commands::RunCommandLine();
+  // As a CAD host quits: the drawings close (the modules hear of each), then the
+  // modules are unloaded.
+  documents.CloseAll();
+  loader.UnloadAll();
+  return std::max(status, console.ExitStatus());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void RunHelp() {
   std::stable_sort(all.begin(), all.end(), [](const Command* a, const Command* b) {
     return Upper(a->localName()) < Upper(b->localName());
   });
-  PrintLine(L"Commands (a name with ' before it also runs inside another command, typed as 'NAME):");
+  PrintLine(L"Commands (those marked ' also run inside another command, typed as 'NAME):");
   for (const Command* command : all) {
     const std::wstring name = (command->IsTransparent() ? L"'" : L" ") + std::wstring(command->localName());
     const std::wstring about = command->Summary().empty()

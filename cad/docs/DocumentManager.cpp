@@ -38,6 +38,11 @@ void Document::MarkSaved(const std::wstring& path) {
 DocumentManager::DocumentManager() { g_manager = this; }
 
 DocumentManager::~DocumentManager() {
+  CloseAll();
+  if (g_manager == this) g_manager = nullptr;
+}
+
+void DocumentManager::CloseAll() {
   while (!m_documents.empty()) {
     Document* last = m_documents.back().get();
     Notify([last](AcApDocManagerReactor* reactor) { reactor->documentToBeDestroyed(last); });
@@ -46,7 +51,6 @@ DocumentManager::~DocumentManager() {
     m_documents.pop_back();
     Notify([&name](AcApDocManagerReactor* reactor) { reactor->documentDestroyed(name.c_str()); });
   }
-  if (g_manager == this) g_manager = nullptr;
 }
 
 AcApDocument* DocumentManager::curDocument() const { return m_current; }

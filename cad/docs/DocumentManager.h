@@ -72,6 +72,8 @@ class DocumentManager final : public AcApDocManager {
   // when it was the first) becomes current if it was; closing the only drawing creates a
   // new empty one first.
   void CloseDrawing(Document& document);
+  // Closes every drawing, newest first, each announced; none is left (the host's end).
+  void CloseAll();
   // Makes the drawing at index current; false for an index out of range.
   bool MakeCurrent(std::size_t index);
 

@@ -1,0 +1,46 @@
+// Runs the tallymere program of this build on a script, in a fresh folder of its own,
+// and collects what it printed and its exit status.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tallymere_test {
+
+struct ProgramRun {
+  int status = -1;     // exit status; -1 when the program did not exit normally
+  std::string output;  // standard output (the transcript)
+  std::string errors;  // standard error
+};
+
+// The build's bin folder (TALLYMERE_BIN).
+std::filesystem::path BinFolder();
+
+// A fresh empty folder for one run, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& Path() const { return m_path; }
+  // Writes a file in the folder and returns its path.
+  std::filesystem::path Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Runs the program with the arguments, in folder, with no terminal input.
+ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments);
+
+// Writes script to "script.scr" in folder and runs the program on it; extra arguments
+// follow --script FILE.
+ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
+                     const std::vector<std::string>& arguments = {"--no-module"});
+
+// How many times needle occurs in text.
+int Count(const std::string& text, const std::string& needle);
+
+}  // namespace tallymere_test

@@ -1,0 +1,142 @@
+// End-to-end runs of the tallymere program: options, script rules, exit statuses, the
+// command prompt.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cad/app/ProgramRun.h"
+
+namespace {
+
+using tallymere_test::Count;
+using tallymere_test::RunProgram;
+using tallymere_test::RunScript;
+using tallymere_test::ScratchFolder;
+
+struct OptionCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string errorText;  // expected in standard error ("" for none)
+  std::string outputText;  // expected in standard output
+};
+
+TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
+  const OptionCase cases[] = {
+      {{"--help"}, 0, "", "Usage: tallymere"},
+      {{"-h", "--no-module"}, 0, "", "--registry FILE"},
+      {{"--bogus"}, 2, "unknown option --bogus", ""},
+      {{"--script"}, 2, "option --script needs a file", ""},
+      {{"--script="}, 2, "option --script needs a file", ""},
+      {{"--registry"}, 2, "option --registry needs a file", ""},
+      {{"--script", "missing.scr"}, 2, "cannot read the script missing.scr", ""},
+      {{"--registry", "missing.ini", "--no-module"}, 2, "missing.ini: cannot read the application registry", ""},
+      {{"--no-module", "--no-module"}, 2, "option --no-module is given twice", ""},
+      {{"--module", "x.arx", "--no-module"}, 2, "--module and --no-module exclude each other", ""},
+      {{"a.dxf", "b.dxf"}, 2, "only one drawing can be given", ""},
+  };
+  for (const OptionCase& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunProgram(folder, test.arguments);
+    std::string shown;
+    for (const std::string& argument : test.arguments) shown += " " + argument;
+    SCOPED_TRACE("arguments:" + shown + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, test.status);
+    if (!test.errorText.empty()) {
+      EXPECT_NE(run.errors.find(test.errorText), std::string::npos);
+    }
+    if (!test.outputText.empty()) {
+      EXPECT_NE(run.output.find(test.outputText), std::string::npos);
+    }
+  }
+}
+
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  int status;
+  std::string errorText;   // expected in standard error ("" for none)
+  std::string absentText;  // must not be in standard output ("" for no check)
+};
+
+TEST(ProgramScripts, ExitStatusFollowsTheScriptRules) {
+  const ScriptCase cases[] = {
+      {"empty script", "", 0, "", ""},
+      {"known commands", "HELP\nDOCS\n", 0, "", ""},
+      {"comment lines are skipped", "; NOSUCH\nDOCS\n", 0, "", "NOSUCH"},
+      {"carriage return dropped", "DOCS\r\nHELP\r\n", 0, "", ""},
+      {"no final line feed", "DOCS", 0, "", ""},
+      {"unknown command ends the run", "DOCS\nNOSUCH\nNEW\n", 1, "script.scr:2: Unknown command \"NOSUCH\"",
+       "Command: NEW"},
+      {"a blank is part of the name", "DOCS \n", 1, "script.scr:1: Unknown command \"DOCS \"", ""},
+      {"end inside a prompt fails", "SWITCH\n", 1, "script.scr:1: the input ends inside a command", ""},
+      {"malformed number ends the run", "SWITCH\nx1\nNEW\n", 1, "script.scr:2:", "Command: NEW"},
+      {"number out of range ends the run", "NEW\nSWITCH\n3\nNEW\n", 1, "script.scr:3: There is no drawing 3",
+       "Drawing3.dxf"},
+      {"escape at a prompt cancels only the command", "SWITCH\n*cancel*\nDOCS\n", 0, "", ""},
+      {"escape at the command prompt", "*cancel*\nDOCS\n", 0, "", ""},
+      {"quit ends the program", "QUIT\nNOSUCH\n", 0, "", "NOSUCH"},
+      {"transparent command at the command prompt", "'DOCS\n", 0, "", ""},
+      {"modal command typed transparently", "'NEW\n", 1, "script.scr:1: NEW cannot be used transparently", ""},
+      {"transparent command inside a prompt", "NEW\nSWITCH\n'DOCS\n1\n", 0, "", ""},
+      {"modal command inside a prompt is refused", "NEW\nSWITCH\n'NEW\n1\n", 1, "script.scr:3:", "Drawing3.dxf"},
+      {"not UTF-8", "DOCS\n\xff\xfe\n", 1, "script.scr:2:", ""},
+  };
+  for (const ScriptCase& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, test.script);
+    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, test.status);
+    if (test.errorText.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(test.errorText), std::string::npos);
+    }
+    if (!test.absentText.empty()) {
+      EXPECT_EQ(run.output.find(test.absentText), std::string::npos);
+    }
+  }
+}
+
+TEST(ProgramScripts, TranscriptEchoesEachInputAfterItsPrompt) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "NEW\nSWITCH\n1\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("Command: NEW\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Drawing number to make current (1-2) <2>: 1\n"), std::string::npos) << run.output;
+}
+
+TEST(ProgramScripts, EnterAloneRepeatsThePreviousCommand) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "NEW\n\n\nDOCS\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("Drawing4.dxf"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Drawing5.dxf"), std::string::npos) << run.output;
+}
+
+TEST(ProgramScripts, EnterAloneBeforeAnyCommandDoesNothing) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "\nDOCS\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Count(run.output, "Open drawings"), 1) << run.output;
+}
+
+TEST(ProgramScripts, DrawingThatCannotBeOpenedStopsTheScript) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "NEW\n", {"--no-module", "nothing-here.dxf"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("cannot open nothing-here.dxf"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output.find("Command: NEW"), std::string::npos) << run.output;
+}
+
+TEST(ProgramScripts, HelpListsEveryHostCommand) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "HELP\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  for (const char* name : {" ARX ", " CLOSE ", "'DOCS ", "'HELP ", " NEW ", " QUIT ", " SWITCH "}) {
+    EXPECT_NE(run.output.find(name), std::string::npos) << name << "\n" << run.output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Loading modules into the tallymere program: the checks on load, the application
+// messages, unloading and what it leaves behind, the open-object check after commands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cad/apps/ModuleLoader.h"
+#include "cad/commands/CommandStack.h"
+#include "tests/cad/app/ProgramRun.h"
+
+namespace {
+
+using tallymere_test::BinFolder;
+using tallymere_test::Count;
+using tallymere_test::RunScript;
+using tallymere_test::ScratchFolder;
+
+std::string ModulePath(const std::string& variant) { return (BinFolder() / (variant + ".arx")).string(); }
+
+std::string Load(const std::string& variant) { return "ARX\nLoad\n" + ModulePath(variant) + "\n"; }
+
+std::string Unload(const std::string& name) { return "ARX\nUnload\n" + name + "\n"; }
+
+// Where text first occurs, or npos.
+std::size_t At(const std::string& output, const std::string& text) { return output.find(text); }
+
+TEST(Modules, LoadRunUnload) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "GOOD_HELLO\nARX\n?\n" + Unload("test_good") +
+                                         "ARX\n?\nGOOD_HELLO\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 1);  // the last line names a command that is gone
+  EXPECT_NE(run.errors.find("script.scr:12: Unknown command \"GOOD_HELLO\""), std::string::npos);
+  EXPECT_EQ(Count(run.output, "GOOD initialised\n"), 1);
+  EXPECT_EQ(Count(run.output, "GOOD drawing loaded Drawing1.dxf\n"), 1);
+  EXPECT_EQ(Count(run.output, "GOOD hello\n"), 1);
+  EXPECT_NE(At(run.output, "  test_good.arx  " + ModulePath("test_good")), std::string::npos);
+  // Unloading sends the message, then closes the library, which destroys its statics.
+  const std::size_t unloading = At(run.output, "GOOD unloading\n");
+  const std::size_t destroyed = At(run.output, "GOOD statics destroyed\n");
+  const std::size_t listedEmpty = At(run.output, "No modules are loaded.");
+  ASSERT_NE(unloading, std::string::npos);
+  ASSERT_NE(destroyed, std::string::npos);
+  ASSERT_NE(listedEmpty, std::string::npos);
+  EXPECT_LT(unloading, destroyed);
+  EXPECT_LT(destroyed, listedEmpty);
+  EXPECT_EQ(Count(run.output, "GOOD statics destroyed"), 1);
+}
+
+TEST(Modules, UnloadTakesTheFileNameWithOrWithoutExtensionOrThePath) {
+  for (const std::string& name : {std::string("test_good"), std::string("TEST_GOOD.ARX"), ModulePath("test_good")}) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, Load("test_good") + Unload(name));
+    SCOPED_TRACE(name + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.output, "GOOD unloading"), 1);
+  }
+}
+
+TEST(Modules, RefusedModulesLeaveNothingLoaded) {
+  struct Case {
+    std::string path;
+    std::string message;
+    std::string command;  // a command the module registers, absent afterwards ("" for none)
+  };
+  ScratchFolder folder;
+  const std::string notLibrary = folder.Write("plain.arx", "not a library\n").string();
+  const Case cases[] = {
+      {ModulePath("test_noentry"), "it does not export acrxEntryPoint.", "NOENTRY_HELLO"},
+      {ModulePath("test_oldapi"), "its API version is 0x100000; this host needs 0x110000.", "OLDAPI_HELLO"},
+      {ModulePath("test_refuse"), "it refused to initialise.", "REFUSE_HELLO"},
+      {(folder.Path() / "absent.arx").string(), "no such module file", ""},
+      {notLibrary, "Cannot load \"" + notLibrary + "\": ", ""},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder runFolder;
+    std::string script = "ARX\nLoad\n" + test.path + "\nARX\n?\n";
+    if (!test.command.empty()) script += test.command + "\n";
+    const auto run = RunScript(runFolder, script);
+    SCOPED_TRACE(test.path + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(At(run.output, "Error: Cannot load"), std::string::npos);
+    EXPECT_NE(At(run.output, test.message), std::string::npos);
+    EXPECT_NE(At(run.output, "No modules are loaded."), std::string::npos);
+    if (!test.command.empty()) {
+      EXPECT_NE(run.errors.find("Unknown command \"" + test.command + "\""), std::string::npos);
+    }
+  }
+}
+
+TEST(Modules, ARefusingModuleIsClosedAgain) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_refuse"));
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(Count(run.output, "REFUSE initialised"), 1);
+  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 4 commands registered; removed."), std::string::npos);
+  EXPECT_EQ(Count(run.output, "REFUSE statics destroyed"), 1);
+  EXPECT_EQ(Count(run.output, "REFUSE unloading"), 0);
+}
+
+TEST(Modules, ALockedModuleStaysUntilTheProgramEnds) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_locked") + Unload("test_locked") + "LOCKED_HELLO\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 1);
+  const std::size_t refused = At(run.output, "Error: \"test_locked.arx\" is locked and cannot be unloaded.");
+  const std::size_t hello = At(run.output, "LOCKED hello\n");
+  const std::size_t unloading = At(run.output, "LOCKED unloading\n");
+  const std::size_t destroyed = At(run.output, "LOCKED statics destroyed\n");
+  ASSERT_NE(refused, std::string::npos);
+  ASSERT_NE(hello, std::string::npos);
+  ASSERT_NE(unloading, std::string::npos);
+  ASSERT_NE(destroyed, std::string::npos);
+  EXPECT_LT(refused, hello);
+  EXPECT_LT(hello, unloading);
+  EXPECT_LT(unloading, destroyed);
+}
+
+TEST(Modules, CommandsAModuleLeavesBehindAreRemovedWithIt) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_keeper") + Unload("test_keeper") + "KEEPER_HELLO\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 4 commands registered; removed."), std::string::npos);
+  EXPECT_EQ(Count(run.output, "KEEPER statics destroyed"), 1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("Unknown command \"KEEPER_HELLO\""), std::string::npos);
+}
+
+TEST(Modules, LoadErrorsAfterTheModuleIsIn) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Load("test_good") + Load("test_good"), "Error: \"test_good.arx\" is already loaded."},
+      {Unload("test_good"), "Error: No module named \"test_good\" is loaded."},
+      {Load("test_good") + Unload("good"), "Error: No module named \"good\" is loaded."},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, test.script);
+    SCOPED_TRACE(test.script + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(At(run.output, test.message), std::string::npos);
+  }
+}
+
+TEST(Modules, DrawingMessagesFollowTheDocuments) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n1\nCLOSE\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 0);
+  const char* expected[] = {
+      "GOOD initialised\n",
+      "GOOD drawing loaded Drawing1.dxf\n",
+      "GOOD drawing loaded Drawing2.dxf\n",
+      "GOOD drawing loaded Drawing1.dxf\n",
+      "GOOD drawing unloaded Drawing1.dxf\n",
+      "GOOD drawing loaded Drawing2.dxf\n",
+      // At the end the drawings close first, then the modules go.
+      "GOOD drawing unloaded Drawing2.dxf\n",
+      "GOOD unloading\n",
+      "GOOD statics destroyed\n",
+  };
+  std::size_t from = 0;
+  for (const char* text : expected) {
+    const std::size_t found = run.output.find(text, from);
+    ASSERT_NE(found, std::string::npos) << "missing after " << from << ": " << text;
+    from = found + 1;
+  }
+}
+
+TEST(Modules, ObjectsLeftOpenAreReportedAfterTheCommand) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "GOOD_LEAK\nDOCS\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 1);
+  const std::size_t opened = At(run.output, "GOOD opened the current space\n");
+  const std::size_t reported = At(run.output, "Error: GOOD_LEAK left AcDbBlockTableRecord ");
+  const std::size_t next = At(run.output, "Command: DOCS");
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(reported, std::string::npos);
+  ASSERT_NE(next, std::string::npos);
+  EXPECT_LT(opened, reported);
+  EXPECT_LT(reported, next);
+  EXPECT_NE(At(run.output, " open for read.\n"), std::string::npos);
+  // Reported once: the next command did not open it.
+  EXPECT_EQ(Count(run.output, "left AcDbBlockTableRecord"), 1);
+}
+
+TEST(Modules, TransparentModuleCommandRunsInsideAPrompt) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n'GOOD_HELLO\n1\nDOCS\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 0);
+  const std::size_t hello = At(run.output, "GOOD hello\n");
+  ASSERT_NE(hello, std::string::npos);
+  // The prompt is asked again after it, and takes the number.
+  EXPECT_NE(run.output.find("Drawing number to make current (1-2) <2>: 1\n", hello), std::string::npos);
+  EXPECT_NE(At(run.output, "* 1  Drawing1.dxf"), std::string::npos);
+}
+
+TEST(Modules, ACommandRunsAnotherThroughAcedCommand) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "GOOD_DOCS\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 0);
+  const std::size_t listed = At(run.output, "Open drawings");
+  const std::size_t answered = At(run.output, "GOOD acedCommand answered 5100\n");
+  ASSERT_NE(listed, std::string::npos);
+  ASSERT_NE(answered, std::string::npos);
+  EXPECT_LT(listed, answered);
+}
+
+TEST(Modules, ApplicationInfoComesFromTheRegistryFile) {
+  struct Case {
+    std::string registry;  // "" for no --registry
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"[good]\nDESCRIPTION=Good test module cc\n", "GOOD registered as \"Good test module cc\"\n"},
+      {"[Other]\nDESCRIPTION=x\n", "GOOD not registered\n"},
+      {"", "GOOD not registered\n"},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"--no-module"};
+    if (!test.registry.empty()) {
+      arguments.push_back("--registry");
+      arguments.push_back(folder.Write("apps.ini", test.registry).string());
+    }
+    const auto run = RunScript(folder, Load("test_good") + "GOOD_APPINFO\n", arguments);
+    SCOPED_TRACE(test.registry + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(At(run.output, test.expected), std::string::npos);
+  }
+}
+
+TEST(Modules, ABadRegistryFileStopsTheProgram) {
+  ScratchFolder folder;
+  const std::string registry = folder.Write("apps.ini", "[good]\nNAME=x\n").string();
+  const auto run = RunScript(folder, "DOCS\n", {"--no-module", "--registry", registry});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find(registry + ":2: unknown key"), std::string::npos) << run.errors;
+  EXPECT_EQ(At(run.output, "Command:"), std::string::npos) << run.output;
+}
+
+TEST(Modules, TheModuleOptionLoadsAtStart) {
+  ScratchFolder folder;
+  const auto good = RunScript(folder, "GOOD_HELLO\n", {"--module", ModulePath("test_good")});
+  EXPECT_EQ(good.status, 0) << good.errors;
+  EXPECT_NE(At(good.output, "GOOD hello\n"), std::string::npos) << good.output;
+
+  const auto missing = RunScript(folder, "DOCS\n", {"--module", (folder.Path() / "none.arx").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.errors.find("no such module file"), std::string::npos) << missing.errors;
+  EXPECT_NE(At(missing.output, "Open drawings"), std::string::npos) << missing.output;
+}
+
+TEST(Modules, TheDefaultModuleIsNeverTakenFromTheWorkingFolder) {
+  ScratchFolder folder;
+  std::filesystem::copy_file(ModulePath("test_good"), folder.Path() / "Tallymere v80.arx");
+  const auto run = RunScript(folder, "DOCS\n", {});
+  EXPECT_EQ(At(run.output, "GOOD initialised"), std::string::npos) << run.output;
+}
+
+TEST(Modules, TheHostServicesAreThoseModulesReach) {
+  EXPECT_EQ(AcEdCommandStack::cast(acrxSysRegistry()->at(ACRX_COMMAND_DOCK)), acedRegCmds);
+  EXPECT_EQ(acedRegCmds, &cad::commands::Commands());
+  EXPECT_EQ(acrxSysRegistry()->at(L"NO_SUCH_SERVICE"), nullptr);
+  EXPECT_EQ(acrxDynamicLinker, nullptr);
+  {
+    cad::apps::ModuleLoader loader;
+    EXPECT_EQ(acrxDynamicLinker, &loader);
+    EXPECT_EQ(acrxSysRegistry()->at(ACRX_DYNAMIC_LINKER), static_cast<AcRxDynamicLinker*>(&loader));
+    int notAnId = 0;
+    EXPECT_FALSE(acrxDynamicLinker->unlockApplication(&notAnId));
+    EXPECT_TRUE(acrxDynamicLinker->isApplicationLocked(&notAnId));
+  }
+  EXPECT_EQ(acrxDynamicLinker, nullptr);
+}
+
+}  // namespace

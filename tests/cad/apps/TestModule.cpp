@@ -1,0 +1,127 @@
+// A small module for the host's loader tests, built in several variants by compile
+// definitions: TEST_MODULE_NAME (its command group and the prefix of what it prints),
+// TEST_MODULE_VERSION (what acrxGetApiVersion answers), TEST_MODULE_NO_ENTRY (no
+// acrxEntryPoint export), TEST_MODULE_LOCKED (never unlocks itself),
+// TEST_MODULE_REFUSE_INIT (registers a command, then refuses kInitAppMsg),
+// TEST_MODULE_KEEP_COMMANDS (forgets to remove its commands at unload).
+//
+// Its commands, each NAME_suffix in group NAME: NAME_HELLO (transparent) prints a line;
+// NAME_LEAK opens the current space for read and leaves it open; NAME_DOCS runs DOCS
+// through acedCommand; NAME_APPINFO prints its registry description.
+
+#include <cstdio>
+
+#include "cad/sdk/Arx.h"
+
+#ifndef TEST_MODULE_NAME
+#error TEST_MODULE_NAME must name the variant
+#endif
+#ifndef TEST_MODULE_VERSION
+#define TEST_MODULE_VERSION 0x110000
+#endif
+
+#define TM_WIDEN2(text) L##text
+#define TM_WIDEN(text) TM_WIDEN2(text)
+#define TM_NAME TM_WIDEN(TEST_MODULE_NAME)
+
+namespace {
+
+// Proves at unload that dlclose ran the module's static destructors.
+struct StaticWitness {
+  ~StaticWitness() {
+    std::printf("%s statics destroyed\n", TEST_MODULE_NAME);
+    std::fflush(stdout);
+  }
+} g_witness;
+
+void Hello() { acutPrintf(L"%ls hello\n", TM_NAME); }
+
+void Leak() {
+  AcDbDatabase* database = acdbHostApplicationServices()->workingDatabase();
+  AcDbObject* space = nullptr;
+  if (acdbOpenObject(space, database->currentSpaceId(), AcDb::kForRead) == Acad::eOk) {
+    acutPrintf(L"%ls opened the current space\n", TM_NAME);
+  }
+}
+
+void Docs() {
+  const int status = acedCommand(RTSTR, L"DOCS", RTNONE);
+  acutPrintf(L"%ls acedCommand answered %d\n", TM_NAME, status);
+}
+
+void AppInfo() {
+  AcadAppInfo info;
+  info.setAppName(TM_NAME);
+  if (info.readFromRegistry() == AcadApp::eOk) {
+    acutPrintf(L"%ls registered as \"%ls\"\n", TM_NAME, info.appDesc());
+  } else {
+    acutPrintf(L"%ls not registered\n", TM_NAME);
+  }
+}
+
+struct CommandEntry {
+  const wchar_t* suffix;
+  Adesk::Int32 flags;
+  AcRxFunctionPtr function;
+};
+const CommandEntry kCommands[] = {
+    {L"_HELLO", ACRX_CMD_TRANSPARENT, &Hello},
+    {L"_LEAK", ACRX_CMD_MODAL, &Leak},
+    {L"_DOCS", ACRX_CMD_MODAL, &Docs},
+    {L"_APPINFO", ACRX_CMD_MODAL, &AppInfo},
+};
+
+std::wstring CommandName(const CommandEntry& entry) { return std::wstring(TM_NAME) + entry.suffix; }
+
+void AddCommands() {
+  for (const CommandEntry& entry : kCommands) {
+    const std::wstring name = CommandName(entry);
+    acedRegCmds->addCommand(TM_NAME, name.c_str(), name.c_str(), entry.flags, entry.function);
+  }
+}
+
+const ACHAR* DocumentTitle(void* packet) {
+  return packet != nullptr ? static_cast<AcApDocument*>(packet)->docTitle() : L"(none)";
+}
+
+class CTestApp : public AcRxArxApp {
+ public:
+  AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
+#ifndef TEST_MODULE_LOCKED
+    acrxDynamicLinker->unlockApplication(pkt);
+#endif
+    acrxDynamicLinker->registerAppMDIAware(pkt);
+    AddCommands();
+    acutPrintf(L"%ls initialised\n", TM_NAME);
+#ifdef TEST_MODULE_REFUSE_INIT
+    return AcRx::kRetError;
+#else
+    return AcRx::kRetOK;
+#endif
+  }
+  AcRx::AppRetCode On_kUnloadAppMsg(void*) override {
+#ifndef TEST_MODULE_KEEP_COMMANDS
+    acedRegCmds->removeGroup(TM_NAME);
+#endif
+    acutPrintf(L"%ls unloading\n", TM_NAME);
+    return AcRx::kRetOK;
+  }
+  AcRx::AppRetCode On_kLoadDwgMsg(void* pkt) override {
+    acutPrintf(L"%ls drawing loaded %ls\n", TM_NAME, DocumentTitle(pkt));
+    return AcRx::kRetOK;
+  }
+  AcRx::AppRetCode On_kUnloadDwgMsg(void* pkt) override {
+    acutPrintf(L"%ls drawing unloaded %ls\n", TM_NAME, DocumentTitle(pkt));
+    return AcRx::kRetOK;
+  }
+};
+
+CTestApp g_app;
+
+}  // namespace
+
+#ifndef TEST_MODULE_NO_ENTRY
+extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* pkt) { return g_app.Dispatch(msg, pkt); }
+#endif
+
+extern "C" int acrxGetApiVersion() { return TEST_MODULE_VERSION; }
