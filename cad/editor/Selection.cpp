@@ -224,11 +224,13 @@ bool AskCorner(const wchar_t* prompt, AcGePoint3d& corner) {
   return true;
 }
 
-std::vector<AcDbObjectId> SelectPicked(const SpaceScan& scan, TypeFilter& filter,
-                                       const AcGePoint3d& point) {
+// The entities a picked point touches, of any type: as in CAD hosts, a pick on an entity
+// that the filter refuses selects nothing rather than starting a box.
+std::vector<AcDbObjectId> TouchedAt(const SpaceScan& scan, const AcGePoint3d& point) {
   const Box square{point.x - g_pickDistance, point.y - g_pickDistance, point.x + g_pickDistance,
                    point.y + g_pickDistance};
-  return SelectInBox(scan, filter, square, BoxTest::kCrossing);
+  TypeFilter anyType;
+  return SelectInBox(scan, anyType, square, BoxTest::kCrossing);
 }
 
 void ReportFound(Console& console, std::size_t found, std::size_t changed, bool removing,
@@ -264,8 +266,10 @@ int SelectInteractively(const SpaceScan& scan, TypeFilter& filter, Selection& se
 
     std::vector<AcDbObjectId> found;
     if (status == RTNORM) {
-      found = SelectPicked(scan, filter, picked.point);
-      if (found.empty()) {
+      found = TouchedAt(scan, picked.point);
+      const bool touchedAny = !found.empty();
+      std::erase_if(found, [&](const AcDbObjectId& id) { return !filter.Accepts(id); });
+      if (!touchedAny) {
         AcGePoint3d opposite;
         if (!AskCorner(L"Specify opposite corner: ", opposite)) return RTCAN;
         found = SelectInBox(scan, filter, BoxOf(picked.point, opposite),
