@@ -1,0 +1,175 @@
+#include "expr/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "expr/ExpressionExcept.h"
+
+namespace {
+
+constexpr int kMaxOrder = 307;        // of an exponent read and of a number written
+constexpr int kLastFixedOrder = 13;   // decimal orders above it are written with "e"
+constexpr int kMaxDecimals = 12;      // in fixed notation
+constexpr int kMaxFixedDigits = 15;   // significant digits in fixed notation
+constexpr int kExponentDigits = 13;   // significant digits in exponent form
+
+[[noreturn]] void ThrowNumberError() { throw ExpressionExcept(ExprMessage::kNumberError); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 10^n for n >= 0: the result takes the base for each set bit from the lowest, and the
+// base is squared at every step. Fixing this order keeps every written digit the same
+// whichever compiler or library builds it.
+double PowerOfTen(int n) {
+  double result = 1.0;
+  double base = 10.0;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) result *= base;
+    base *= base;
+  }
+  return result;
+}
+
+// The exponent after "e": an optional sign, then digits. Without any digit the literal
+// is refused like any other bad exponent, so "1e+" is not silently 1.
+int ReadExponent(std::string_view text) {
+  bool negative = false;
+  bool anyDigit = false;
+  int k = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '-' || c == '+') && i == 0) {
+      negative = c == '-';
+    } else if (IsDigit(c)) {
+      anyDigit = true;
+      // Stop growing once out of range so that a long run of digits cannot overflow.
+      if (k <= kMaxOrder) k = k * 10 + (c - '0');
+    } else {
+      ThrowNumberError();
+    }
+  }
+  if (!anyDigit || k > kMaxOrder) ThrowNumberError();
+  return negative ? -k : k;
+}
+
+// Digit by digit in double arithmetic, on purpose not a correctly rounded conversion:
+// the value of a text must not depend on which conversion the library offers.
+double ReadDigits(std::string_view text, bool withExponent) {
+  double m = 0.0;
+  double q = 0.0;  // fraction divisor; 0 while the integer part is read
+  bool negative = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' || c == '+') {
+      if (i != 0) ThrowNumberError();
+      negative = c == '-';
+    } else if (c == '.') {
+      if (q != 0.0) ThrowNumberError();
+      q = 10.0;
+    } else if (IsDigit(c)) {
+      const int d = c - '0';
+      if (q == 0.0) {
+        m = m * 10.0 + d;
+      } else {
+        m = m + d / q;
+        q = q * 10.0;
+      }
+    } else if (withExponent && (c == 'e' || c == 'E')) {
+      break;
+    } else {
+      ThrowNumberError();
+    }
+  }
+  if (negative) m = -m;
+  if (i == text.size()) return m;
+  return std::pow(10.0, ReadExponent(text.substr(i + 1))) * m;
+}
+
+// The decimal digits of a whole number a >= 0, most significant first; "0" for zero.
+std::string WholeDigits(double whole) {
+  std::string digits;
+  for (; whole > 1e-13; whole = std::floor(whole / 10.0)) {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(std::fmod(whole, 10.0))));
+  }
+  if (digits.empty()) return "0";
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+// a >= 0 in fixed notation: whole digits, then as many decimals as keep the text at
+// fifteen significant digits (twelve at most), rounded by a nudge of half the last
+// decimal and truncated.
+std::string FixedText(double a) {
+  double whole = std::floor(a);
+  std::string text = WholeDigits(whole);
+  const int decimals = std::min(kMaxDecimals, kMaxFixedDigits - static_cast<int>(text.size()));
+  double fraction = a - whole + 5.0 / PowerOfTen(decimals + 1);
+  // Just below a whole number the nudge carries the fraction over 1; that carry belongs
+  // to the whole part, or the first decimal would be "ten".
+  if (fraction >= 1.0) {
+    whole += 1.0;
+    fraction -= 1.0;
+    text = WholeDigits(whole);
+  }
+  std::string decimalsText;
+  for (int n = 0; n < decimals; ++n) {
+    fraction *= 10.0;
+    const double digit = std::trunc(fraction);
+    decimalsText.push_back(static_cast<char>('0' + static_cast<int>(digit)));
+    fraction -= digit;
+  }
+  decimalsText.erase(decimalsText.find_last_not_of('0') + 1);
+  if (!decimalsText.empty()) text += '.' + decimalsText;
+  return text;
+}
+
+// |x| in exponent form, scaled by its decimal order k: the mantissa lies below 1 for
+// small values because k is the whole part of |log10|, so 1.5e-20 is "0.15e-19".
+std::string ExponentText(double x, double order, int k) {
+  double s = order >= 0.0 ? std::fabs(x * (1.0 / PowerOfTen(k))) : std::fabs(x * PowerOfTen(k));
+  std::string text;
+  for (int n = 0; n < kExponentDigits; ++n) {
+    const double t = std::trunc(s);
+    text.push_back(static_cast<char>('0' + static_cast<int>(std::fmod(t, 10.0))));
+    if (n == 0) text.push_back('.');
+    s = (s - t) * 10.0;
+  }
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  text += 'e';
+  if (order < 0.0) text += '-';
+  text += std::to_string(k);
+  return text;
+}
+
+}  // namespace
+
+double ReadNumber(const std::string& text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '=' || c == ':') && i + 1 < text.size()) {
+      kept.clear();
+    } else if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
+      kept.push_back(c);
+    }
+  }
+  if (kept.empty()) ThrowNumberError();
+  return ReadDigits(kept, false);
+}
+
+double ReadLiteral(const std::string& text) { return ReadDigits(text, true); }
+
+std::string FormatNumber(double x) {
+  if (std::isnan(x)) ThrowNumberError();
+  if (x == 0.0) return "0";
+  const double a = std::fabs(x);
+  const double order = std::log10(a);
+  const double k = std::trunc(std::fabs(order));
+  if (std::isinf(a) || k > kMaxOrder) ThrowNumberError();
+  std::string text = k <= kLastFixedOrder ? FixedText(a) : ExponentText(x, order, static_cast<int>(k));
+  if (x < 0.0 && text != "0") text.insert(0, 1, '-');
+  return text;
+}
