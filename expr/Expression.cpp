@@ -111,7 +111,12 @@ void Expression::SetExpression(const std::string& text) {
 
   m_wrapped = "(" + target + "=(" + part + "))";
   m_target = target;
-  if (m_variables.find(m_target) == m_variables.end()) DefineVariable(m_target, Value::Number(0));
+  auto defined = m_variables.find(m_target);
+  if (defined == m_variables.end()) {
+    DefineVariable(m_target, Value::Number(0));
+    defined = m_variables.find(m_target);
+  }
+  m_targetValue = &defined->second;
   m_tokens.clear();
   try {
     Tokenize();
@@ -236,11 +241,25 @@ FunctionEntry Expression::FindEntry(std::string_view name) const {
   return it->second;
 }
 
-Value Expression::Evaluate() { return EvaluateFor("ans"); }
+Value Expression::Evaluate() {
+  // "ans" is looked up once: variables are never removed, so its node stays.
+  if (m_ans == nullptr) {
+    auto it = m_variables.find(std::string_view("ans"));
+    if (it == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableMissing, "ans");
+    m_ans = &it->second;
+  }
+  Run();
+  return *m_ans;
+}
 
 Value Expression::EvaluateFor(const std::string& name) {
   auto result = m_variables.find(name);
   if (result == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableMissing, name);
+  Run();
+  return result->second;
+}
+
+void Expression::Run() {
   m_operators.clear();
   m_operands.clear();
   try {
@@ -248,18 +267,18 @@ Value Expression::EvaluateFor(const std::string& name) {
       if (token.isOperand != 0) {
         m_operands.push_back(token.operand);
       } else if (token.entry.IsOperator('(')) {
-        m_operators.push_back(token.entry);
+        m_operators.push_back(&token.entry);
       } else if (token.entry.IsOperator(')')) {
-        while (!m_operators.empty() && !m_operators.back().IsOperator('(')) Apply();
+        while (!m_operators.empty() && !m_operators.back()->IsOperator('(')) Apply();
         if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBracketsMismatch);
         m_operators.pop_back();
       } else {
         const std::int32_t priority = token.entry.priority;
-        while (!m_operators.empty() && !m_operators.back().IsOperator('(') &&
-               m_operators.back().priority >= priority) {
+        while (!m_operators.empty() && !m_operators.back()->IsOperator('(') &&
+               m_operators.back()->priority >= priority) {
           Apply();
         }
-        m_operators.push_back(token.entry);
+        m_operators.push_back(&token.entry);
       }
     }
     if (m_operands.size() != 1 || !m_operators.empty()) RaiseUnbalanced();
@@ -269,12 +288,12 @@ Value Expression::EvaluateFor(const std::string& name) {
     throw;
   }
   m_operands.clear();
-  return result->second;
 }
 
 void Expression::Apply() {
   if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBadExpression);
-  const FunctionEntry entry = m_operators.back();
+  // Nothing below touches the operator stack before the final pop.
+  const FunctionEntry& entry = *m_operators.back();
   const auto arity = static_cast<std::size_t>(entry.arity);
   if (entry.arity < 0 || m_operands.size() < arity) {
     throw ExpressionExcept(ExprMessage::kBadExpression);
@@ -285,13 +304,12 @@ void Expression::Apply() {
   // Arguments are converted strictly left to right, so that the first bad one is reported.
   switch (entry.callKind) {
     case kVariableReference: {
-      const auto index = static_cast<std::uint32_t>(entry.symbol);
-      const CStringTable* table = CurrentStringTable();
-      if (!table->Holds(index)) throw ExpressionExcept(ExprMessage::kBadExpression);
-      const std::string& name = table->Text(index);
-      auto it = m_variables.find(name);
-      if (it == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableUndefined, name);
-      result = it->second;
+      const Value* variable = FindVariable(static_cast<std::uint32_t>(entry.symbol));
+      if (variable == nullptr) {
+        throw ExpressionExcept(ExprMessage::kVariableUndefined,
+                               CurrentStringTable()->Text(static_cast<std::uint32_t>(entry.symbol)));
+      }
+      result = *variable;
       break;
     }
     case kIntegerOfNothing:
@@ -347,9 +365,25 @@ void Expression::Apply() {
     default:
       throw ExpressionExcept(ExprMessage::kUnrecognisedOperator);
   }
-  m_operands.resize(m_operands.size() - arity);
-  m_operands.push_back(result);
+  if (arity == 0) {
+    m_operands.push_back(result);
+  } else {
+    m_operands.resize(m_operands.size() - arity + 1);
+    m_operands.back() = result;
+  }
   m_operators.pop_back();
+}
+
+Value* Expression::FindVariable(std::uint32_t nameIndex) {
+  for (const auto& [index, value] : m_readVariables) {
+    if (index == nameIndex) return value;
+  }
+  const CStringTable* table = CurrentStringTable();
+  if (!table->Holds(nameIndex)) throw ExpressionExcept(ExprMessage::kBadExpression);
+  auto it = m_variables.find(table->Text(nameIndex));
+  if (it == m_variables.end()) return nullptr;
+  m_readVariables.emplace_back(nameIndex, &it->second);
+  return &it->second;
 }
 
 void Expression::RaiseUnbalanced() const {
@@ -391,7 +425,8 @@ Value Expression::ApplyOperator(std::int32_t symbol, const Value& left, const Va
     }
     case '=': {
       const Value assigned = right;
-      m_variables.insert_or_assign(m_target, assigned);
+      if (m_targetValue == nullptr) m_targetValue = &m_variables[m_target];
+      *m_targetValue = assigned;
       return assigned;
     }
     default:

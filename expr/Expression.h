@@ -68,11 +68,13 @@ class Expression {
 
  private:
   void Tokenize();
+  void Run();
   void MarkSigns();
   void Apply();
   void RaiseUnbalanced() const;
+  Value* FindVariable(std::uint32_t nameIndex);
 
-  std::vector<FunctionEntry> m_operators;
+  std::vector<const FunctionEntry*> m_operators;  // entries of m_tokens, which a run leaves alone
   std::vector<Value> m_operands;
   std::vector<Token> m_tokens;
   CStringTable m_strings;
@@ -81,4 +83,10 @@ class Expression {
   FunctionTable m_functions;
   std::string m_wrapped;
   std::string m_target;
+
+  // Shortcuts into m_variables, whose nodes never move or go away: the target's value, that of "ans",
+  // and the values of the variables read so far by the string-table index of their name.
+  Value* m_targetValue = nullptr;
+  Value* m_ans = nullptr;
+  std::vector<std::pair<std::uint32_t, Value*>> m_readVariables;
 };

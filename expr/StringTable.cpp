@@ -5,6 +5,12 @@
 
 namespace {
 
+// The top bits of the hash, which the slot position (its low bits) does not use up.
+std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
+
+// The last of LiveTables(), kept apart because every conversion of a text reads it.
+CStringTable* g_currentTable = nullptr;
+
 // Live tables, oldest first. Engines are few and short-lived, so a vector does.
 std::vector<CStringTable*>& LiveTables() {
   static std::vector<CStringTable*> tables;
@@ -14,42 +20,47 @@ std::vector<CStringTable*>& LiveTables() {
 }  // namespace
 
 std::uint32_t CStringTable::Intern(std::string_view text) {
-  if (m_entries.size() * 2 >= m_slots.size()) Grow();
-  const std::size_t full = std::hash<std::string_view>{}(text);
-  const auto hash = static_cast<std::uint32_t>(full);
-  const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t at = full & mask;; at = (at + 1) & mask) {
-    Slot& slot = m_slots[at];
-    if (slot.entry == 0) {
-      m_entries.emplace_back(text);
-      slot = {static_cast<std::uint32_t>(m_entries.size()), hash};
-      return slot.entry - 1;
-    }
-    if (slot.hash == hash && m_entries[slot.entry - 1] == text) return slot.entry - 1;
+  if (m_entries.size() * 2 >= m_tags.size()) Grow();
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  const std::uint8_t tag = TagOf(hash);
+  const std::size_t mask = m_tags.size() - 1;
+  std::size_t at = hash & mask;
+  for (; m_tags[at] != 0; at = (at + 1) & mask) {
+    if (m_tags[at] == tag && m_entries[m_slots[at]] == text) return m_slots[at];
   }
+  const auto index = static_cast<std::uint32_t>(m_entries.size());
+  m_entries.emplace_back(text);
+  m_hashes.push_back(hash);
+  m_tags[at] = tag;
+  m_slots[at] = index;
+  return index;
 }
 
 void CStringTable::Grow() {
-  std::vector<Slot> slots(std::max<std::size_t>(64, m_slots.size() * 2), Slot{0, 0});
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
-    const std::size_t full = std::hash<std::string_view>{}(m_entries[i]);
-    std::size_t at = full & mask;
-    while (slots[at].entry != 0) at = (at + 1) & mask;
-    slots[at] = {i + 1, static_cast<std::uint32_t>(full)};
+  const std::size_t size = std::max<std::size_t>(64, m_tags.size() * 2);
+  std::vector<std::uint8_t> tags(size, 0);
+  std::vector<std::uint32_t> slots(size);
+  const std::size_t mask = size - 1;
+  for (std::uint32_t i = 0; i < m_hashes.size(); ++i) {
+    std::size_t at = m_hashes[i] & mask;
+    while (tags[at] != 0) at = (at + 1) & mask;
+    tags[at] = TagOf(m_hashes[i]);
+    slots[at] = i;
   }
+  m_tags.swap(tags);
   m_slots.swap(slots);
 }
 
-CStringTable* CurrentStringTable() {
-  auto& tables = LiveTables();
-  return tables.empty() ? nullptr : tables.back();
-}
+CStringTable* CurrentStringTable() { return g_currentTable; }
 
-void PushCurrentStringTable(CStringTable* table) { LiveTables().push_back(table); }
+void PushCurrentStringTable(CStringTable* table) {
+  LiveTables().push_back(table);
+  g_currentTable = table;
+}
 
 void RemoveCurrentStringTable(CStringTable* table) {
   auto& tables = LiveTables();
   auto it = std::find(tables.rbegin(), tables.rend(), table);
   if (it != tables.rend()) tables.erase(std::next(it).base());
+  g_currentTable = tables.empty() ? nullptr : tables.back();
 }

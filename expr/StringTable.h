@@ -25,15 +25,17 @@ class CStringTable {
   std::uint32_t Size() const { return static_cast<std::uint32_t>(m_entries.size()); }
 
  private:
-  struct Slot {
-    std::uint32_t entry;  // index + 1; 0 marks a free slot
-    std::uint32_t hash;   // low bits of the text's hash, to skip most comparisons
-  };
-
   void Grow();
 
   std::deque<std::string> m_entries;  // a deque, so that growing moves no entry
-  std::vector<Slot> m_slots;          // open addressing, a power of two in size
+  std::vector<std::uint32_t> m_hashes;  // per entry, so that growing reads no text
+
+  // The hash index: open addressing over a power-of-two number of slots. A slot's tag is
+  // 0 when it is free, else 0x80 with 7 bits of the hash; only a matching tag leads to
+  // the slot's entry. The tags are a byte each, so that the search for a new text stays
+  // in cache far longer than a table of whole entries would.
+  std::vector<std::uint8_t> m_tags;
+  std::vector<std::uint32_t> m_slots;  // entry index, where the tag is not 0
 };
 
 // The current table: that of the most recently constructed engine still alive; null when

@@ -21,10 +21,7 @@ const std::string& TableText(const Value& value) {
 
 }  // namespace
 
-double ToNumber(const Value& value) {
-  if (value.kind == ValueKind::kText) return ReadNumber(TableText(value));
-  return value.number;
-}
+double TextToNumber(const Value& value) { return ReadNumber(TableText(value)); }
 
 std::string ToText(const Value& value) {
   switch (value.kind) {

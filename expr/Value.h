@@ -38,7 +38,10 @@ struct Value {
 
 // kText: the number read out of the entry's text (raises "数字错误" when it holds none).
 // Any other kind: the payload.
-double ToNumber(const Value& value);
+double TextToNumber(const Value& value);  // the kText case, out of line
+inline double ToNumber(const Value& value) {
+  return value.kind == ValueKind::kText ? TextToNumber(value) : value.number;
+}
 
 // kNumber and kInteger: the general number text; kText: the entry; kBoolean: "false" for
 // 0, otherwise "true". Raises "参数类型未知" for any other kind code, and also for a text
