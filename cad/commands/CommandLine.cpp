@@ -92,26 +92,25 @@ int RunCommandWithAnswers(const std::wstring& name);
 
 }  // namespace
 
-RunStatus RunCommand(const std::wstring& typed, bool transparently) {
+RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal) {
   const Command* command = Commands().Find(typed);
   if (command == nullptr) return RunStatus::kUnknown;
   if (transparently && !command->IsTransparent()) return RunStatus::kNotTransparent;
+  const std::wstring name = command->localName();
+  std::wstring why;
   if (transparently && TransparentRunning()) {
-    PrintLine(L"A transparent command is running already; " + std::wstring(command->localName()) +
-              L" cannot start inside it.");
-    return RunStatus::kRefused;
+    why = L"A transparent command is running already; " + name + L" cannot start inside it.";
+  } else if (g_running.size() >= kMaxNesting) {
+    why = L"Commands are nested too deeply; " + name + L" does not run.";
+  } else {
+    why = SpaceRefusal(*command);
   }
-  if (g_running.size() >= kMaxNesting) {
-    ReportError(L"Commands are nested too deeply; " + std::wstring(command->localName()) + L" does not run.");
-    return RunStatus::kRefused;
-  }
-  if (const std::wstring refusal = SpaceRefusal(*command); !refusal.empty()) {
-    PrintLine(refusal);
+  if (!why.empty()) {
+    if (refusal != nullptr) *refusal = why;
     return RunStatus::kRefused;
   }
   // The command may remove itself (a module unloading) while it runs: keep copies.
   const AcRxFunctionPtr function = command->functionAddr();
-  const std::wstring name = command->localName();
   const OpenObjects before = SnapshotOpenObjects();
   g_running.push_back(Running{function, transparently});
   try {
@@ -141,7 +140,9 @@ int RunCommandLine() {
   cad::editor::Console& console = cad::editor::TheConsole();
   console.SetTransparentHook([](const std::wstring& name) {
     const std::wstring typed = !name.empty() && name[0] == L'\'' ? name.substr(1) : name;
-    const RunStatus status = RunCommand(typed, true);
+    std::wstring refusal;
+    const RunStatus status = RunCommand(typed, true, &refusal);
+    if (status == RunStatus::kRefused) PrintLine(refusal);
     return status == RunStatus::kDone;
   });
   g_quit = false;
@@ -166,7 +167,8 @@ int RunCommandLine() {
       continue;
     }
     g_lastCommand = name;
-    RunCommand(name, false);
+    std::wstring refusal;
+    if (RunCommand(name, false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
   }
   console.SetTransparentHook(nullptr);
   return console.ExitStatus();
@@ -192,12 +194,16 @@ void PrintLine(const std::wstring& text) { cad::editor::TheConsole().Print(text 
 namespace {
 
 int RunCommandWithAnswers(const std::wstring& name) {
-  const RunStatus status = RunCommand(name, false);
+  std::wstring refusal;
+  const RunStatus status = RunCommand(name, false, &refusal);
   if (status == RunStatus::kUnknown) {
     PrintLine(L"Unknown command \"" + name + L"\".");
     return RTERROR;
   }
-  if (status != RunStatus::kDone) return RTERROR;
+  if (status == RunStatus::kRefused) {
+    ReportError(refusal);
+    return RTERROR;
+  }
   return cad::editor::TheConsole().RunEnded() ? RTCAN : RTNORM;
 }
 

@@ -28,13 +28,14 @@ enum class RunStatus {
   kDone,            // the command ran (it may have been cancelled inside)
   kUnknown,         // no command has that name
   kNotTransparent,  // asked for transparently, and the command is not transparent
-  kRefused,         // not allowed now (tile mode, nesting); a message was printed
+  kRefused,         // not allowed now (tile mode, nesting): see the refusal
 };
 
 // Runs the command that typed names, as if entered now, then checks for objects it left
 // open. transparently: it was typed with an apostrophe at a prompt of another command.
-// Prints nothing for kUnknown and kNotTransparent; the caller tells the user.
-RunStatus RunCommand(const std::wstring& typed, bool transparently);
+// Prints nothing when the command does not run; the caller tells the user, for kRefused
+// with the text stored in *refusal (when given).
+RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal = nullptr);
 
 // The functions of the commands running now, outermost first.
 std::vector<AcRxFunctionPtr> RunningFunctions();

@@ -96,7 +96,7 @@ TEST(Modules, ARefusingModuleIsClosedAgain) {
   const auto run = RunScript(folder, Load("test_refuse"));
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
   EXPECT_EQ(Count(run.output, "REFUSE initialised"), 1);
-  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 4 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 8 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "REFUSE statics destroyed"), 1);
   EXPECT_EQ(Count(run.output, "REFUSE unloading"), 0);
 }
@@ -123,7 +123,7 @@ TEST(Modules, CommandsAModuleLeavesBehindAreRemovedWithIt) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_keeper") + Unload("test_keeper") + "KEEPER_HELLO\n");
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
-  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 4 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 8 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "KEEPER statics destroyed"), 1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("Unknown command \"KEEPER_HELLO\""), std::string::npos);
@@ -213,6 +213,47 @@ TEST(Modules, ACommandRunsAnotherThroughAcedCommand) {
   ASSERT_NE(listed, std::string::npos);
   ASSERT_NE(answered, std::string::npos);
   EXPECT_LT(listed, answered);
+}
+
+TEST(Modules, CommandsThatCannotOrMustNotRunEndCleanly) {
+  struct Case {
+    const char* name;
+    std::string lines;    // after loading test_good
+    int status;
+    std::string output;   // expected in standard output
+    std::string errors;   // expected in standard error ("" for none)
+  };
+  const Case cases[] = {
+      {"a module cannot unload itself from its own command", "GOOD_ARX\nUnload\ntest_good\nGOOD_HELLO\n", 1,
+       "Error: \"test_good.arx\" cannot be unloaded while one of its commands is running.\n"
+       "GOOD ARX answered 5100\nCommand: GOOD_HELLO\nGOOD hello\n",
+       ""},
+      {"endless nesting stops", "GOOD_RECURSE\nDOCS\n", 1,
+       "Error: Commands are nested too deeply; GOOD_RECURSE does not run.\nCommand: DOCS", ""},
+      {"an exception ends only the command", "GOOD_THROW\nDOCS\n", 1,
+       "Error: GOOD_THROW stopped: thrown by GOOD\nCommand: DOCS", ""},
+      {"a paper-space command in model space", "GOOD_PAPER\nDOCS\n", 1, "Command: GOOD_PAPER\n",
+       "script.scr:4: GOOD_PAPER cannot be used while TILEMODE is 1."},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, Load("test_good") + test.lines);
+    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, test.status);
+    EXPECT_NE(At(run.output, test.output), std::string::npos);
+    if (test.errors.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(test.errors), std::string::npos);
+    }
+    EXPECT_EQ(Count(run.output, "GOOD statics destroyed"), 1);
+  }
+}
+
+TEST(Modules, NestingStopsAtSixteenCommands) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "GOOD_RECURSE\n");
+  EXPECT_EQ(Count(run.output, "GOOD recursing\n"), 16) << run.output;
 }
 
 TEST(Modules, ApplicationInfoComesFromTheRegistryFile) {

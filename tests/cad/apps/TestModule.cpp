@@ -7,9 +7,12 @@
 //
 // Its commands, each NAME_suffix in group NAME: NAME_HELLO (transparent) prints a line;
 // NAME_LEAK opens the current space for read and leaves it open; NAME_DOCS runs DOCS
-// through acedCommand; NAME_APPINFO prints its registry description.
+// through acedCommand; NAME_APPINFO prints its registry description; NAME_ARX runs ARX
+// (whose prompts then read the script); NAME_RECURSE runs itself through acedCommand;
+// NAME_THROW throws; NAME_PAPER is flagged for paper space only.
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "cad/sdk/Arx.h"
 
@@ -59,6 +62,21 @@ void AppInfo() {
   }
 }
 
+void Arx() {
+  const int status = acedCommand(RTSTR, L"ARX", RTNONE);
+  acutPrintf(L"%ls ARX answered %d\n", TM_NAME, status);
+}
+
+void Recurse() {
+  acutPrintf(L"%ls recursing\n", TM_NAME);
+  const std::wstring self = std::wstring(TM_NAME) + L"_RECURSE";
+  acedCommand(RTSTR, self.c_str(), RTNONE);
+}
+
+void Throw() { throw std::runtime_error("thrown by " TEST_MODULE_NAME); }
+
+void Paper() { acutPrintf(L"%ls in paper space\n", TM_NAME); }
+
 struct CommandEntry {
   const wchar_t* suffix;
   Adesk::Int32 flags;
@@ -69,6 +87,10 @@ const CommandEntry kCommands[] = {
     {L"_LEAK", ACRX_CMD_MODAL, &Leak},
     {L"_DOCS", ACRX_CMD_MODAL, &Docs},
     {L"_APPINFO", ACRX_CMD_MODAL, &AppInfo},
+    {L"_ARX", ACRX_CMD_MODAL, &Arx},
+    {L"_RECURSE", ACRX_CMD_MODAL, &Recurse},
+    {L"_THROW", ACRX_CMD_MODAL, &Throw},
+    {L"_PAPER", ACRX_CMD_NOTILEMODE, &Paper},
 };
 
 std::wstring CommandName(const CommandEntry& entry) { return std::wstring(TM_NAME) + entry.suffix; }
