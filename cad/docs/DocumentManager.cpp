@@ -21,17 +21,23 @@ std::wstring TitleOf(const std::wstring& path) {
 }  // namespace
 
 Document::Document(std::unique_ptr<AcDbDatabase> database, std::wstring path, std::wstring title)
-    : m_database(std::move(database)), m_path(std::move(path)), m_title(std::move(title)) {}
+    : m_database(std::move(database)),
+      m_path(std::move(path)),
+      m_title(std::move(title)),
+      m_savedChangeCount(m_database->changeCount()) {}
 
 Document::~Document() = default;
 
 const ACHAR* Document::fileName() const { return m_path.empty() ? m_title.c_str() : m_path.c_str(); }
 
-bool Document::IsModified() const { return m_forcedModified; }
+bool Document::IsModified() const {
+  return m_forcedModified || m_database->changeCount() != m_savedChangeCount;
+}
 
 void Document::MarkSaved(const std::wstring& path) {
   m_path = path;
   m_title = TitleOf(path);
+  m_savedChangeCount = m_database->changeCount();
   m_forcedModified = false;
 }
 

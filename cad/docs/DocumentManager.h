@@ -27,9 +27,9 @@ class Document final : public AcApDocument {
   // The file the drawing was read from or last saved to; empty for a drawing never saved.
   const std::wstring& Path() const { return m_path; }
 
-  // Whether the drawing changed since it was created, read or saved. The file layer calls
-  // MarkSaved after writing it (the path becomes the drawing's file); commands that change
-  // the drawing outside the database's objects call MarkModified.
+  // Whether the drawing changed since it was created, read or saved: its database's
+  // change count moved, or MarkModified was called. The file layer calls MarkSaved after
+  // writing it (the path becomes the drawing's file).
   bool IsModified() const;
   void MarkModified() { m_forcedModified = true; }
   void MarkSaved(const std::wstring& path);
@@ -38,6 +38,7 @@ class Document final : public AcApDocument {
   std::unique_ptr<AcDbDatabase> m_database;
   std::wstring m_path;
   std::wstring m_title;
+  Adesk::UInt64 m_savedChangeCount;
   bool m_forcedModified = false;
 };
 

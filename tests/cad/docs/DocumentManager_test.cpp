@@ -164,6 +164,17 @@ TEST(Document, ModifiedStateFollowsMarksAndSaving) {
   EXPECT_FALSE(document.IsModified());
   EXPECT_STREQ(document.docTitle(), L"plan.dxf");
   EXPECT_STREQ(document.fileName(), L"/some/folder/plan.dxf");
+
+  // A change to the drawing itself counts too, until the next save.
+  ASSERT_EQ(document.database()->setTextsize(7.5), Acad::eOk);
+  EXPECT_TRUE(document.IsModified());
+  document.MarkSaved(L"/some/folder/plan2.dxf");
+  EXPECT_FALSE(document.IsModified());
+  // Reading is no change.
+  AcDbBlockTable* table = nullptr;
+  ASSERT_EQ(document.database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+  table->close();
+  EXPECT_FALSE(document.IsModified());
 }
 
 TEST(DocumentManager, OpeningWithoutAReaderFailsWithAMessage) {
