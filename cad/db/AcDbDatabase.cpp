@@ -6,10 +6,56 @@
 
 #include "cad/db/Stub.h"
 
+namespace {
+
+// Handle to stub. Handles are mostly dense (given out from the seed, or read from a file
+// that was written so), so they index a table; a handle far beyond the table goes to a
+// hash map instead of growing the table.
+class HandleIndex {
+public:
+    AcDbStub* Find(Adesk::UInt64 h) const {
+        if (h < m_dense.size()) return m_dense[h];
+        const auto it = m_sparse.find(h);
+        return it != m_sparse.end() ? it->second : nullptr;
+    }
+    void Insert(Adesk::UInt64 h, AcDbStub* stub) {
+        if (h >= m_dense.size() && h < 2 * m_dense.size() + 4096) {
+            m_dense.resize(std::max<std::size_t>(h + 1, 2 * m_dense.size()), nullptr);
+            // Sparse entries the table now covers move into it.
+            for (auto it = m_sparse.begin(); it != m_sparse.end();) {
+                if (it->first < m_dense.size()) {
+                    m_dense[it->first] = it->second;
+                    it = m_sparse.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (h < m_dense.size()) {
+            m_dense[h] = stub;
+        } else {
+            m_sparse[h] = stub;
+        }
+    }
+    void Erase(Adesk::UInt64 h) {
+        if (h < m_dense.size()) {
+            m_dense[h] = nullptr;
+        } else {
+            m_sparse.erase(h);
+        }
+    }
+
+private:
+    std::vector<AcDbStub*> m_dense;
+    std::unordered_map<Adesk::UInt64, AcDbStub*> m_sparse;
+};
+
+}  // namespace
+
 struct AcDbDatabase::Impl {
     // A deque keeps every stub where it was made: ids point at them.
     std::deque<AcDbStub> stubs;
-    std::unordered_map<Adesk::UInt64, AcDbStub*> byHandle;
+    HandleIndex byHandle;
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
 };
@@ -49,7 +95,8 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_un
     m_textStyleTable = AddTable<AcDbTextStyleTable>(*this);
     m_modelSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_MODEL_SPACE);
     m_paperSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_PAPER_SPACE);
-    m_clayer = AddRecord<AcDbLayerTableRecord>(m_layerTable, L"0");
+    m_layerZero = AddRecord<AcDbLayerTableRecord>(m_layerTable, L"0");
+    m_clayer = m_layerZero;
     m_textstyle = AddRecord<AcDbTextStyleTableRecord>(m_textStyleTable, L"Standard");
     m_impl->assignHandles = true;
     m_changeCount = 0;
@@ -132,7 +179,7 @@ Acad::ErrorStatus AcDbDatabase::setHandseed(const AcDbHandle& seed) {
 
 AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, Acad::ErrorStatus& es) {
     AcDbHandle h = handle;
-    if (!h.isNull() && m_impl->byHandle.count(h.value()) != 0) {
+    if (!h.isNull() && m_impl->byHandle.Find(h.value()) != nullptr) {
         es = Acad::eDuplicateHandle;
         return nullptr;
     }
@@ -143,7 +190,7 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
     stub.objectClass = pObj->isA();
     stub.handle = h;
     if (!h.isNull()) {
-        m_impl->byHandle.emplace(h.value(), &stub);
+        m_impl->byHandle.Insert(h.value(), &stub);
         m_impl->maxHandle = std::max(m_impl->maxHandle, h.value());
         if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
     }
@@ -156,9 +203,9 @@ Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& retId, bool create
                                                 const AcDbHandle& objHandle, Adesk::UInt32) const {
     retId = AcDbObjectId();
     if (objHandle.isNull()) return Acad::eNullHandle;
-    const auto it = m_impl->byHandle.find(objHandle.value());
-    if (it == m_impl->byHandle.end()) return createIfNotFound ? Acad::eNotImplementedYet : Acad::eUnknownHandle;
-    retId = AcDbObjectId(it->second);
+    AcDbStub* stub = m_impl->byHandle.Find(objHandle.value());
+    if (stub == nullptr) return createIfNotFound ? Acad::eNotImplementedYet : Acad::eUnknownHandle;
+    retId = AcDbObjectId(stub);
     return Acad::eOk;
 }
 
@@ -168,10 +215,10 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
     if (handle.isNull()) return Acad::eNullHandle;
     AcDbStub* stub = id.stub();
     if (stub->handle == handle) return Acad::eOk;
-    if (m_impl->byHandle.count(handle.value()) != 0) return Acad::eDuplicateHandle;
-    if (!stub->handle.isNull()) m_impl->byHandle.erase(stub->handle.value());
+    if (m_impl->byHandle.Find(handle.value()) != nullptr) return Acad::eDuplicateHandle;
+    if (!stub->handle.isNull()) m_impl->byHandle.Erase(stub->handle.value());
     stub->handle = handle;
-    m_impl->byHandle.emplace(handle.value(), stub);
+    m_impl->byHandle.Insert(handle.value(), stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
     if (m_handseed.value() <= handle.value()) m_handseed = handle.value() + 1;
     hostChanged();
@@ -182,7 +229,7 @@ void AcDbDatabase::assignMissingHandles() {
     for (AcDbStub& stub : m_impl->stubs) {
         if (!stub.handle.isNull()) continue;
         stub.handle = m_handseed;
-        m_impl->byHandle.emplace(stub.handle.value(), &stub);
+        m_impl->byHandle.Insert(stub.handle.value(), &stub);
         m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
         m_handseed = stub.handle.value() + 1;
         hostChanged();

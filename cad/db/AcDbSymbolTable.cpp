@@ -213,11 +213,12 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
     // Properties that name records of another database (or none) are settled before the
     // entity joins: layer and text style by name, else the defaults.
     AcDbObjectId layer = pEntity->layerId();
-    if (layer.isNull() || layer.database() != db || layer.isErased()) {
+    if (layer.isNull()) {
+        layer = db->layerZeroId();
+    } else if (layer.database() != db || layer.isErased()) {
         const auto* layers = cad::db::PeekAs<AcDbSymbolTable>(db->layerTableId());
-        if (layers == nullptr) return Acad::eNotInDatabase;
-        const AcDbObjectId byName = layer.isNull() ? AcDbObjectId() : layers->hostFind(pEntity->layer());
-        layer = byName.isNull() ? layers->hostFind(L"0") : byName;
+        const AcDbObjectId byName = layers != nullptr ? layers->hostFind(pEntity->layer()) : AcDbObjectId();
+        layer = byName.isNull() ? db->layerZeroId() : byName;
     }
     AcDbText* text = AcDbText::cast(pEntity);
     AcDbObjectId style;

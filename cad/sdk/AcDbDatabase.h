@@ -50,6 +50,8 @@ public:
     AcDbObjectId textStyleTableId() const { return m_textStyleTable; }
     AcDbObjectId modelSpaceId() const { return m_modelSpace; }
     AcDbObjectId paperSpaceId() const { return m_paperSpace; }
+    // Layer "0", which every drawing has.
+    AcDbObjectId layerZeroId() const { return m_layerZero; }
     // Model space when tile mode is on, else paper space.
     AcDbObjectId currentSpaceId() const { return m_tilemode ? m_modelSpace : m_paperSpace; }
 
@@ -118,6 +120,7 @@ private:
     AcDbObjectId m_textStyleTable;
     AcDbObjectId m_modelSpace;
     AcDbObjectId m_paperSpace;
+    AcDbObjectId m_layerZero;
     AcDbObjectId m_clayer;
     AcDbObjectId m_textstyle;
     AcDbHandle m_handseed = 1;

@@ -75,6 +75,29 @@ TEST_F(Database, FileHandlesForAFreshDatabase) {
     }
 }
 
+TEST_F(Database, HandlesFromAFileMayBeSparse) {
+    const Adesk::UInt64 handles[] = {0x30, 0x7FFFFFFFFFFFull, 0x1000, 0x2000, 0x1800, 0x80000, 0x31};
+    std::vector<AcDbObjectId> ids;
+    for (const Adesk::UInt64 h : handles) {
+        auto* line = new AcDbLine;
+        ASSERT_EQ(line->presetHandle(AcDbHandle(h)), Acad::eOk);
+        ids.push_back(Add(line));
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "handle " << handles[i]);
+        EXPECT_EQ(ids[i].handle().value(), handles[i]);
+        AcDbObjectId back;
+        ASSERT_EQ(m_db->getAcDbObjectId(back, false, AcDbHandle(handles[i])), Acad::eOk);
+        EXPECT_EQ(back, ids[i]);
+    }
+    EXPECT_EQ(m_db->handseed().value(), 0x800000000000ull);
+    ASSERT_EQ(m_db->setObjectHandle(ids[1], AcDbHandle(0x40)), Acad::eOk);
+    AcDbObjectId gone;
+    EXPECT_EQ(m_db->getAcDbObjectId(gone, false, AcDbHandle(0x7FFFFFFFFFFFull)), Acad::eUnknownHandle);
+    ASSERT_EQ(m_db->getAcDbObjectId(gone, false, AcDbHandle(0x40)), Acad::eOk);
+    EXPECT_EQ(gone, ids[1]);
+}
+
 TEST_F(Database, EveryKindOfChangeCounts) {
     const AcDbObjectId id = Add(new AcDbText(AcGePoint3d(), L"a"));
     {
