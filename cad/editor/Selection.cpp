@@ -180,11 +180,18 @@ std::vector<AcDbObjectId> SelectPrevious(const SpaceScan& scan, TypeFilter& filt
   return found;
 }
 
-// A selection being built, in selection order.
+// A selection being built, in selection order. The membership index is built only when a
+// second method adds to or removes from it: a single method's entities are distinct.
 class Selection {
  public:
   // Adds the entities not yet in it; returns how many were new.
   std::size_t Add(const std::vector<AcDbObjectId>& ids) {
+    if (m_order.empty()) {
+      m_order = ids;
+      m_indexed = false;
+      return ids.size();
+    }
+    Index();
     std::size_t added = 0;
     for (const AcDbObjectId& id : ids) {
       if (m_members.insert(id).second) {
@@ -195,6 +202,7 @@ class Selection {
     return added;
   }
   std::size_t Remove(const std::vector<AcDbObjectId>& ids) {
+    Index();
     std::size_t removed = 0;
     for (const AcDbObjectId& id : ids) removed += m_members.erase(id);
     if (removed > 0) {
@@ -206,8 +214,15 @@ class Selection {
   std::vector<AcDbObjectId> Take() { return std::move(m_order); }
 
  private:
+  void Index() {
+    if (m_indexed) return;
+    m_members = std::unordered_set<AcDbObjectId>(m_order.begin(), m_order.end());
+    m_indexed = true;
+  }
+
   std::vector<AcDbObjectId> m_order;
   std::unordered_set<AcDbObjectId> m_members;
+  bool m_indexed = true;
 };
 
 // Asks for a corner; Enter alone is refused. False when cancelled.
