@@ -87,7 +87,7 @@ double ReadDigits(std::string_view text, bool withExponent) {
   return std::pow(10.0, ReadExponent(text.substr(i + 1))) * m;
 }
 
-// The decimal digits of a whole number a >= 0, most significant first; "0" for zero.
+// The decimal digits of a whole number >= 0, most significant first; "0" for zero.
 std::string WholeDigits(double whole) {
   std::string digits;
   for (; whole > 1e-13; whole = std::floor(whole / 10.0)) {
