@@ -272,11 +272,13 @@ class Lexer {
 
  public:
   // expression: term (('|' | '+' | '-') term)*; term: number, name, '-' term, '(' expression ')'.
+  // Without withOr, a '|' ends the expression (style lists take it between their items).
   std::int64_t Evaluate(const std::vector<Token>& tokens, std::size_t& at,
-                        const std::map<std::string, std::int64_t, std::less<>>& defines) const {
+                        const std::map<std::string, std::int64_t, std::less<>>& defines,
+                        bool withOr = true) const {
     std::int64_t value = Term(tokens, at, defines);
     while (tokens[at].kind == TokenKind::kPunct &&
-           (tokens[at].text == "|" || tokens[at].text == "+" || tokens[at].text == "-")) {
+           ((withOr && tokens[at].text == "|") || tokens[at].text == "+" || tokens[at].text == "-")) {
       char op = tokens[at++].text[0];
       std::int64_t rhs = Term(tokens, at, defines);
       value = op == '|' ? (value | rhs) : op == '+' ? value + rhs : value - rhs;
@@ -472,7 +474,7 @@ class Parser {
     for (;;) {
       bool remove = IsName("NOT");
       if (remove) ++m_at;
-      std::int64_t bits = m_lexer.Evaluate(m_tokens, m_at, m_defines);
+      std::int64_t bits = m_lexer.Evaluate(m_tokens, m_at, m_defines, false);
       if (remove) style &= ~static_cast<DWORD>(bits);
       else style |= static_cast<DWORD>(bits);
       if (!IsPunct("|")) return style;

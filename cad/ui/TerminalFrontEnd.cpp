@@ -93,7 +93,7 @@ void TerminalFrontEnd::RunModal(HWND dialog) {
     }
     ActionStatus done = Execute(dialog, line);
     if (!done && !m_console.Reject(done.message)) {
-      EndDialog(dialog, IDCANCEL);
+      if (!driver.Ended()) EndDialog(dialog, IDCANCEL);
       break;
     }
   }
