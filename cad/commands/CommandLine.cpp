@@ -40,26 +40,36 @@ struct OpenObject {
   AcDb::OpenMode mode;
 };
 
-OpenObjects SnapshotOpenObjects(std::vector<OpenObject>* details = nullptr, const OpenObjects* before = nullptr) {
-  OpenObjects open;
+template <class Visit>
+void ForEachOpenObject(Visit visit) {
   cad::docs::DocumentManager* manager = cad::docs::Manager();
-  if (manager == nullptr) return open;
+  if (manager == nullptr) return;
   for (std::size_t i = 0; i < manager->Count(); ++i) {
     const AcDbDatabase* database = manager->At(i).database();
     if (database == nullptr || database->openObjectCount() == 0) continue;
     for (const AcDbOpenObjectInfo& info : database->openObjects()) {
       const unsigned count = info.mode == AcDb::kForWrite ? 1u : info.readers;
-      const auto key = std::make_pair(database, info.handle.value());
-      open[key] = count;
-      if (details != nullptr && before != nullptr) {
-        const auto earlier = before->find(key);
-        if (earlier == before->end() || earlier->second < count) {
-          details->push_back(OpenObject{info.className != nullptr ? info.className : L"object", info.handle, info.mode});
-        }
-      }
+      visit(std::make_pair(database, info.handle.value()), count, info);
     }
   }
+}
+
+OpenObjects SnapshotOpenObjects() {
+  OpenObjects open;
+  ForEachOpenObject([&open](const auto& key, unsigned count, const AcDbOpenObjectInfo&) { open[key] = count; });
   return open;
+}
+
+// The objects open more often now than in the snapshot.
+std::vector<OpenObject> OpenedSince(const OpenObjects& before) {
+  std::vector<OpenObject> opened;
+  ForEachOpenObject([&](const auto& key, unsigned count, const AcDbOpenObjectInfo& info) {
+    const auto earlier = before.find(key);
+    if (earlier == before.end() || earlier->second < count) {
+      opened.push_back(OpenObject{info.className != nullptr ? info.className : L"object", info.handle, info.mode});
+    }
+  });
+  return opened;
 }
 
 std::wstring HandleText(const AcDbHandle& handle) {
@@ -121,9 +131,7 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
     ReportError(name + L" stopped by an unexpected failure.");
   }
   g_running.pop_back();
-  std::vector<OpenObject> leftOpen;
-  SnapshotOpenObjects(&leftOpen, &before);
-  for (const OpenObject& object : leftOpen) {
+  for (const OpenObject& object : OpenedSince(before)) {
     ReportError(name + L" left " + object.className + L" " + HandleText(object.handle) + L" open for " +
                 (object.mode == AcDb::kForWrite ? L"write." : L"read."));
   }
@@ -151,12 +159,13 @@ int RunCommandLine() {
     const cad::editor::ReadStatus status = console.ReadCommand(L"Command: ", line);
     if (status == cad::editor::ReadStatus::kEnd) break;
     if (status == cad::editor::ReadStatus::kCancel) {
-      console.Print(L"*Cancel*\n");
+      // A script's transcript shows the line itself already.
+      if (console.IsInteractive()) console.Print(L"*Cancel*\n");
       continue;
     }
+    if (line.empty() && g_lastCommand.empty()) continue;
     const bool apostrophe = !line.empty() && line[0] == L'\'';
     const std::wstring name = line.empty() ? g_lastCommand : apostrophe ? line.substr(1) : line;
-    if (name.empty()) continue;
     const Command* command = Commands().Find(name);
     if (command == nullptr) {
       console.Reject(L"Unknown command \"" + name + L"\". Type HELP for the list of commands.");

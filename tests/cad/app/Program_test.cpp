@@ -82,6 +82,7 @@ TEST(ProgramScripts, ExitStatusFollowsTheScriptRules) {
       {"transparent command inside a prompt", "NEW\nSWITCH\n'DOCS\n1\n", 0, "", ""},
       {"modal command inside a prompt is refused", "NEW\nSWITCH\n'NEW\n1\n", 1, "script.scr:3:", "Drawing3.dxf"},
       {"not UTF-8", "DOCS\n\xff\xfe\n", 1, "script.scr:2:", ""},
+      {"a lone apostrophe names nothing", "'\nDOCS\n", 1, "script.scr:1: Unknown command \"\"", "Open drawings"},
   };
   for (const ScriptCase& test : cases) {
     ScratchFolder folder;
@@ -105,6 +106,14 @@ TEST(ProgramScripts, TranscriptEchoesEachInputAfterItsPrompt) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("Command: NEW\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Drawing number to make current (1-2) <2>: 1\n"), std::string::npos) << run.output;
+}
+
+TEST(ProgramScripts, EscapeAtTheCommandPromptIsShownOnce) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "*cancel*\nDOCS\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Count(run.output, "*Cancel*"), 1) << run.output;
+  EXPECT_NE(run.output.find("Command: *Cancel*\nCommand: DOCS\n"), std::string::npos) << run.output;
 }
 
 TEST(ProgramScripts, EnterAloneRepeatsThePreviousCommand) {
