@@ -1,10 +1,13 @@
 #include "cad/sdk/AcDbSymbolTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
+#include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbText.h"
 
 namespace {
@@ -259,6 +262,39 @@ Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& origin) {
 bool AcDbBlockTableRecord::isLayout() const {
     const AcDbDatabase* db = database();
     return db != nullptr && (objectId() == db->modelSpaceId() || objectId() == db->paperSpaceId());
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDbObjectId>& entitiesToMove) {
+    AcDbDatabase* db = database();
+    if (db == nullptr) return Acad::eNotInDatabase;
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    std::unordered_set<AcDbObjectId> moving;
+    for (const AcDbObjectId id : entitiesToMove) {
+        if (id.isNull()) return Acad::eNullObjectId;
+        if (id.database() != db) return Acad::eWrongDatabase;
+        const auto* entity = cad::db::PeekAs<AcDbEntity>(id);
+        if (entity == nullptr) return Acad::eNotThatKindOfClass;
+        if (id.isErased()) return Acad::eWasErased;
+        if (entity->ownerId() == objectId() || !moving.insert(id).second) return Acad::eInvalidInput;
+        const auto* ref = AcDbBlockReference::cast(entity);
+        if (ref != nullptr && ref->blockTableRecord() == objectId()) return Acad::eSelfReference;
+    }
+    std::unordered_set<AcDbObjectId> oldOwners;
+    for (const AcDbObjectId id : entitiesToMove) oldOwners.insert(cad::db::Peek(id)->ownerId());
+    for (const AcDbObjectId ownerId : oldOwners) {
+        if (auto* owner = cad::db::PeekAs<AcDbBlockTableRecord>(ownerId)) {
+            std::erase_if(owner->m_entities, [&](const AcDbObjectId id) { return moving.count(id) != 0; });
+            owner->assertWriteEnabled();
+        }
+    }
+    assertWriteEnabled();
+    for (const AcDbObjectId id : entitiesToMove) {
+        AcDbObject* entity = cad::db::Peek(id);
+        entity->hostSetOwner(objectId());
+        entity->assertWriteEnabled();
+        m_entities.push_back(id);
+    }
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbBlockTableRecord::moveInDrawOrder(AcDbObjectId id, std::size_t index) {

@@ -121,6 +121,12 @@ public:
     // The entity ids in drawing order, erased ones included (test isErased()). Cheap: no
     // copy, nothing opened.
     const std::vector<AcDbObjectId>& entityIds() const { return m_entities; }
+    // Moves entities of other block records of this database to the end of this record's
+    // drawing order, keeping their ids, handles and file records (as -BLOCK does). Needs
+    // this record open for write. All or nothing: eNullObjectId, eWrongDatabase,
+    // eNotThatKindOfClass (not an entity), eWasErased, eInvalidInput (already here, or
+    // listed twice), eSelfReference (a reference to this block) leave everything as it was.
+    Acad::ErrorStatus assumeOwnershipOf(const std::vector<AcDbObjectId>& entitiesToMove);
     // Moves an entity of this record to another place in the drawing order (before the
     // entity at index; index entityIds().size() puts it last). eKeyNotFound when it is not
     // this record's; eInvalidIndex past the end. Needs the record open for write.

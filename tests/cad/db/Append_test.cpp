@@ -112,6 +112,54 @@ TEST_F(Append, KeepsDrawingOrderAndIteratorsSkipErased) {
     space->close();
 }
 
+TEST_F(Append, EntitiesMoveIntoABlockWholeOrNotAtAll) {
+    const AcDbObjectId a = Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0)));
+    const AcDbObjectId b = Add(new AcDbText(AcGePoint3d(), L"b"));
+    const AcDbObjectId c = Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(2, 0, 0)));
+    const AcDbObjectId block = AddBlock(L"BLK");
+    const AcDbObjectId other = AddBlock(L"OTHER");
+    const AcDbObjectId selfRef = Add(new AcDbBlockReference(AcGePoint3d(), block));
+    const AcDbObjectId erased = Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(3, 0, 0)));
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, erased, AcDb::kForWrite), Acad::eOk);
+    ent->erase();
+    ent->close();
+    const AcDbObjectId inOther = Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(4, 0, 0)), other);
+
+    struct Case {
+        const char* name;
+        std::vector<AcDbObjectId> ids;
+        Acad::ErrorStatus expected;
+    };
+    const Case refused[] = {
+        {"a null id", {a, AcDbObjectId::kNull}, Acad::eNullObjectId},
+        {"a table record", {a, m_db->clayer()}, Acad::eNotThatKindOfClass},
+        {"an erased entity", {a, erased}, Acad::eWasErased},
+        {"listed twice", {a, b, a}, Acad::eInvalidInput},
+        {"a reference to the block itself", {b, selfRef}, Acad::eSelfReference},
+    };
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, block, AcDb::kForWrite), Acad::eOk);
+    for (const Case& k : refused) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(rec->assumeOwnershipOf(k.ids), k.expected);
+        EXPECT_TRUE(rec->entityIds().empty());
+    }
+    const AcDbHandle handle = b.handle();
+    ASSERT_EQ(rec->assumeOwnershipOf({c, b, inOther}), Acad::eOk);
+    EXPECT_EQ(rec->entityIds(), (std::vector<AcDbObjectId>{c, b, inOther}));
+    EXPECT_EQ(rec->assumeOwnershipOf({c}), Acad::eInvalidInput) << "already in this block";
+    rec->close();
+    EXPECT_EQ(b.handle(), handle);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, m_db->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(ms->entityIds(), (std::vector<AcDbObjectId>{a, selfRef, erased}));
+    ms->close();
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, b, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(ent->ownerId(), block);
+    ent->close();
+}
+
 TEST_F(Append, LayerOfAnotherDrawingIsTakenByNameOrFallsBackToLayerZero) {
     AddLayer(L"DIM");
     AcDbDatabase other;
