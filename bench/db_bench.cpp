@@ -73,11 +73,9 @@ void BM_WindowSelectAndReadTexts(benchmark::State& state) {
         const std::vector<AcDbObjectId> ids =
             SelectTextsInWindow(*db, AcGePoint3d(-1e9, -1e9, 0), AcGePoint3d(1e9, 1e9, 0));
         for (const AcDbObjectId id : ids) {
-            AcDbText* text = nullptr;
-            if (acdbOpenAcDbObject(reinterpret_cast<AcDbObject*&>(text), id, AcDb::kForRead, AcDbText::desc()) !=
-                Acad::eOk) {
-                continue;
-            }
+            AcDbObject* obj = nullptr;
+            if (acdbOpenAcDbObject(obj, id, AcDb::kForRead, AcDbText::desc()) != Acad::eOk) continue;
+            auto* text = static_cast<AcDbText*>(obj);
             sum += text->position().x + static_cast<double>(text->textStringValue().size());
             text->close();
         }
