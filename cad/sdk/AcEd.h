@@ -80,10 +80,10 @@ class AcEdCommandStack {
 AcEdCommandStack* acedRegCmdsInstance();
 #define acedRegCmds (acedRegCmdsInstance())
 
-// Runs a command with its answers, as if typed: the values up to RTNONE, each a type
-// code and a value (RTSTR const ACHAR*, RTREAL double, RTSHORT int, RTPOINT and
-// RT3DPOINT ads_point). The first is the command's name (RTSTR); the others answer its
-// prompts in order, an empty RTSTR being Enter alone; prompts beyond them read the
-// user's input. Returns RTNORM when the command ran to its end, RTCAN when it was
-// cancelled, RTERROR for an unknown command or a malformed list (nothing runs then).
+// Runs a command as if typed at the command prompt, inside the command that calls it:
+// acedCommand(RTSTR, L"NAME", RTNONE). The command's prompts read the user's input.
+// Returns RTNORM when the command ran, RTCAN when the run ended during it (a script
+// failed or ran out), RTERROR for an unknown command, a command not allowed now, or a
+// list other than one RTSTR name (this host takes no answers after the name); nothing
+// runs then.
 extern "C" int acedCommand(int rtype, ...);

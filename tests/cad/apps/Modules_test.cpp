@@ -96,7 +96,7 @@ TEST(Modules, ARefusingModuleIsClosedAgain) {
   const auto run = RunScript(folder, Load("test_refuse"));
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
   EXPECT_EQ(Count(run.output, "REFUSE initialised"), 1);
-  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 8 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 9 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "REFUSE statics destroyed"), 1);
   EXPECT_EQ(Count(run.output, "REFUSE unloading"), 0);
 }
@@ -123,7 +123,7 @@ TEST(Modules, CommandsAModuleLeavesBehindAreRemovedWithIt) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_keeper") + Unload("test_keeper") + "KEEPER_HELLO\n");
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
-  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 8 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 9 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "KEEPER statics destroyed"), 1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("Unknown command \"KEEPER_HELLO\""), std::string::npos);
@@ -232,6 +232,8 @@ TEST(Modules, CommandsThatCannotOrMustNotRunEndCleanly) {
        "Error: Commands are nested too deeply; GOOD_RECURSE does not run.\nCommand: DOCS", ""},
       {"an exception ends only the command", "GOOD_THROW\nDOCS\n", 1,
        "Error: GOOD_THROW stopped: thrown by GOOD\nCommand: DOCS", ""},
+      {"acedCommand refuses what it cannot run", "GOOD_BADCALLS\nDOCS\n", 0,
+       "Unknown command \"NO_SUCH_COMMAND\".\nGOOD calls answered -5001 -5001 -5001 -5001\nCommand: DOCS", ""},
       {"a paper-space command in model space", "GOOD_PAPER\nDOCS\n", 1, "Command: GOOD_PAPER\n",
        "script.scr:4: GOOD_PAPER cannot be used while TILEMODE is 1."},
   };

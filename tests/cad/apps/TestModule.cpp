@@ -9,7 +9,8 @@
 // NAME_LEAK opens the current space for read and leaves it open; NAME_DOCS runs DOCS
 // through acedCommand; NAME_APPINFO prints its registry description; NAME_ARX runs ARX
 // (whose prompts then read the script); NAME_RECURSE runs itself through acedCommand;
-// NAME_THROW throws; NAME_PAPER is flagged for paper space only.
+// NAME_THROW throws; NAME_PAPER is flagged for paper space only; NAME_BADCALLS makes
+// acedCommand calls the host must refuse.
 
 #include <cstdio>
 #include <stdexcept>
@@ -73,6 +74,14 @@ void Recurse() {
   acedCommand(RTSTR, self.c_str(), RTNONE);
 }
 
+void BadCalls() {
+  const int unknown = acedCommand(RTSTR, L"NO_SUCH_COMMAND", RTNONE);
+  const int withAnswer = acedCommand(RTSTR, L"SWITCH", RTSTR, L"1", RTNONE);
+  const int notAName = acedCommand(RTSHORT, 1, RTNONE);
+  const int empty = acedCommand(RTSTR, L"", RTNONE);
+  acutPrintf(L"%ls calls answered %d %d %d %d\n", TM_NAME, unknown, withAnswer, notAName, empty);
+}
+
 void Throw() { throw std::runtime_error("thrown by " TEST_MODULE_NAME); }
 
 void Paper() { acutPrintf(L"%ls in paper space\n", TM_NAME); }
@@ -91,6 +100,7 @@ const CommandEntry kCommands[] = {
     {L"_RECURSE", ACRX_CMD_MODAL, &Recurse},
     {L"_THROW", ACRX_CMD_MODAL, &Throw},
     {L"_PAPER", ACRX_CMD_NOTILEMODE, &Paper},
+    {L"_BADCALLS", ACRX_CMD_MODAL, &BadCalls},
 };
 
 std::wstring CommandName(const CommandEntry& entry) { return std::wstring(TM_NAME) + entry.suffix; }
