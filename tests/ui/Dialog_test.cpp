@@ -353,6 +353,14 @@ TEST_F(DialogTest, EditSelectionCaretAndLimit) {
     EXPECT_EQ(d.State(101).text, L"abc") << "typing stops at the limit";
     edit.SetWindowText(L"abcdef");
     EXPECT_EQ(d.State(101).text, L"abcdef") << "the program is not held to the limit";
+    edit.SetLimitText(0);
+    edit.SetSel(6, 6);
+    edit.SetWindowText(L"x");
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 0) << "a shorter text leaves no selection beyond its end";
+    EXPECT_EQ(end, 0);
+    d.Type(101, L"y");
+    EXPECT_EQ(d.State(101).text, L"yx");
     d.Escape();
   }});
 }
