@@ -122,7 +122,7 @@ void AcDbObject::hostAttach(AcDbObjectId id, AcDbObjectId ownerId) {
 }
 
 void AcDbObject::hostSetOpen(AcDb::OpenMode mode, Adesk::UInt16 readers) {
-    AcDbDatabase* db = database();
+    AcDbDatabase* db = m_id.isNull() ? nullptr : m_id.stub()->database;
     const bool wasOpen = m_openMode != AcDb::kNotOpen;
     const bool isOpen = mode != AcDb::kNotOpen;
     m_openMode = static_cast<Adesk::Int8>(mode);

@@ -221,8 +221,9 @@ Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const {
         ref = isDefaultAlignment() || IsAlignedOrFit(horizontalMode()) ? m_position : m_alignment;
         f = BoxFrame(horizontalMode(), verticalMode(), nominalWidth(), h);
     }
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    // Most texts are not turned: no trigonometry for them.
+    const double c = angle == 0.0 ? 1.0 : std::cos(angle);
+    const double s = angle == 0.0 ? 0.0 : std::sin(angle);
     extents = AcDbExtents();
     const double xs[2] = {f.x0, f.x1};
     const double ys[2] = {f.y0, f.y1};
