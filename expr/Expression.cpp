@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
 
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
@@ -37,6 +38,10 @@ const OperatorRow* FindOperator(char c) {
   }
   return nullptr;
 }
+
+// Variables with a shortcut, searched linearly; an expression names few, and beyond
+// these the ordered map answers.
+constexpr std::size_t kShortcuts = 8;
 
 bool IsOperatorChar(char c) { return FindOperator(c) != nullptr; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -128,6 +133,7 @@ void Expression::SetExpression(const std::string& text) {
 
 void Expression::Tokenize() {
   m_unbound.clear();
+  std::unordered_set<std::string> unbound;  // m_unbound as a set: inputs may name thousands
   // Per open function call (the bottom element stands for the whole expression): the
   // arguments still expected, and the bracket depth inside the call.
   std::vector<std::ptrdiff_t> arguments{1};
@@ -178,8 +184,7 @@ void Expression::Tokenize() {
         m_tokens.push_back(EntryToken(open));
         m_tokens.push_back(EntryToken(variable));
         m_tokens.push_back(EntryToken(close));
-        if (m_variables.find(name) == m_variables.end() &&
-            std::find(m_unbound.begin(), m_unbound.end(), name) == m_unbound.end()) {
+        if (m_variables.find(name) == m_variables.end() && unbound.insert(name).second) {
           m_unbound.push_back(name);
         }
       } else {
@@ -382,7 +387,7 @@ Value* Expression::FindVariable(std::uint32_t nameIndex) {
   if (!table->Holds(nameIndex)) throw ExpressionExcept(ExprMessage::kBadExpression);
   auto it = m_variables.find(table->Text(nameIndex));
   if (it == m_variables.end()) return nullptr;
-  m_readVariables.emplace_back(nameIndex, &it->second);
+  if (m_readVariables.size() < kShortcuts) m_readVariables.emplace_back(nameIndex, &it->second);
   return &it->second;
 }
 
@@ -440,8 +445,15 @@ void Expression::DefineVariable(const std::string& name, const Value& value) {
 }
 
 void Expression::SetVariable(const std::string& name, const Value& value) {
+  for (const auto& [known, variable] : m_setVariables) {
+    if (known == name) {
+      *variable = value;
+      return;
+    }
+  }
   if (auto it = m_variables.find(name); it != m_variables.end()) {
     it->second = value;
+    if (m_setVariables.size() < kShortcuts) m_setVariables.emplace_back(name, &it->second);
     return;
   }
   if (std::find(m_unbound.begin(), m_unbound.end(), name) != m_unbound.end()) {

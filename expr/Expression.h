@@ -84,9 +84,11 @@ class Expression {
   std::string m_wrapped;
   std::string m_target;
 
-  // Shortcuts into m_variables, whose nodes never move or go away: the target's value, that of "ans",
-  // and the values of the variables read so far by the string-table index of their name.
+  // Shortcuts into m_variables, whose nodes never move or go away: the target's value,
+  // that of "ans", those of the variables read so far by the string-table index of their
+  // name, and those of the variables bound so far by their name.
   Value* m_targetValue = nullptr;
   Value* m_ans = nullptr;
   std::vector<std::pair<std::uint32_t, Value*>> m_readVariables;
+  std::vector<std::pair<std::string, Value*>> m_setVariables;  // by name, as bound so far
 };

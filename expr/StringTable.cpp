@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::size_t kChunkSize = 1 << 16;
+
 // The top bits of the hash, which the slot position (its low bits) does not use up.
 std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
 
@@ -29,11 +31,31 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
     if (m_tags[at] == tag && m_entries[m_slots[at]] == text) return m_slots[at];
   }
   const auto index = static_cast<std::uint32_t>(m_entries.size());
-  m_entries.emplace_back(text);
+  m_entries.push_back(Store(text));
   m_hashes.push_back(hash);
   m_tags[at] = tag;
   m_slots[at] = index;
   return index;
+}
+
+std::string_view CStringTable::Store(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > m_room) {
+    if (text.size() > kChunkSize / 4) {
+      // A long text gets a chunk of its own, leaving the current one in use.
+      m_chunks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+      std::copy(text.begin(), text.end(), m_chunks.back().get());
+      return {m_chunks.back().get(), text.size()};
+    }
+    m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
+    m_free = m_chunks.back().get();
+    m_room = kChunkSize;
+  }
+  char* at = m_free;
+  std::copy(text.begin(), text.end(), at);
+  m_free += text.size();
+  m_room -= text.size();
+  return {at, text.size()};
 }
 
 void CStringTable::Grow() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,22 @@ class CStringTable {
   std::uint32_t Intern(std::string_view text);
 
   bool Holds(std::uint32_t index) const { return index < m_entries.size(); }
-  // Needs Holds(index).
-  const std::string& Text(std::uint32_t index) const { return m_entries[index]; }
+  // Needs Holds(index). The bytes stay where they are for the life of the table.
+  std::string_view Text(std::uint32_t index) const { return m_entries[index]; }
   std::uint32_t Size() const { return static_cast<std::uint32_t>(m_entries.size()); }
 
  private:
   void Grow();
+  std::string_view Store(std::string_view text);
 
-  std::deque<std::string> m_entries;  // a deque, so that growing moves no entry
-  std::vector<std::uint32_t> m_hashes;  // per entry, so that growing reads no text
+  // The texts' bytes lie one after another in chunks that are never freed or moved
+  // while the table exists: fewer, denser pages than a string object per entry.
+  std::vector<std::unique_ptr<char[]>> m_chunks;
+  char* m_free = nullptr;  // unused end of the last ordinary chunk
+  std::size_t m_room = 0;
+
+  std::deque<std::string_view> m_entries;  // a deque, so that growing moves no entry
+  std::vector<std::uint32_t> m_hashes;     // per entry, so that growing reads no text
 
   // The hash index: open addressing over a power-of-two number of slots. A slot's tag is
   // 0 when it is free, else 0x80 with 7 bits of the hash; only a matching tag leads to

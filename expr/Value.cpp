@@ -11,7 +11,7 @@ namespace {
 
 // The entry of a text value, refusing an index that the current table does not hold (a
 // value kept past its engine), which would otherwise read out of bounds.
-const std::string& TableText(const Value& value) {
+std::string_view TableText(const Value& value) {
   const CStringTable* table = CurrentStringTable();
   if (table == nullptr || !table->Holds(value.text)) {
     throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
@@ -21,7 +21,7 @@ const std::string& TableText(const Value& value) {
 
 }  // namespace
 
-double TextToNumber(const Value& value) { return ReadNumber(TableText(value)); }
+double TextToNumber(const Value& value) { return ReadNumber(std::string(TableText(value))); }
 
 std::string ToText(const Value& value) {
   switch (value.kind) {
@@ -29,7 +29,7 @@ std::string ToText(const Value& value) {
     case ValueKind::kInteger:
       return FormatNumber(value.number);
     case ValueKind::kText:
-      return TableText(value);
+      return std::string(TableText(value));
     case ValueKind::kBoolean:
       return value.number == 0.0 ? "false" : "true";
   }

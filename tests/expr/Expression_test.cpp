@@ -235,6 +235,53 @@ TEST(ExpressionTest, DeepBracketsAndLongInputs) {
   EXPECT_EQ(ToNumber(SetAndEvaluate(engine, calls)), 1);
 }
 
+// More variables than any shortcut holds, rebound row after row.
+TEST(ExpressionTest, ManyVariablesKeepTheirOwnValues) {
+  constexpr int kCount = 20;
+  std::string input = "=0";
+  for (int i = 0; i < kCount; ++i) input += "+v" + std::to_string(i) + "*" + std::to_string(1 << i);
+  Expression engine;
+  engine.SetExpression(input);
+  ASSERT_EQ(engine.UnboundVariables().size(), static_cast<std::size_t>(kCount));
+  for (int row = 0; row < 3; ++row) {
+    double expected = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const bool on = ((i + row) % 3) == 0;
+      engine.SetVariableText("v" + std::to_string(i), on ? "x=1" : "0");
+      if (on) expected += 1 << i;
+    }
+    EXPECT_EQ(ToNumber(engine.Evaluate()), expected) << row;
+  }
+}
+
+TEST(ExpressionTest, TargetChangesBetweenExpressions) {
+  Expression engine;
+  engine.SetExpression("x=5");
+  EXPECT_EQ(MessageOf([&] { engine.Evaluate(); }), Narrow(u8"变量ans不存在"));
+  EXPECT_EQ(ToNumber(engine.EvaluateFor("x")), 5);
+  engine.SetExpression("=x+1");
+  EXPECT_EQ(ToNumber(engine.Evaluate()), 6);
+  EXPECT_EQ(ToNumber(engine.EvaluateFor("x")), 5);
+  engine.SetExpression("x=ans*10");
+  EXPECT_EQ(ToNumber(engine.EvaluateFor("x")), 60);
+  EXPECT_EQ(ToNumber(engine.EvaluateFor("ans")), 6);
+}
+
+// Two hundred thousand distinct names: collecting them must not compare each with all.
+TEST(ExpressionTest, ThousandsOfUnboundNamesInOrder) {
+  constexpr int kCount = 200000;
+  std::string input = "=n0";
+  for (int i = 1; i < kCount; ++i) input += "+n" + std::to_string(i);
+  input += "+n0";
+  Expression engine;
+  engine.SetExpression(input);
+  const Names names = engine.UnboundVariables();
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(names.front(), "n0");
+  EXPECT_EQ(names[12345], "n12345");
+  EXPECT_EQ(names.back(), "n" + std::to_string(kCount - 1));
+}
+
 TEST(ExpressionTest, FindEntry) {
   Expression engine;
   EXPECT_EQ(MessageOf([&] { engine.FindEntry(""); }), Narrow(u8"得到处理器失败"));

@@ -25,16 +25,24 @@ TEST(StringTableTest, InternGivesTheFirstEqualEntryElseAppends) {
   EXPECT_EQ(table.Size(), 6u);
 }
 
-// Enough texts to grow the hash index many times: every index must stay where it was.
-TEST(StringTableTest, IndicesSurviveGrowth) {
+std::string NthText(std::uint32_t i) {
+  // Every 997th text is long, so that texts of every size sit side by side.
+  if (i % 997 == 0) {
+    return std::string(20000 + i % 50000, static_cast<char>('a' + i % 26)) + std::to_string(i);
+  }
+  return "L=" + std::to_string(i);
+}
+
+// Enough texts to grow the hash index many times: every text stays intact at its index.
+TEST(StringTableTest, TextsAndIndicesSurviveGrowth) {
   CStringTable table;
   constexpr std::uint32_t kCount = 50000;
+  for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(table.Intern(NthText(i)), i);
   for (std::uint32_t i = 0; i < kCount; ++i) {
-    ASSERT_EQ(table.Intern("L=" + std::to_string(i)), i);
-  }
-  for (std::uint32_t i = 0; i < kCount; i += 97) {
-    ASSERT_EQ(table.Intern("L=" + std::to_string(i)), i);
-    ASSERT_EQ(table.Text(i), "L=" + std::to_string(i));
+    ASSERT_EQ(table.Text(i), NthText(i)) << i;
+    if (i % 7 == 0) {
+      ASSERT_EQ(table.Intern(NthText(i)), i);
+    }
   }
   EXPECT_EQ(table.Size(), kCount);
 }
