@@ -218,7 +218,9 @@ extern "C" int acedGetString(int, const ACHAR* prompt, ACHAR* result, std::size_
   cad::editor::TakeInputOptions();
   if (result == nullptr || bufLen == 0) return RTERROR;
   std::wstring line;
-  const auto read = cad::editor::TheConsole().ReadInput(cad::editor::PromptText(prompt), line);
+  // A text answer is taken as typed: a leading apostrophe starts no command here.
+  const auto read =
+      cad::editor::TheConsole().ReadInput(cad::editor::PromptText(prompt), line, false);
   if (read != cad::editor::ReadStatus::kLine) return RTCAN;
   return cad::editor::CopyOut(line, result, bufLen);
 }

@@ -117,7 +117,8 @@ extern "C" int acedGetReal(const ACHAR* prompt, ads_real* result);
 extern "C" int acedGetInt(const ACHAR* prompt, int* result);
 
 // Asks for a text: the whole input line, blanks included (cronly is accepted for the
-// SDK's call shape; a line is always one answer). Enter alone gives RTNORM and "".
+// SDK's call shape; a line is always one answer), a leading apostrophe too (no
+// transparent command starts here). Enter alone gives RTNORM and "".
 // Writes at most bufLen characters with the terminating null; a longer answer is cut
 // and RTINPUTTRUNCATED returned.
 extern "C" int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, std::size_t bufLen);

@@ -148,6 +148,19 @@ TEST(GetString, KeepsBlanksAndCutsWhatDoesNotFit) {
   EXPECT_STREQ(text, L"abcde");
 }
 
+TEST(GetString, AnApostropheStartsNoTransparentCommand) {
+  ScriptedConsole console;
+  console.Feed("'help\n");
+  int calls = 0;
+  TheConsole().SetTransparentHook([&](const std::wstring&) { return ++calls > 0; });
+  ACHAR text[16];
+  const int status = acedGetString(1, L"Text: ", text);
+  TheConsole().SetTransparentHook(nullptr);
+  EXPECT_EQ(status, RTNORM);
+  EXPECT_STREQ(text, L"'help");
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(Printf, FollowsTheHostsWideFormatRules) {
   ScriptedConsole console;
   console.Feed("");
