@@ -1,5 +1,6 @@
 // ARX: loads a module by path, unloads one by name, lists the loaded ones.
 
+#include <iterator>
 #include <string>
 
 #include "cad/apps/ModuleLoader.h"
@@ -17,10 +18,17 @@ std::wstring Wide(const std::string& utf8) {
   return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(text not in UTF-8)");
 }
 
-// Asks for a whole line (a path may hold blanks); false when cancelled or empty.
+// Asks for a whole line (a path may hold blanks); false when cancelled, empty or too
+// long (which is reported).
 bool AskLine(const wchar_t* prompt, std::string& answer) {
   ACHAR text[4096] = {};
-  if (acedGetString(1, prompt, text) != RTNORM || text[0] == 0) return false;
+  const int status = acedGetString(1, prompt, text);
+  if (status == RTINPUTTRUNCATED) {
+    cad::commands::ReportError(L"The answer is longer than " + std::to_wstring(std::size(text) - 1) +
+                               L" characters.");
+    return false;
+  }
+  if (status != RTNORM || text[0] == 0) return false;
   answer = cad::editor::EncodeUtf8(text);
   return true;
 }

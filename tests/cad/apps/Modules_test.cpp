@@ -138,6 +138,7 @@ TEST(Modules, LoadErrorsAfterTheModuleIsIn) {
       {Load("test_good") + Load("test_good"), "Error: \"test_good.arx\" is already loaded."},
       {Unload("test_good"), "Error: No module named \"test_good\" is loaded."},
       {Load("test_good") + Unload("good"), "Error: No module named \"good\" is loaded."},
+      {"ARX\nLoad\n" + std::string(5000, 'x') + "\n", "Error: The answer is longer than 4095 characters."},
   };
   for (const Case& test : cases) {
     ScratchFolder folder;
