@@ -129,7 +129,8 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
       Print(prompt);
       continue;
     }
-    if (raw == kCancelLine) {
+    // At a terminal the Escape key, then Enter, gives a line of that one character.
+    if (raw == kCancelLine || (m_source->IsInteractive() && raw == "\x1b")) {
       EchoInput(L"*Cancel*");
       return ReadStatus::kCancel;
     }

@@ -5,7 +5,8 @@
 //
 // Input lines are UTF-8, one input per line. A line ends at its line feed; a carriage
 // return before it is dropped; nothing else is trimmed. An empty line is Enter alone; a
-// line starting with ";" is a comment and skipped; a line "*cancel*" is Escape. A line
+// line starting with ";" is a comment and skipped; a line "*cancel*" is Escape (at a
+// terminal also a line holding only the Escape character). A line
 // that is not valid UTF-8 or holds a NUL character is malformed (see Reject).
 //
 // Errors are statuses, never exceptions:

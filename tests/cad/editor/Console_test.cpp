@@ -27,8 +27,9 @@ Read Ask(const wchar_t* prompt = L"> ") {
 
 TEST(Console, ScriptLinesArriveAsTyped) {
   ScriptedConsole console;
-  console.Feed("first\r\n; a comment\n  two blanks around  \n\n;\nlast without line feed");
-  const std::vector<std::wstring> expected = {L"first", L"  two blanks around  ", L"", L"last without line feed"};
+  console.Feed("first\r\n; a comment\n  two blanks around  \n\n;\n\x1b\n *cancel*\nlast without line feed");
+  const std::vector<std::wstring> expected = {L"first", L"  two blanks around  ", L"", L"\x1b",
+                                              L" *cancel*", L"last without line feed"};
   for (const std::wstring& want : expected) {
     const Read r = Ask();
     ASSERT_EQ(r.status, ReadStatus::kLine) << testing::PrintToString(want);
@@ -136,7 +137,7 @@ TEST(Console, MarkFailedSetsTheExitStatusButTheRunGoesOn) {
 }
 
 TEST(Console, AnInteractiveUserIsAskedAgain) {
-  std::istringstream typed("\xFF\n12\n");
+  std::istringstream typed("\xFF\n12\n\x1b\n");
   std::ostringstream out;
   std::ostringstream err;
   TheConsole().SetOutput(out, err);
@@ -150,6 +151,7 @@ TEST(Console, AnInteractiveUserIsAskedAgain) {
   // The terminal shows the typing itself: only prompts and messages are printed.
   EXPECT_EQ(out.str(), "Height: The line is not valid UTF-8 text.\nHeight: A number is needed.\n");
   EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(Ask().status, ReadStatus::kCancel) << "the Escape key";
   // Ctrl-D inside a prompt cancels it.
   EXPECT_EQ(Ask().status, ReadStatus::kCancel);
   TheConsole().SetOutput(std::cout, std::cerr);
