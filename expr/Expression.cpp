@@ -309,10 +309,10 @@ void Expression::Apply() {
   // Arguments are converted strictly left to right, so that the first bad one is reported.
   switch (entry.callKind) {
     case kVariableReference: {
-      const Value* variable = FindVariable(static_cast<std::uint32_t>(entry.symbol));
+      const auto name = static_cast<std::uint32_t>(entry.symbol);
+      const Value* variable = FindVariable(name);
       if (variable == nullptr) {
-        throw ExpressionExcept(ExprMessage::kVariableUndefined,
-                               CurrentStringTable()->Text(static_cast<std::uint32_t>(entry.symbol)));
+        throw ExpressionExcept(ExprMessage::kVariableUndefined, CurrentStringTable()->Text(name));
       }
       result = *variable;
       break;

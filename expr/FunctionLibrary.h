@@ -13,5 +13,5 @@ using FunctionTable = std::map<std::string, FunctionEntry, std::less<>>;
 // are raised as ExpressionExcept when they are called.
 void RegisterFunctions(FunctionTable& table);
 
-// The arity of each calling kind, the number of operands the evaluator passes.
+// The number of operands the evaluator passes for a calling kind (0 to 11).
 std::int32_t ArityOf(CallKind kind);

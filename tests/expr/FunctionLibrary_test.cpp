@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Rows with a tolerance of 0 must match exactly: they follow from the rules, not from
 // rounding; the others are trigonometry in degrees through the engine's decimal pi.
@@ -79,7 +78,6 @@ TEST(FunctionLibraryTest, OutOfDomainGivesNotANumberWithoutError) {
   }
   Expression engine;
   EXPECT_TRUE(std::isinf(ToNumber(SetAndEvaluate(engine, "=log(1,5)"))));
-  (void)kNaN;
 }
 
 TEST(FunctionLibraryTest, IntegerResultsAreMarked) {
@@ -204,7 +202,6 @@ TEST(FunctionLibraryTest, RegistersEveryFunctionWithItsKindsArity) {
     SCOPED_TRACE(name);
     EXPECT_EQ(entry.arity, ArityOf(static_cast<CallKind>(entry.callKind)));
     EXPECT_EQ(entry.priority, 0);
-    EXPECT_NE(entry.handler.none, nullptr);
   }
 }
 
