@@ -102,7 +102,11 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
 // application groups in braces and everything from the extended data on.
 class Fields {
  public:
-  Fields(const Image& image, std::size_t first, std::size_t end) : m_image(image) {
+  Fields(const Image& image, std::size_t first, std::size_t end) : m_image(image) { Reset(first, end); }
+  // Points the fields at another object, reusing the storage.
+  void Reset(std::size_t first, std::size_t end) {
+    m_groups.clear();
+    const Image& image = m_image;
     int depth = 0;
     for (std::size_t i = first + 1; i < end; ++i) {
       int code = image.Groups()[i].code;
@@ -174,6 +178,15 @@ class Names {
   explicit Names(AcDbDatabase& db) : m_db(db) {}
 
   AcDbObjectId Layer(std::string_view raw, const TextCodec& codec) {
+    // Entities come in runs on one layer; the last answer is kept apart from the map.
+    if (!m_lastLayer.isNull() && raw == m_lastRaw) return m_lastLayer;
+    m_lastRaw.assign(raw);
+    m_lastLayer = Find(raw, codec);
+    return m_lastLayer;
+  }
+
+ private:
+  AcDbObjectId Find(std::string_view raw, const TextCodec& codec) {
     if (auto it = m_layers.find(std::string(raw)); it != m_layers.end()) return it->second;
     std::wstring name = codec.Decode(TrimBlanks(raw));
     AcDbObjectId id;
@@ -199,6 +212,7 @@ class Names {
     return id;
   }
 
+ public:
   AcDbObjectId Style(const std::wstring& name) {
     AcDbObjectId id;
     AcDbTextStyleTable* table = nullptr;
@@ -222,6 +236,8 @@ class Names {
  private:
   AcDbDatabase& m_db;
   std::unordered_map<std::string, AcDbObjectId> m_layers;
+  std::string m_lastRaw;
+  AcDbObjectId m_lastLayer;
 };
 
 std::wstring RecordName(AcDbObjectId id) {
@@ -791,12 +807,13 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     for (auto& [id, record] : open) record->close();
     open.clear();
   };
+  Fields fields(image, 0, 0);
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Object& object = objects[k];
     std::string_view section = image.Sections()[object.section].name;
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
-    Fields fields(image, object.first, object.end);
+    fields.Reset(object.first, object.end);
     if (inBlocks && object.type == "BLOCK") {
       closeBlocks();
       currentBlock = AcDbObjectId();
@@ -933,11 +950,9 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
 }
 
 std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error) {
-  std::optional<Image> image = Image::Load(path, error);
-  if (!image) return nullptr;
-  std::string bytes = image->Bytes();
-  image.reset();
-  return ReadDrawingFromBytes(std::move(bytes), path, error);
+  std::optional<std::string> bytes = ReadFileBytes(path, error);
+  if (!bytes) return nullptr;
+  return ReadDrawingFromBytes(std::move(*bytes), path, error);
 }
 
 std::string DrawingVersion(const AcDbDatabase& db) {

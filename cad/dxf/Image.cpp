@@ -57,6 +57,24 @@ class Failure {
   std::string* m_error;
 };
 
+// Counts the line feeds eight bytes at a time: a byte of x is zero exactly where the text
+// has a line feed, and the expression sets the top bit of each zero byte only.
+std::size_t CountLineFeeds(const char* data, std::size_t size) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < size; ++i) count += data[i] == '\n';
+  return count;
+}
+
 // Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
 std::optional<int> ParseCode(std::string_view line) {
   line = Trim(line);
@@ -104,14 +122,14 @@ std::string_view Image::Value(std::size_t i) const {
 
 std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
 
-std::uint64_t Image::GroupBegin(std::size_t i) const {
-  const Group& g = m_groups[i];
-  return g.valueOffset - (g.lineEnds & 3u) - g.codeLineLength;
-}
+std::uint64_t Image::GroupBegin(std::size_t i) const { return i == 0 ? m_prefixLength : GroupEnd(i - 1); }
 
 std::uint64_t Image::GroupEnd(std::size_t i) const {
   const Group& g = m_groups[i];
-  return g.valueOffset + g.valueLength + ((g.lineEnds >> 2) & 3u);
+  std::uint64_t end = std::uint64_t{g.valueOffset} + g.valueLength;
+  const std::string& b = *m_bytes;
+  if (end >= b.size()) return end;
+  return b[end] == '\r' ? end + 2 : end + 1;
 }
 
 std::optional<std::size_t> Image::FindSection(std::string_view name) const {
@@ -131,21 +149,27 @@ std::optional<std::size_t> Image::FindHeaderValue(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<Image> Image::Load(const std::string& path, std::string* error) {
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
   Failure fail(path, error);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   std::string bytes;
-  char chunk[1 << 16];
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     long size = std::ftell(file.get());
     if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
     std::rewind(file.get());
   }
+  char chunk[1 << 16];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
   if (std::ferror(file.get())) return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
-  return Parse(std::move(bytes), path, error);
+  return bytes;
+}
+
+std::optional<Image> Image::Load(const std::string& path, std::string* error) {
+  std::optional<std::string> bytes = ReadFileBytes(path, error);
+  if (!bytes) return std::nullopt;
+  return Parse(std::move(*bytes), path, error);
 }
 
 std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, std::string* error) {
@@ -164,11 +188,16 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   image.m_prefixLength = pos;
   if (pos == size) return fail.Whole("the file is empty");
 
-  // A group is rarely shorter than 12 bytes; reserving by that bound avoids most regrowth.
-  image.m_groups.reserve(size / 12 + 16);
+  if (size > UINT32_MAX) return fail.Whole("the file is too large (4 GiB or more)");
+  // Counting the lines first sizes the group table exactly; regrowing it would cost more
+  // memory than the file itself.
+  const std::size_t lines = CountLineFeeds(data + pos, size - pos);
+  image.m_groups.reserve(lines / 2 + 1);
+  image.m_objects.reserve(lines / 16 + 1);
+  // DXF lines are short: a plain scan beats a library call per line.
   auto lineEnd = [&](std::size_t from) -> std::size_t {
-    const void* nl = std::memchr(data + from, '\n', size - from);
-    return nl == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nl) - data);
+    while (from < size && data[from] != '\n') ++from;
+    return from;
   };
 
   while (pos < size) {
@@ -197,16 +226,15 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     }
     std::size_t valueEnd = lineEnd(valueStart);
     std::size_t valueLength = valueEnd - valueStart;
-    unsigned valueEol = valueEnd == size ? 0 : 1;
-    if (valueEol == 1 && valueLength > 0 && data[valueEnd - 1] == '\r') {
-      --valueLength;
-      valueEol = 2;
-    }
-    if (valueLength > UINT32_MAX) return fail.At(line + 1, "value line is too long");
+    if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
+    if (valueLength > UINT16_MAX) return fail.At(line + 1, "value line is longer than 65535 bytes");
 
-    image.m_groups.push_back(Group{valueStart, static_cast<std::uint32_t>(valueLength),
-                                   static_cast<std::int16_t>(*code), static_cast<std::uint8_t>(codeLength),
-                                   static_cast<std::uint8_t>(codeEol | (valueEol << 2))});
+    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart), static_cast<std::uint16_t>(valueLength),
+                                   static_cast<std::int16_t>(*code)});
+    if (image.m_groups.size() == 1) {
+      image.m_crlf = codeEol == 2;
+      image.m_rightAligned = codeLength > 0 && data[pos] == ' ';
+    }
     pos = valueEnd == size ? size : valueEnd + 1;
     if (*code == 0 && Trim(std::string_view(data + valueStart, valueLength)) == "EOF") {
       break;
@@ -215,9 +243,6 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   image.m_tailOffset = pos;
   if (image.m_groups.empty()) return fail.Whole("the file holds no DXF groups");
 
-  const Group& first = image.m_groups.front();
-  image.m_crlf = (first.lineEnds & 3u) == 2;
-  image.m_rightAligned = first.codeLineLength > 0 && data[image.GroupBegin(0)] == ' ';
 
   const std::vector<Group>& groups = image.m_groups;
   const std::size_t count = groups.size();

@@ -13,13 +13,13 @@
 
 namespace cad::dxf {
 
-// One group: a code line and a value line. Offsets point into Image::Bytes().
+// One group: a code line and a value line. Offsets point into Image::Bytes(). Kept small,
+// as a drawing has millions: the line ends and the code line's spelling are read from the
+// bytes when needed.
 struct Group {
-  std::uint64_t valueOffset;   // first byte of the value line
-  std::uint32_t valueLength;   // the value line without its line end
+  std::uint32_t valueOffset;   // first byte of the value line
+  std::uint16_t valueLength;   // the value line without its line end
   std::int16_t code;
-  std::uint8_t codeLineLength; // the code line as spelled ("  0", "10"), without its line end
-  std::uint8_t lineEnds;       // bits 0-1: code line end length, bits 2-3: value line end length
 };
 
 // A section: groups [first, end) run from its "0 SECTION" to its "0 ENDSEC" inclusive.
@@ -98,6 +98,10 @@ class Image {
   bool m_crlf = false;
   bool m_rightAligned = true;
 };
+
+// The bytes of the file at path; nothing, with *error ("<path>: <reason>"), when it
+// cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error);
 
 // A handle spelled as DXF writes it: upper-case hexadecimal.
 std::string FormatHandle(std::uint64_t handle);

@@ -1,0 +1,169 @@
+// Load and save of a large R2018 drawing (2×10⁵ texts, 10⁵ lines), against ezdxf's
+// readfile and saveas on the same file, and the peak memory of one load and save.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cad/dxf/DrawingFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& WorkDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("tallymere-dxf-bench-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// One group in the three-column spelling CAD programs write.
+void Put(std::string& out, int code, const std::string& value) {
+  char line[16];
+  std::snprintf(line, sizeof line, "%3d\n", code);
+  out += line;
+  out += value;
+  out += '\n';
+}
+
+std::string Hex(unsigned long value) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%lX", value);
+  return text;
+}
+
+// A complete R2018 drawing in UTF-8, as a CAD program writes it, with texts in Chinese
+// and numbers, laid out in a grid.
+const fs::path& LargeDrawing() {
+  static const fs::path path = [] {
+    std::string out;
+    out.reserve(50u << 20);
+    unsigned long handle = 0x100;
+    Put(out, 0, "SECTION"); Put(out, 2, "HEADER");
+    Put(out, 9, "$ACADVER"); Put(out, 1, "AC1032");
+    Put(out, 9, "$DWGCODEPAGE"); Put(out, 3, "ANSI_936");
+    Put(out, 9, "$HANDSEED"); Put(out, 5, "FFFFFF");
+    Put(out, 0, "ENDSEC");
+    Put(out, 0, "SECTION"); Put(out, 2, "TABLES");
+    Put(out, 0, "TABLE"); Put(out, 2, "LAYER"); Put(out, 5, "2"); Put(out, 330, "0");
+    Put(out, 100, "AcDbSymbolTable"); Put(out, 70, "1");
+    Put(out, 0, "LAYER"); Put(out, 5, "10"); Put(out, 330, "2"); Put(out, 100, "AcDbSymbolTableRecord");
+    Put(out, 100, "AcDbLayerTableRecord"); Put(out, 2, "0"); Put(out, 70, "0"); Put(out, 62, "7");
+    Put(out, 6, "Continuous");
+    Put(out, 0, "ENDTAB");
+    Put(out, 0, "TABLE"); Put(out, 2, "BLOCK_RECORD"); Put(out, 5, "1"); Put(out, 330, "0");
+    Put(out, 100, "AcDbSymbolTable"); Put(out, 70, "2");
+    Put(out, 0, "BLOCK_RECORD"); Put(out, 5, "1F"); Put(out, 330, "1"); Put(out, 100, "AcDbSymbolTableRecord");
+    Put(out, 100, "AcDbBlockTableRecord"); Put(out, 2, "*Model_Space");
+    Put(out, 0, "BLOCK_RECORD"); Put(out, 5, "1E"); Put(out, 330, "1"); Put(out, 100, "AcDbSymbolTableRecord");
+    Put(out, 100, "AcDbBlockTableRecord"); Put(out, 2, "*Paper_Space");
+    Put(out, 0, "ENDTAB");
+    Put(out, 0, "ENDSEC");
+    Put(out, 0, "SECTION"); Put(out, 2, "ENTITIES");
+    char number[64];
+    for (int i = 0; i < 200000; ++i) {
+      Put(out, 0, "TEXT"); Put(out, 5, Hex(handle++)); Put(out, 330, "1F");
+      Put(out, 100, "AcDbEntity"); Put(out, 8, "0"); Put(out, 100, "AcDbText");
+      std::snprintf(number, sizeof number, "%.1f", (i % 400) * 10.0);
+      Put(out, 10, number);
+      std::snprintf(number, sizeof number, "%.1f", (i / 400) * 5.0);
+      Put(out, 20, number); Put(out, 30, "0.0"); Put(out, 40, "2.5");
+      std::snprintf(number, sizeof number, "\xE9\x92\xA2\xE7\xAD\x8B%d.%02d", i % 1000, i % 100);
+      Put(out, 1, number);
+      Put(out, 100, "AcDbText");
+    }
+    for (int i = 0; i < 100000; ++i) {
+      Put(out, 0, "LINE"); Put(out, 5, Hex(handle++)); Put(out, 330, "1F");
+      Put(out, 100, "AcDbEntity"); Put(out, 8, "0"); Put(out, 100, "AcDbLine");
+      std::snprintf(number, sizeof number, "%.3f", i * 0.125);
+      Put(out, 10, number); Put(out, 20, "0.0"); Put(out, 30, "0.0");
+      std::snprintf(number, sizeof number, "%.3f", i * 0.125 + 50.0);
+      Put(out, 11, number); Put(out, 21, "100.0"); Put(out, 31, "0.0");
+    }
+    Put(out, 0, "ENDSEC");
+    Put(out, 0, "EOF");
+    fs::path file = WorkDir() / "large.dxf";
+    std::ofstream(file, std::ios::binary) << out;
+    return file;
+  }();
+  return path;
+}
+
+void LoadAndSave(const fs::path& in, const fs::path& out) {
+  std::string error;
+  std::unique_ptr<AcDbDatabase> drawing = cad::dxf::ReadDrawing(in.string(), &error);
+  if (!drawing || !cad::dxf::SaveDrawing(*drawing, out.string(), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+}
+
+void BM_LoadAndSave(benchmark::State& state) {
+  const fs::path& in = LargeDrawing();
+  const fs::path out = WorkDir() / "saved.dxf";
+  for (auto _ : state) LoadAndSave(in, out);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
+}
+BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Peak memory of a fresh process that loads and saves once, against the file's size.
+void BM_PeakMemoryOfLoadAndSave(benchmark::State& state) {
+  const fs::path& in = LargeDrawing();
+  const fs::path out = WorkDir() / "saved-memory.dxf";
+  double ratio = 0;
+  for (auto _ : state) {
+    pid_t child = fork();
+    if (child == 0) {
+      LoadAndSave(in, out);
+      _exit(0);
+    }
+    int status = 0;
+    struct rusage usage;
+    wait4(child, &status, 0, &usage);
+    ratio = usage.ru_maxrss * 1024.0 / static_cast<double>(fs::file_size(in));
+  }
+  state.counters["peak_rss_over_file"] = ratio;
+}
+BENCHMARK(BM_PeakMemoryOfLoadAndSave)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ezdxf (Debian's python3-ezdxf) on the same file; skipped when it is not installed.
+void BM_EzdxfReadfileSaveas(benchmark::State& state) {
+  const fs::path& in = LargeDrawing();
+  const fs::path out = WorkDir() / "ezdxf.dxf";
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0) {
+    state.SkipWithError("python3-ezdxf is not installed");
+    return;
+  }
+  const std::string command = "/usr/bin/python3 -c 'import ezdxf,sys; ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2])' '" +
+                              in.string() + "' '" + out.string() + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("ezdxf failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+}
+BENCHMARK(BM_EzdxfReadfileSaveas)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::remove_all(WorkDir());
+  return 0;
+}

@@ -1,0 +1,39 @@
+"""Reads a DXF file with ezdxf and reports what the tests compare.
+
+Usage: ezdxf_check.py FILE [recover]
+Prints one line per audit error ("ERROR <code>"), one per text of the layouts
+("TEXT <handle> <content>") and a last line "OK <entities>". Exits 2 when ezdxf
+cannot read the file at all.
+"""
+import sys
+
+import ezdxf
+from ezdxf import recover
+
+
+def main():
+    path = sys.argv[1]
+    try:
+        if len(sys.argv) > 2 and sys.argv[2] == "recover":
+            doc, _ = recover.readfile(path)
+        else:
+            doc = ezdxf.readfile(path)
+    except Exception as error:  # ezdxf raises several kinds; any of them is a failure here
+        print("FAILED", type(error).__name__, error)
+        return 2
+    auditor = doc.audit()
+    for error in auditor.errors:
+        print("ERROR", error.code)
+    count = 0
+    for layout in doc.layouts:
+        for entity in layout:
+            count += 1
+            if entity.dxftype() == "TEXT":
+                print("TEXT", entity.dxf.handle, entity.dxf.text)
+    print("OK", count)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.stdout.reconfigure(encoding="utf-8")
+    sys.exit(main())
