@@ -53,9 +53,10 @@ struct World {
     AcDbBlockTableRecord* space = nullptr;
     acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
     for (int i = 0; i < 6; ++i) {
-      AcDbEntity* entity = i % 2 ? static_cast<AcDbEntity*>(new AcDbLine(
-                                       AcGePoint3d(i, 0, 0), AcGePoint3d(i, 10, 0)))
-                                 : new AcDbText(AcGePoint3d(i * 3, i, 0), L"12", AcDbObjectId::kNull, 1.0);
+      AcDbEntity* entity =
+          i % 2
+              ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 10, 0)))
+              : new AcDbText(AcGePoint3d(i * 3, i, 0), L"12", AcDbObjectId::kNull, 1.0);
       if (space->appendAcDbEntity(entity) == Acad::eOk) {
         entity->close();
       } else {
@@ -116,7 +117,8 @@ void AnswerPrompts(unsigned char plan) {
         break;
       case 5:
       case 6: {
-        const int status = acedSSGet(nullptr, nullptr, nullptr, plan & 1 ? world->filter : nullptr, ss);
+        const int status =
+            acedSSGet(nullptr, nullptr, nullptr, plan & 1 ? world->filter : nullptr, ss);
         if (status == RTNORM) acedSSFree(ss);
         if (status == RTCAN) return;
         break;

@@ -123,9 +123,13 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     if (raw.starts_with(';')) continue;
 
     std::wstring wide;
-    if (!DecodeUtf8(raw, wide) || wide.find(L'\0') != std::wstring::npos) {
+    const bool decoded = DecodeUtf8(raw, wide);
+    if (!decoded || wide.find(L'\0') != std::wstring::npos) {
       EchoInput(L"");
-      if (!Reject(L"The line is not valid UTF-8 text.")) return ended;
+      if (!Reject(decoded ? L"The line holds a NUL character."
+                          : L"The line is not valid UTF-8 text.")) {
+        return ended;
+      }
       Print(prompt);
       continue;
     }

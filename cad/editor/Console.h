@@ -43,8 +43,7 @@ class InputSource {
 };
 
 // Lines of a stream. name is what Where() reports before the line number.
-std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name,
-                                              bool interactive);
+std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name, bool interactive);
 // The lines of a script file, read whole at once. Null, with *error set to a message
 // naming the file, when it cannot be read.
 std::unique_ptr<InputSource> OpenScriptFile(const std::string& path, std::string* error);

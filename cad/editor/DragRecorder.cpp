@@ -17,9 +17,7 @@ const DrawnFrame& DragRecorder::Record(AcGiDrawable* drawable) {
   return m_frame;
 }
 
-AcGiWorldGeometry& DragRecorder::geometry() const {
-  return const_cast<DragRecorder&>(*this);
-}
+AcGiWorldGeometry& DragRecorder::geometry() const { return const_cast<DragRecorder&>(*this); }
 
 Adesk::Boolean DragRecorder::polyline(Adesk::UInt32 nbPoints, const AcGePoint3d* pVertexList,
                                       const AcGeVector3d* pNormal) {

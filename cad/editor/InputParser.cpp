@@ -32,11 +32,13 @@ bool NumberToAscii(std::wstring_view text, std::string& ascii) {
     ++i;
   }
   std::size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ascii.push_back(static_cast<char>(text[i++])), ++digits;
+  while (i < text.size() && IsDigit(text[i]))
+    ascii.push_back(static_cast<char>(text[i++])), ++digits;
   if (i < text.size() && text[i] == L'.') {
     ascii.push_back('.');
     ++i;
-    while (i < text.size() && IsDigit(text[i])) ascii.push_back(static_cast<char>(text[i++])), ++digits;
+    while (i < text.size() && IsDigit(text[i]))
+      ascii.push_back(static_cast<char>(text[i++])), ++digits;
   }
   if (digits == 0) return false;
   if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {

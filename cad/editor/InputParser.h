@@ -17,9 +17,9 @@ namespace cad::editor {
 bool ParseReal(std::wstring_view text, double& value);
 
 enum class PointForm {
-  kAbsolute,  // x,y or x,y,z
-  kRelative,  // @dx,dy or @dx,dy,dz, or "@" alone (the last point itself)
-  kPolar,     // distance<angle (angle in degrees, counter-clockwise from the x axis)
+  kAbsolute,       // x,y or x,y,z
+  kRelative,       // @dx,dy or @dx,dy,dz, or "@" alone (the last point itself)
+  kPolar,          // distance<angle (angle in degrees, counter-clockwise from the x axis)
   kRelativePolar,  // @distance<angle from the last point
 };
 

@@ -1,10 +1,9 @@
 // AcEdJig: the drag loop over the console's input lines.
-#include "cad/sdk/AcEdJig.h"
-
 #include "cad/editor/DragRecorder.h"
 #include "cad/editor/InputParser.h"
 #include "cad/editor/Prompts.h"
 #include "cad/sdk/AcDb.h"
+#include "cad/sdk/AcEdJig.h"
 #include "cad/sdk/Ads.h"
 
 AcEdJig::AcEdJig() = default;

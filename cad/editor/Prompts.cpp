@@ -68,7 +68,9 @@ int CopyOut(const std::wstring& text, ACHAR* result, std::size_t bufLen) {
   return count == text.size() ? RTNORM : RTINPUTTRUNCATED;
 }
 
-std::wstring PromptText(const ACHAR* prompt) { return prompt ? std::wstring(prompt) : std::wstring(); }
+std::wstring PromptText(const ACHAR* prompt) {
+  return prompt ? std::wstring(prompt) : std::wstring();
+}
 
 bool ParseShort(std::wstring_view text, int& value) {
   text = TrimBlanks(text);
@@ -151,7 +153,8 @@ extern "C" int acutPrintf(const ACHAR* format, ...) {
     const int written = std::vswprintf(buffer.data(), buffer.size(), translated.c_str(), args);
     va_end(args);
     if (written >= 0) {
-      cad::editor::TheConsole().Print(std::wstring_view(buffer.data(), static_cast<std::size_t>(written)));
+      cad::editor::TheConsole().Print(
+          std::wstring_view(buffer.data(), static_cast<std::size_t>(written)));
       return written;
     }
     if (buffer.size() >= cad::editor::kMaxPrintChars) return -1;
@@ -175,10 +178,11 @@ extern "C" int acedGetPoint(const ads_point, const ACHAR* prompt, ads_point resu
   const InputOptions options = cad::editor::TakeInputOptions();
   if (result == nullptr) return RTERROR;
   cad::editor::ParsedPoint parsed;
-  const int status = AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
-    if (cad::editor::ParsePoint(line, cad::editor::LastPoint(), parsed)) return std::wstring();
-    return std::wstring(L"A point is needed: x,y or x,y,z, @dx,dy, or distance<angle.");
-  });
+  const int status =
+      AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
+        if (cad::editor::ParsePoint(line, cad::editor::LastPoint(), parsed)) return std::wstring();
+        return std::wstring(L"A point is needed: x,y or x,y,z, @dx,dy, or distance<angle.");
+      });
   if (status == RTNORM) {
     result[X] = parsed.point.x;
     result[Y] = parsed.point.y;
@@ -192,10 +196,11 @@ extern "C" int acedGetReal(const ACHAR* prompt, ads_real* result) {
   const InputOptions options = cad::editor::TakeInputOptions();
   if (result == nullptr) return RTERROR;
   double value = 0.0;
-  const int status = AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
-    if (!cad::editor::ParseReal(line, value)) return std::wstring(L"A number is needed.");
-    return cad::editor::CheckSign(value, options.controls);
-  });
+  const int status =
+      AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
+        if (!cad::editor::ParseReal(line, value)) return std::wstring(L"A number is needed.");
+        return cad::editor::CheckSign(value, options.controls);
+      });
   if (status == RTNORM) *result = value;
   return status;
 }
@@ -204,12 +209,13 @@ extern "C" int acedGetInt(const ACHAR* prompt, int* result) {
   const InputOptions options = cad::editor::TakeInputOptions();
   if (result == nullptr) return RTERROR;
   int value = 0;
-  const int status = AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
-    if (!cad::editor::ParseShort(line, value)) {
-      return std::wstring(L"A whole number from -32768 to 32767 is needed.");
-    }
-    return cad::editor::CheckSign(value, options.controls);
-  });
+  const int status =
+      AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
+        if (!cad::editor::ParseShort(line, value)) {
+          return std::wstring(L"A whole number from -32768 to 32767 is needed.");
+        }
+        return cad::editor::CheckSign(value, options.controls);
+      });
   if (status == RTNORM) *result = value;
   return status;
 }
@@ -231,13 +237,14 @@ extern "C" int acedGetKword(const ACHAR* prompt, ACHAR* result, std::size_t bufL
   const bool acceptOther = (options.controls & RSG_OTHER) != 0;
   options.controls &= ~RSG_OTHER;
   std::wstring other;
-  const int status = AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
-    if (acceptOther) {
-      other = line;
-      return std::wstring();
-    }
-    return std::wstring(L"Invalid option keyword.");
-  });
+  const int status =
+      AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
+        if (acceptOther) {
+          other = line;
+          return std::wstring();
+        }
+        return std::wstring(L"Invalid option keyword.");
+      });
   if (status == RTKWORD) return cad::editor::CopyOut(cad::editor::LastKeyword(), result, bufLen);
   if (status == RTNORM) return cad::editor::CopyOut(other, result, bufLen);
   result[0] = L'\0';

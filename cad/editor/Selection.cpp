@@ -30,7 +30,8 @@ std::intptr_t g_nextSet = 1;
 std::vector<AcDbObjectId> g_previous;
 AcDbDatabase* g_previousDatabase = nullptr;
 
-// The selection methods, in the order the prompt offers them.
+// The selection methods. kMethodKeywords names them in the same order: keep the two in
+// step.
 enum class Method { kWindow, kCrossing, kAll, kLast, kPrevious, kRemove, kAdd };
 constexpr const wchar_t* kMethodKeywords = L"Window Crossing ALL Last Previous Remove Add";
 

@@ -40,11 +40,11 @@ class AcEdJig {
     kGovernedByOrthoMode = 0x0001,
     kNullResponseAccepted = 0x0002,
     kDontEchoCancelForCtrlC = 0x0004,
-    kDontUpdateLastPoint = 0x0008,   // a picked point does not become the last point
+    kDontUpdateLastPoint = 0x0008,  // a picked point does not become the last point
     kNoDwgLimitsChecking = 0x0010,
     kNoZeroResponseAccepted = 0x0020,
     kNoNegativeResponseAccepted = 0x0040,
-    kAccept3dCoordinates = 0x0080,   // x,y,z keeps its z; without it z becomes 0
+    kAccept3dCoordinates = 0x0080,  // x,y,z keeps its z; without it z becomes 0
     kAcceptMouseUpAsPoint = 0x0100,
     kAnyBlankTerminatesInput = 0x0200,
     kInitialBlankTerminatesInput = 0x0400,

@@ -46,23 +46,23 @@ enum { X = 0, Y = 1, Z = 2 };
 #define RTT 5021        // true, no value
 
 // Result codes of the command-line functions.
-#define RTNORM 5100              // the call succeeded; a value was entered
-#define RTERROR (-5001)          // the call failed
-#define RTCAN (-5002)            // cancelled (Escape, or the run was ended)
-#define RTREJ (-5003)            // the request was refused
-#define RTFAIL (-5004)           // the link to the host failed
-#define RTKWORD (-5005)          // a keyword was entered
-#define RTINPUTTRUNCATED (-5008) // the answer did not fit the buffer; it was cut
+#define RTNORM 5100               // the call succeeded; a value was entered
+#define RTERROR (-5001)           // the call failed
+#define RTCAN (-5002)             // cancelled (Escape, or the run was ended)
+#define RTREJ (-5003)             // the request was refused
+#define RTFAIL (-5004)            // the link to the host failed
+#define RTKWORD (-5005)           // a keyword was entered
+#define RTINPUTTRUNCATED (-5008)  // the answer did not fit the buffer; it was cut
 
 // Input controls of acedInitGet, combinable.
-#define RSG_NONULL 0x0001     // Enter alone is refused (asked again)
-#define RSG_NOZERO 0x0002     // zero is refused
-#define RSG_NONEG 0x0004      // a negative value is refused
-#define RSG_NOLIM 0x0008      // no drawing limits check (the host checks none)
-#define RSG_GETZ 0x0010       // (points always take x,y,z here)
-#define RSG_DASH 0x0020       // draw rubber bands dashed (no effect here)
-#define RSG_2D 0x0040         // distances ignore z
-#define RSG_OTHER 0x0080      // any other input is taken as a keyword (acedGetInput)
+#define RSG_NONULL 0x0001  // Enter alone is refused (asked again)
+#define RSG_NOZERO 0x0002  // zero is refused
+#define RSG_NONEG 0x0004   // a negative value is refused
+#define RSG_NOLIM 0x0008   // no drawing limits check (the host checks none)
+#define RSG_GETZ 0x0010    // (points always take x,y,z here)
+#define RSG_DASH 0x0020    // draw rubber bands dashed (no effect here)
+#define RSG_2D 0x0040      // (no effect here: no prompt asks for a distance)
+#define RSG_OTHER 0x0080   // any other input is taken as a keyword (acedGetInput)
 #define RSG_DDISTFIRST 0x0100
 #define RSG_TRACKUCS 0x0200
 #define RSG_NOORTHOZ 0x0400

@@ -27,8 +27,9 @@ Read Ask(const wchar_t* prompt = L"> ") {
 
 TEST(Console, ScriptLinesArriveAsTyped) {
   ScriptedConsole console;
-  console.Feed("first\r\n; a comment\n  two blanks around  \n\n;\n\x1b\n *cancel*\nlast without line feed");
-  const std::vector<std::wstring> expected = {L"first", L"  two blanks around  ", L"", L"\x1b",
+  console.Feed(
+      "first\r\n; a comment\n  two blanks around  \n\n;\n\x1b\n *cancel*\nlast without line feed");
+  const std::vector<std::wstring> expected = {L"first",     L"  two blanks around  ", L"", L"\x1b",
                                               L" *cancel*", L"last without line feed"};
   for (const std::wstring& want : expected) {
     const Read r = Ask();
@@ -73,7 +74,7 @@ TEST(Console, MalformedLinesEndAScriptWithFileAndLine) {
   } cases[] = {
       {"ok\n\xFF\n"s, "run.scr:2: The line is not valid UTF-8 text.\n"},
       {"ok\n;c\nab\xC0\xAF\n"s, "run.scr:3: The line is not valid UTF-8 text.\n"},
-      {"a\0b\n"s, "run.scr:1: The line is not valid UTF-8 text.\n"},
+      {"a\0b\n"s, "run.scr:1: The line holds a NUL character.\n"},
       {"\xED\xA0\x80\n"s, "run.scr:1: The line is not valid UTF-8 text.\n"},
       {"\xF4\x90\x80\x80\n"s, "run.scr:1: The line is not valid UTF-8 text.\n"},
       {"\xE6\x96\n"s, "run.scr:1: The line is not valid UTF-8 text.\n"},

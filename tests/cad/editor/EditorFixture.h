@@ -2,11 +2,11 @@
 // captured, and a small drawing as the working database.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cad/editor/Console.h"
 #include "cad/editor/Prompts.h"
@@ -46,9 +46,9 @@ class TestDrawing {
   // Appends to model space (paper space when paper is true).
   AcDbObjectId Append(AcDbEntity* entity, bool paper = false) {
     AcDbBlockTableRecord* space = nullptr;
-    EXPECT_EQ(acdbOpenObject(space, paper ? m_db->paperSpaceId() : m_db->modelSpaceId(),
-                             AcDb::kForWrite),
-              Acad::eOk);
+    EXPECT_EQ(
+        acdbOpenObject(space, paper ? m_db->paperSpaceId() : m_db->modelSpaceId(), AcDb::kForWrite),
+        Acad::eOk);
     AcDbObjectId id;
     EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
     entity->close();

@@ -1,5 +1,3 @@
-#include "cad/sdk/AcEdJig.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "EditorFixture.h"
 #include "cad/editor/DragRecorder.h"
 #include "cad/sdk/AcDb.h"
+#include "cad/sdk/AcEdJig.h"
 
 namespace cad::editor {
 namespace {
@@ -21,7 +20,8 @@ using test::TestDrawing;
 class TextJig : public AcEdJig {
  public:
   explicit TextJig(AcDbText* text, int controls = kNoZeroResponseAccepted |
-                                                  kNoNegativeResponseAccepted | kAccept3dCoordinates)
+                                                  kNoNegativeResponseAccepted |
+                                                  kAccept3dCoordinates)
       : m_text(text), m_controls(controls) {}
 
   DragStatus sampler() override {
@@ -161,7 +161,8 @@ TEST(Jig, AppendPutsTheEntityIntoTheCurrentSpace) {
     ASSERT_FALSE(id.isNull());
     AcDbText* read = nullptr;
     ASSERT_EQ(acdbOpenObject(read, id, AcDb::kForRead), Acad::eOk);
-    EXPECT_EQ(read->ownerId(), tilemode ? drawing.Db()->modelSpaceId() : drawing.Db()->paperSpaceId());
+    EXPECT_EQ(read->ownerId(),
+              tilemode ? drawing.Db()->modelSpaceId() : drawing.Db()->paperSpaceId());
     read->close();
     EXPECT_EQ(drawing.Db()->openObjectCount(), 0u);
   }

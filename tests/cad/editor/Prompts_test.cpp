@@ -20,12 +20,8 @@ TEST(GetPoint, AnswersFromScriptLines) {
     int status;
     double x, y, z;
   } cases[] = {
-      {"3,4", RTNORM, 3, 4, 0},
-      {"3,4,5", RTNORM, 3, 4, 5},
-      {"@1,-1", RTNORM, 11, 19, 7},
-      {"@2<90", RTNORM, 10, 22, 7},
-      {"", RTNONE, 0, 0, 0},
-      {"*cancel*", RTCAN, 0, 0, 0},
+      {"3,4", RTNORM, 3, 4, 0},     {"3,4,5", RTNORM, 3, 4, 5}, {"@1,-1", RTNORM, 11, 19, 7},
+      {"@2<90", RTNORM, 10, 22, 7}, {"", RTNONE, 0, 0, 0},      {"*cancel*", RTCAN, 0, 0, 0},
       {"3;4", RTCAN, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -73,9 +69,9 @@ TEST(GetReal, InputControlsRefuseValues) {
     const char* line;
     int status;
   } cases[] = {
-      {0, "0", RTNORM},          {RSG_NOZERO, "0", RTCAN},     {RSG_NOZERO, "-0", RTCAN},
-      {RSG_NONEG, "-2", RTCAN},  {RSG_NONEG, "0", RTNORM},     {0, "", RTNONE},
-      {RSG_NONULL, "", RTCAN},   {0, "2.5e1", RTNORM},         {0, "1,2", RTCAN},
+      {0, "0", RTNORM},         {RSG_NOZERO, "0", RTCAN}, {RSG_NOZERO, "-0", RTCAN},
+      {RSG_NONEG, "-2", RTCAN}, {RSG_NONEG, "0", RTNORM}, {0, "", RTNONE},
+      {RSG_NONULL, "", RTCAN},  {0, "2.5e1", RTNORM},     {0, "1,2", RTCAN},
   };
   for (const auto& c : cases) {
     ScriptedConsole console;
@@ -122,8 +118,8 @@ TEST(GetKword, GivesTheWholeKeyword) {
     int status;
     const wchar_t* result;
   } cases[] = {
-      {"lo", RTNORM, L"LOck"},  {"NEW", RTNORM, L"New"}, {"u", RTNORM, L"Unlock"},
-      {"", RTNONE, L""},        {"x", RTCAN, L""},       {"*cancel*", RTCAN, L""},
+      {"lo", RTNORM, L"LOck"}, {"NEW", RTNORM, L"New"}, {"u", RTNORM, L"Unlock"},
+      {"", RTNONE, L""},       {"x", RTCAN, L""},       {"*cancel*", RTCAN, L""},
   };
   for (const auto& c : cases) {
     ScriptedConsole console;
@@ -166,7 +162,9 @@ TEST(Printf, FollowsTheHostsWideFormatRules) {
   console.Feed("");
   int count = -5;
   const std::wstring longText(1000, L'x');
-  EXPECT_EQ(acutPrintf(L"%s|%hs|%S|%c|%d|%5.2f|%%|", L"\x6587wide", "narrow", "N", L'\x5B57', 42, 3.14159), 28);
+  EXPECT_EQ(acutPrintf(L"%s|%hs|%S|%c|%d|%5.2f|%%|", L"\x6587wide", "narrow", "N", L'\x5B57', 42,
+                       3.14159),
+            28);
   EXPECT_EQ(acutPrintf(L"a%nb", &count), 2);
   EXPECT_EQ(count, -5);
   EXPECT_EQ(acutPrintf(L"%ls", longText.c_str()), 1000);
@@ -177,8 +175,8 @@ TEST(Printf, FollowsTheHostsWideFormatRules) {
 TEST(ResultBuffers, BuildListCopiesValuesInOrder) {
   const ads_point corner = {1.0, 2.0, 3.0};
   std::wstring type = L"TEXT";
-  resbuf* list = acutBuildList(RTDXF0, type.c_str(), RTSHORT, 7, RTREAL, 2.5, RT3DPOINT, corner,
-                               8, L"0", 40, 1.25, RTLB, RTLE, RTNONE);
+  resbuf* list = acutBuildList(RTDXF0, type.c_str(), RTSHORT, 7, RTREAL, 2.5, RT3DPOINT, corner, 8,
+                               L"0", 40, 1.25, RTLB, RTLE, RTNONE);
   type = L"LINE";
   ASSERT_NE(list, nullptr);
   const resbuf* rb = list;

@@ -66,7 +66,12 @@ class SelectionTest : public ::testing::Test {
     std::string names;
     for (const AcDbObjectId& id : ids) {
       if (!names.empty()) names += " ";
-      names += id == t1 ? "t1" : id == t2 ? "t2" : id == t3 ? "t3" : id == h ? "h" : id == v ? "v" : "?";
+      names += id == t1   ? "t1"
+               : id == t2 ? "t2"
+               : id == t3 ? "t3"
+               : id == h  ? "h"
+               : id == v  ? "v"
+                          : "?";
     }
     return names;
   }
@@ -176,8 +181,8 @@ TEST_F(SelectionTest, CancelledOrEmptySelectionsGiveNoSet) {
       {"w\n*cancel*\n", RTCAN},
       {"w\n0,0\n\n", RTCAN},  // a corner cannot be skipped: the script fails there
       {"30,30\n*cancel*\n", RTCAN},
-      {"all\n", RTCAN},       // the script ends inside the selection
-      {"zz\n", RTCAN},        // malformed: the script fails
+      {"all\n", RTCAN},  // the script ends inside the selection
+      {"zz\n", RTCAN},   // malformed: the script fails
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Select(c.script).status, c.status) << c.script;
@@ -210,8 +215,8 @@ TEST_F(SelectionTest, ModesSelectWithoutPrompting) {
     int status;
     const char* selected;
   } cases[] = {
-      {L"W", RTNORM, "t1 t2"}, {L"_W", RTNORM, "t1 t2"}, {L"C", RTNORM, "t1 t2 v"},
-      {L"X", RTNORM, "t1 t2 h t3 v"}, {L"L", RTNORM, "v"}, {L"Q", RTERROR, ""},
+      {L"W", RTNORM, "t1 t2"},        {L"_W", RTNORM, "t1 t2"}, {L"C", RTNORM, "t1 t2 v"},
+      {L"X", RTNORM, "t1 t2 h t3 v"}, {L"L", RTNORM, "v"},      {L"Q", RTERROR, ""},
   };
   console.Feed("");
   for (const auto& c : cases) {
