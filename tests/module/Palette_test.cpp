@@ -100,6 +100,7 @@ TEST_F(PaletteTest, FirstOpeningShowsTheDefaultsExpanded) {
     EXPECT_EQ(d.State(IDC_DECIMALS).text, L"1");
     ExpectCaretAtEnd(d);
     EXPECT_TRUE(d.State(IDC_HEIGHT).reachable) << "the settings area is folded";
+    EXPECT_NE(SendMessageW(d.Dialog(), WM_ACAD_KEEPFOCUS, 0, 0), 0) << "the palette gives up the focus";
   });
 }
 
