@@ -76,8 +76,6 @@ std::wstring AliasName(const std::wstring& description) {
 
 }  // namespace
 
-CTallymereApp& TheApp() { return g_app; }
-
 AcRx::AppRetCode CTallymereApp::On_kInitAppMsg(void* pkt) {
   acrxDynamicLinker->unlockApplication(pkt);
   acrxDynamicLinker->registerAppMDIAware(pkt);

@@ -13,6 +13,3 @@ class CTallymereApp : public AcRxArxApp {
   // Removes the commands and the alias and prints the unload message. Answers kRetOK.
   AcRx::AppRetCode On_kUnloadAppMsg(void* pkt) override;
 };
-
-// The module's one application object.
-CTallymereApp& TheApp();
