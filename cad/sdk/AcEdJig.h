@@ -79,7 +79,8 @@ class AcEdJig {
   DragStatus acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint);
 
   // Appends entity() to the current space of the working database and closes it.
-  // The id, or the null id when the entity could not be appended.
+  // Returns its id; the null id when it could not be appended (the caller then still
+  // owns it).
   AcDbObjectId append();
 
   // The prompt printed before each input line of the drag; taken literally.
