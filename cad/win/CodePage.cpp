@@ -43,8 +43,20 @@ UINT Resolve(UINT codePage) { return codePage == CP_ACP ? g_ansiCodePage : codeP
 
 // iconv descriptors are costly to open; one per code page and direction is kept for the
 // life of the process. Like the system's, these calls serve the host's one thread.
+class OpenConverters {
+ public:
+  ~OpenConverters() {
+    for (auto& [key, cd] : m_open) iconv_close(cd);
+  }
+  std::map<std::pair<UINT, bool>, iconv_t>& Map() { return m_open; }
+
+ private:
+  std::map<std::pair<UINT, bool>, iconv_t> m_open;
+};
+
 iconv_t Converter(UINT codePage, bool toWide) {
-  static std::map<std::pair<UINT, bool>, iconv_t> open;
+  static OpenConverters converters;
+  auto& open = converters.Map();
   auto key = std::make_pair(codePage, toWide);
   if (auto it = open.find(key); it != open.end()) {
     iconv(it->second, nullptr, nullptr, nullptr, nullptr);
