@@ -20,6 +20,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+std::string ScriptName() {
+  return std::string("ui_program_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 struct ProgramRun {
   int status = -1;
   std::string out;
@@ -33,15 +37,15 @@ ProgramRun RunProgram(const std::string& script) {
     ADD_FAILURE() << "TALLYMERE_BIN is not set";
     return run;
   }
-  std::string dir = ::testing::TempDir();
-  std::string scriptPath = dir + "ui_program_test.scr";
-  std::ofstream(scriptPath, std::ios::binary) << script;
-  std::string command = "'" + std::string(bin) + "/tallymere' --script '" + scriptPath + "' > '" + dir +
-                        "ui_program_test.out' 2> '" + dir + "ui_program_test.err' < /dev/null";
+  // Named after the test: CTest runs the tests of this program side by side.
+  std::string base = ::testing::TempDir() + ScriptName();
+  std::ofstream(base + ".scr", std::ios::binary) << script;
+  std::string command = "'" + std::string(bin) + "/tallymere' --script '" + base + ".scr' > '" + base +
+                        ".out' 2> '" + base + ".err' < /dev/null";
   int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadFile(dir + "ui_program_test.out");
-  run.err = ReadFile(dir + "ui_program_test.err");
+  run.out = ReadFile(base + ".out");
+  run.err = ReadFile(base + ".err");
   return run;
 }
 
@@ -67,7 +71,7 @@ TEST(TallymereProgram, LinesAreDialogInputWhileThePaletteIsShown) {
 TEST(TallymereProgram, RefusedDialogLineEndsTheScript) {
   ProgramRun run = RunProgram(S(u8"qix_tm\n!click 自动\n!close\n"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(S(u8"ui_program_test.scr:2: the caption \"自动\" names controls 132 and 135")),
+  EXPECT_NE(run.err.find(ScriptName() + S(u8".scr:2: the caption \"自动\" names controls 132 and 135")),
             std::string::npos)
       << run.err;
 }
