@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <optional>
@@ -1214,12 +1215,233 @@ std::vector<Splice> Edits(AcDbDatabase& db, const FileAttachment& file) {
 
 }  // namespace
 
+namespace {
+
+// The frame of an R2018 drawing for a database no file was read into: header, the
+// tables a CAD program expects (with the database's text styles and block records), a
+// BLOCK and ENDBLK for every block record, an empty ENTITIES section and the root
+// dictionaries with the model and paper space layouts. Layers and entities are laid
+// over it by the writer, as over any file. Objects the database does not hold take
+// handles from its seed.
+class Skeleton {
+ public:
+  explicit Skeleton(AcDbDatabase& db) : m_db(db) {}
+
+  std::string Build() {
+    const std::string blockTable = HandleText(BlockTableHandle());
+    Section("HEADER");
+    Variable("$ACADVER", 1, "AC1032");
+    Variable("$DWGCODEPAGE", 3, "ANSI_936");
+    Variable("$CLAYER", 8, Text(RecordName(m_db.clayer())));
+    Variable("$TEXTSTYLE", 7, Text(RecordName(m_db.textstyle())));
+    Variable("$TEXTSIZE", 40, FormatReal(m_db.textsize()));
+    Variable("$TILEMODE", 70, m_db.tilemode() ? "1" : "0");
+    Variable("$HANDSEED", 5, "0");  // set once every handle is taken, below
+    EndSection();
+    Section("CLASSES");
+    EndSection();
+
+    Section("TABLES");
+    std::string vport = Table("VPORT", New(), 1);
+    Record("VPORT", New(), vport, "AcDbViewportTableRecord");
+    Put(2, "*Active"); Put(70, "0");
+    Put(10, "0.0"); Put(20, "0.0"); Put(11, "1.0"); Put(21, "1.0"); Put(12, "0.0"); Put(22, "0.0");
+    Put(40, "100.0"); Put(41, "1.5");
+    Put(0, "ENDTAB");
+    std::string ltype = Table("LTYPE", New(), 3);
+    for (const char* name : {"ByBlock", "ByLayer", "Continuous"}) {
+      Record("LTYPE", New(), ltype, "AcDbLinetypeTableRecord");
+      Put(2, name); Put(70, "0"); Put(3, std::string_view(name) == "Continuous" ? "Solid line" : "");
+      Put(72, "65"); Put(73, "0"); Put(40, "0.0");
+    }
+    Put(0, "ENDTAB");
+    Table("LAYER", m_db.layerTableId().handle(), 0);
+    Put(0, "ENDTAB");
+    std::vector<AcDbObjectId> styles = RecordIds(m_db.textStyleTableId());
+    std::string style = Table("STYLE", m_db.textStyleTableId().handle(), styles.size());
+    for (AcDbObjectId id : styles) {
+      AcDbTextStyleTableRecord* record = nullptr;
+      if (acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) continue;
+      Record("STYLE", record->handle(), style, "AcDbTextStyleTableRecord");
+      Put(2, Text(record->name())); Put(70, "0"); Put(40, FormatReal(record->textSize()));
+      Put(41, FormatReal(record->xScale())); Put(50, FormatReal(record->obliquingAngle() / kDegree));
+      Put(71, "0"); Put(42, FormatReal(m_db.textsize())); Put(3, Text(record->fileName()));
+      Put(4, Text(record->bigFontFileName()));
+      record->close();
+    }
+    Put(0, "ENDTAB");
+    Table("VIEW", New(), 0);
+    Put(0, "ENDTAB");
+    Table("UCS", New(), 0);
+    Put(0, "ENDTAB");
+    std::string appid = Table("APPID", New(), 1);
+    Record("APPID", New(), appid, "AcDbRegAppTableRecord");
+    Put(2, "ACAD"); Put(70, "0");
+    Put(0, "ENDTAB");
+    std::string dimstyle = Table("DIMSTYLE", New(), 1);
+    Put(100, "AcDbDimStyleTable"); Put(71, "0");
+    Put(0, "DIMSTYLE"); Put(105, HandleText(New())); Put(330, dimstyle);
+    Put(100, "AcDbSymbolTableRecord"); Put(100, "AcDbDimStyleTableRecord"); Put(2, "Standard"); Put(70, "0");
+    Put(0, "ENDTAB");
+    std::vector<AcDbObjectId> blocks = RecordIds(m_db.blockTableId());
+    const AcDbHandle modelLayout = New(), paperLayout = New();
+    Table("BLOCK_RECORD", BlockTableHandle(), blocks.size());
+    for (AcDbObjectId id : blocks) {
+      Record("BLOCK_RECORD", id.handle(), blockTable, "AcDbBlockTableRecord");
+      Put(2, Text(RecordName(id)));
+      if (id == m_db.modelSpaceId()) Put(340, HandleText(modelLayout));
+      if (id == m_db.paperSpaceId()) Put(340, HandleText(paperLayout));
+    }
+    Put(0, "ENDTAB");
+    EndSection();
+
+    Section("BLOCKS");
+    for (AcDbObjectId id : blocks) {
+      AcDbBlockTableRecord* record = nullptr;
+      if (acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) continue;
+      const std::string name = Text(record->name());
+      const AcGePoint3d origin = record->origin();
+      record->close();
+      Put(0, "BLOCK"); Put(5, HandleText(New())); Put(330, HandleText(id.handle()));
+      Put(100, "AcDbEntity");
+      if (id == m_db.paperSpaceId()) Put(67, "1");
+      Put(8, "0"); Put(100, "AcDbBlockBegin"); Put(2, name); Put(70, "0");
+      Put(10, FormatReal(origin.x)); Put(20, FormatReal(origin.y)); Put(30, FormatReal(origin.z));
+      Put(3, name); Put(1, "");
+      Put(0, "ENDBLK"); Put(5, HandleText(New())); Put(330, HandleText(id.handle()));
+      Put(100, "AcDbEntity");
+      if (id == m_db.paperSpaceId()) Put(67, "1");
+      Put(8, "0"); Put(100, "AcDbBlockEnd");
+    }
+    EndSection();
+    Section("ENTITIES");
+    EndSection();
+
+    Section("OBJECTS");
+    const AcDbHandle root = New(), groups = New(), layouts = New();
+    Put(0, "DICTIONARY"); Put(5, HandleText(root)); Put(330, "0"); Put(100, "AcDbDictionary"); Put(281, "1");
+    Put(3, "ACAD_GROUP"); Put(350, HandleText(groups)); Put(3, "ACAD_LAYOUT"); Put(350, HandleText(layouts));
+    Put(0, "DICTIONARY"); Put(5, HandleText(groups)); Put(330, HandleText(root)); Put(100, "AcDbDictionary"); Put(281, "1");
+    Put(0, "DICTIONARY"); Put(5, HandleText(layouts)); Put(330, HandleText(root)); Put(100, "AcDbDictionary"); Put(281, "1");
+    Put(3, "Layout1"); Put(350, HandleText(paperLayout)); Put(3, "Model"); Put(350, HandleText(modelLayout));
+    Layout(modelLayout, layouts, "Model", 0, m_db.modelSpaceId());
+    Layout(paperLayout, layouts, "Layout1", 1, m_db.paperSpaceId());
+    EndSection();
+    Put(0, "EOF");
+
+    // Every handle is taken now: the seed goes past them.
+    m_db.setHandseed(m_next);
+    const std::string seed = "$HANDSEED\n  5\n";
+    std::size_t at = m_out.find(seed);
+    m_out.replace(at + seed.size(), 1, HandleText(m_db.handseed()));
+    return m_out;
+  }
+
+ private:
+  AcDbHandle New() {
+    if (m_next.isNull()) m_next = m_db.handseed();
+    AcDbHandle handle = m_next;
+    m_next = AcDbHandle(m_next.value() + 1);
+    return handle;
+  }
+  AcDbHandle BlockTableHandle() const { return m_db.blockTableId().handle(); }
+  std::string Text(const std::wstring& text) const { return TextCodec(CP_UTF8).Encode(text); }
+  void Put(int code, std::string_view value) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%3d\n", code);
+    m_out += line;
+    m_out += value;
+    m_out += '\n';
+  }
+  void Section(const char* name) { Put(0, "SECTION"); Put(2, name); }
+  void EndSection() { Put(0, "ENDSEC"); }
+  void Variable(const char* name, int code, std::string_view value) { Put(9, name); Put(code, value); }
+  std::string Table(const char* name, AcDbHandle handle, std::size_t entries) {
+    const std::string text = HandleText(handle);
+    Put(0, "TABLE"); Put(2, name); Put(5, text); Put(330, "0"); Put(100, "AcDbSymbolTable");
+    Put(70, std::to_string(entries));
+    return text;
+  }
+  void Record(const char* type, AcDbHandle handle, const std::string& owner, const char* subclass) {
+    Put(0, type); Put(5, HandleText(handle)); Put(330, owner);
+    Put(100, "AcDbSymbolTableRecord"); Put(100, subclass);
+  }
+  void Layout(AcDbHandle handle, AcDbHandle owner, const char* name, int order, AcDbObjectId block) {
+    Put(0, "LAYOUT"); Put(5, HandleText(handle)); Put(330, HandleText(owner));
+    Put(100, "AcDbPlotSettings"); Put(1, ""); Put(4, ""); Put(6, "");
+    for (int code : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 140, 141}) Put(code, "0.0");
+    Put(142, "1.0"); Put(143, "1.0"); Put(70, "688"); Put(72, "0"); Put(73, "0"); Put(74, "5"); Put(7, "");
+    Put(75, "16"); Put(147, "1.0"); Put(148, "0.0"); Put(149, "0.0");
+    Put(100, "AcDbLayout"); Put(1, name); Put(70, "1"); Put(71, std::to_string(order));
+    Put(10, "0.0"); Put(20, "0.0"); Put(11, "420.0"); Put(21, "297.0");
+    Put(12, "0.0"); Put(22, "0.0"); Put(32, "0.0");
+    Put(14, "0.0"); Put(24, "0.0"); Put(34, "0.0"); Put(15, "0.0"); Put(25, "0.0"); Put(35, "0.0");
+    Put(146, "0.0"); Put(13, "0.0"); Put(23, "0.0"); Put(33, "0.0");
+    Put(16, "1.0"); Put(26, "0.0"); Put(36, "0.0"); Put(17, "0.0"); Put(27, "1.0"); Put(37, "0.0");
+    Put(76, "0"); Put(330, HandleText(block.handle()));
+  }
+  std::vector<AcDbObjectId> RecordIds(AcDbObjectId tableId) {
+    std::vector<AcDbObjectId> ids;
+    AcDbSymbolTable* table = nullptr;
+    if (acdbOpenObject(table, tableId, AcDb::kForRead) != Acad::eOk) return ids;
+    for (AcDbObjectId id : table->recordIds()) {
+      if (!id.isErased()) ids.push_back(id);
+    }
+    table->close();
+    return ids;
+  }
+
+  AcDbDatabase& m_db;
+  AcDbHandle m_next;
+  std::string m_out;
+};
+
+// Gives a database no file was read into the image of a new R2018 drawing, set up as the
+// reader sets up a file's, so that the writer lays the database over it.
+FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
+  std::string text = Skeleton(db).Build();
+  std::optional<Image> image = Image::Parse(std::move(text), "new drawing", error);
+  if (!image) return nullptr;
+  auto attachment = std::make_unique<FileAttachment>(std::move(*image), TextCodec(CP_UTF8));
+  FileAttachment& file = *attachment;
+  file.m_handles = true;
+  file.m_markers = true;
+  const Image& img = file.m_image;
+  Names names(db);
+  AcDbObjectId block;
+  for (const Object& object : img.Objects()) {
+    Fields fields(img, object.first, object.end);
+    if (object.type == "BLOCK") {
+      std::optional<std::size_t> name = fields.Find(2);
+      block = name ? names.Block(file.m_codec.Decode(img.Value(*name))) : AcDbObjectId();
+    } else if (object.type == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() && block != db.paperSpaceId()) {
+      file.m_insertAt[block] = object.first;
+    } else if (object.type == "ENDTAB" && !file.m_newLayersAt) {
+      // The LAYER table is the third; its ENDTAB is the first one after its TABLE head.
+      std::size_t k = &object - img.Objects().data();
+      while (k > 0 && img.Objects()[k].type != "TABLE") --k;
+      Fields head(img, img.Objects()[k].first, img.Objects()[k].end);
+      std::optional<std::size_t> name = head.Find(2);
+      if (name && img.TrimmedValue(*name) == "LAYER") file.m_newLayersAt = object.first;
+    }
+  }
+  // The header holds the database's values already; only later changes are rewritten.
+  file.m_clayer = db.clayer();
+  file.m_textstyle = db.textstyle();
+  file.m_textsize = db.textsize();
+  file.m_tilemode = db.tilemode();
+  file.m_handseed = db.handseed();
+  FileAttachment* attached = attachment.get();
+  db.setFileAttachment(std::move(attachment));
+  return attached;
+}
+
+}  // namespace
+
 bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
-  if (file == nullptr) {
-    if (error != nullptr) *error = "a drawing that was not read from a DXF file cannot be written yet";
-    return false;
-  }
+  if (file == nullptr) file = AttachNewDrawing(db, error);
+  if (file == nullptr) return false;
   std::vector<Splice> splices = Edits(db, *file);
   if (!WriteImage(file->m_image, splices, sink)) {
     if (error != nullptr) *error = "the drawing could not be written";

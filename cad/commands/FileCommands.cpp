@@ -1,0 +1,174 @@
+// The drawing file commands: OPEN, QSAVE, SAVE, SAVEAS, the save question that CLOSE and
+// QUIT ask, and the reader the document manager opens drawings with.
+#include <sys/stat.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "cad/commands/CommandLine.h"
+#include "cad/commands/CommandStack.h"
+#include "cad/docs/DocumentManager.h"
+#include "cad/dxf/DrawingFile.h"
+#include "cad/editor/Console.h"
+#include "cad/editor/Utf8.h"
+#include "cad/sdk/Ads.h"
+
+namespace cad::commands {
+namespace {
+
+constexpr std::size_t kMaxAnswer = 4096;
+
+std::wstring Trimmed(const std::wstring& text) {
+  const std::size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return L"";
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide;
+  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  return wide;
+}
+
+// A whole answer line, blanks trimmed. RTNORM with the text (empty for Enter), or the
+// prompt's status.
+int Ask(const std::wstring& prompt, std::wstring& answer) {
+  std::vector<ACHAR> buffer(kMaxAnswer);
+  for (;;) {
+    const int rc = acedGetString(1, prompt.c_str(), buffer.data(), buffer.size());
+    if (rc == RTINPUTTRUNCATED) {
+      if (!cad::editor::TheConsole().Reject(L"The answer is too long.")) return RTCAN;
+      continue;
+    }
+    if (rc == RTNORM) answer = Trimmed(buffer.data());
+    if (rc == RTNONE) {
+      answer.clear();
+      return RTNORM;
+    }
+    return rc;
+  }
+}
+
+struct Choice {
+  wchar_t letter;
+  const wchar_t* word;
+};
+
+// One of choices by its letter or whole word (case ignored), Enter giving fallback.
+// Escape or the end of the run gives 0.
+wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices, wchar_t fallback) {
+  for (;;) {
+    std::wstring answer;
+    if (Ask(prompt, answer) != RTNORM) return 0;
+    if (answer.empty()) return fallback;
+    std::wstring upper;
+    for (wchar_t c : answer) upper += static_cast<wchar_t>(std::towupper(c));
+    for (const Choice& choice : choices) {
+      std::wstring word = choice.word;
+      for (wchar_t& c : word) c = static_cast<wchar_t>(std::towupper(c));
+      if (upper == std::wstring(1, choice.letter) || upper == word) return choice.letter;
+    }
+    std::wstring expected;
+    for (const Choice& choice : choices) expected += (expected.empty() ? L"" : L", ") + std::wstring(choice.word);
+    if (!cad::editor::TheConsole().Reject(L"Answer " + expected + L".")) return 0;
+  }
+}
+
+bool Exists(const std::wstring& path) {
+  struct stat info;
+  return stat(cad::editor::EncodeUtf8(path).c_str(), &info) == 0;
+}
+
+cad::docs::Document* CurrentDrawing() {
+  cad::docs::DocumentManager* manager = cad::docs::Manager();
+  cad::docs::Document* document = manager != nullptr ? manager->Current() : nullptr;
+  if (document == nullptr) ReportError(L"No drawing is open.");
+  return document;
+}
+
+// Writes the drawing to path; reports a failure (the run's status becomes 1).
+bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
+  std::string error;
+  if (!cad::dxf::SaveDrawing(*document.database(), cad::editor::EncodeUtf8(path), &error)) {
+    ReportError(L"The drawing was not saved: " + Wide(error));
+    return false;
+  }
+  document.MarkSaved(path);
+  PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) + L").");
+  return true;
+}
+
+// Asks for the file name (Enter keeps the drawing's own) and whether to replace a file
+// that exists; then saves. False when cancelled or failed.
+bool SaveAsked(cad::docs::Document& document) {
+  std::wstring current = document.Path().empty() ? std::wstring(document.docTitle()) : document.Path();
+  std::wstring path;
+  if (Ask(L"Enter file name <" + current + L">: ", path) != RTNORM) return false;
+  if (path.empty()) path = current;
+  if (Exists(path)) {
+    const wchar_t answer = AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ",
+                                     {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N');
+    if (answer != L'Y') {
+      PrintLine(L"The drawing was not saved.");
+      return false;
+    }
+  }
+  return SaveTo(document, path);
+}
+
+void RunOpen() {
+  std::wstring path;
+  if (Ask(L"Enter name of drawing to open: ", path) != RTNORM || path.empty()) return;
+  cad::docs::DocumentManager* manager = cad::docs::Manager();
+  if (manager == nullptr) return;
+  std::string error;
+  if (manager->OpenDrawing(path, error) == nullptr) {
+    ReportError(L"Cannot open " + path + L": " + Wide(error));
+    return;
+  }
+  PrintLine(L"Opened " + path + L".");
+}
+
+void RunQsave() {
+  cad::docs::Document* document = CurrentDrawing();
+  if (document == nullptr) return;
+  if (document->Path().empty()) {
+    SaveAsked(*document);
+    return;
+  }
+  SaveTo(*document, document->Path());
+}
+
+void RunSaveAs() {
+  if (cad::docs::Document* document = CurrentDrawing()) SaveAsked(*document);
+}
+
+// CLOSE and QUIT ask this for each drawing with unsaved changes.
+bool AskToSave(cad::docs::Document& document) {
+  const wchar_t answer = AskChoice(L"Save changes to " + std::wstring(document.docTitle()) + L"? [Yes/No/Cancel] <Y>: ",
+                                   {{L'Y', L"Yes"}, {L'N', L"No"}, {L'C', L"Cancel"}}, L'Y');
+  if (answer == L'N') return true;
+  if (answer != L'Y') return false;
+  return document.Path().empty() ? SaveAsked(document) : SaveTo(document, document.Path());
+}
+
+const HostCommandRegistrar kRegistrar{
+    {L"OPEN", ACRX_CMD_MODAL, &RunOpen, "Opens a DXF drawing"},
+    {L"QSAVE", ACRX_CMD_MODAL, &RunQsave, "Saves the drawing to its file (asks for a name when it has none)"},
+    {L"SAVE", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
+    {L"SAVEAS", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
+};
+
+struct FileLayerInstaller {
+  FileLayerInstaller() {
+    cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
+      return cad::dxf::ReadDrawing(cad::editor::EncodeUtf8(path), &error);
+    });
+    SetSaveQuestion(&AskToSave);
+  }
+};
+const FileLayerInstaller kInstaller;
+
+}  // namespace
+}  // namespace cad::commands
