@@ -119,7 +119,8 @@ public:
     bool isLayout() const;
 
     // The entity ids in drawing order, erased ones included (test isErased()). Cheap: no
-    // copy, nothing opened.
+    // copy, nothing opened. An append to this record invalidates the reference; iterate by
+    // index (or with newIterator) when the loop appends.
     const std::vector<AcDbObjectId>& entityIds() const { return m_entities; }
     // Moves entities of other block records of this database to the end of this record's
     // drawing order, keeping their ids, handles and file records (as -BLOCK does). Needs
