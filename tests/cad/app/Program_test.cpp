@@ -131,6 +131,22 @@ TEST(ProgramScripts, EnterAloneBeforeAnyCommandDoesNothing) {
   EXPECT_EQ(Count(run.output, "Open drawings"), 1) << run.output;
 }
 
+TEST(ProgramDrawings, DocsNumbersTheDrawingsAndMarksTheCurrentAndTheChangedOnes) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "NEW\nLINE\n0,0\n10,10\n\nSWITCH\n1\nDOCS\nCLOSE\nDOCS\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("Open drawings (* the current one):\n"
+                            "* 1  Drawing1.dxf\n"
+                            "  2  Drawing2.dxf  (modified)\n"
+                            "Command: CLOSE"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Open drawings (* the current one):\n"
+                            "* 1  Drawing2.dxf  (modified)\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST(ProgramScripts, DrawingThatCannotBeOpenedStopsTheScript) {
   ScratchFolder folder;
   const auto run = RunScript(folder, "NEW\n", {"--no-module", "nothing-here.dxf"});
