@@ -37,12 +37,13 @@ class AcApDocManagerReactor {
   virtual void documentActivated(AcApDocument*) {}
 };
 
-// The host's open drawings. There is always at least one: closing the last drawing
-// opens a new empty one in its place.
+// The host's open drawings. While commands run there is always at least one: closing
+// the last drawing opens a new empty one in its place. Only when the host ends are
+// the drawings closed for good, before the modules are unloaded.
 class AcApDocManager {
  public:
   virtual ~AcApDocManager() = default;
-  // The drawing commands work on; never null.
+  // The drawing commands work on; never null while commands run.
   virtual AcApDocument* curDocument() const = 0;
   virtual AcApDocument* mdiActiveDocument() const = 0;
   virtual int documentCount() const = 0;
