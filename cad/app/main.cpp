@@ -49,6 +49,12 @@ int Run(const cad::app::Options& options) {
     cad::apps::SetCurrentRegistry(std::move(*registry));
   }
   if (!options.script.empty()) {
+    std::error_code code;
+    // A folder opens as a stream that reads nothing: it would pass for an empty script.
+    if (std::filesystem::is_directory(options.script, code)) {
+      std::cerr << "tallymere: cannot read the script " << options.script << ": it is a folder\n";
+      return 2;
+    }
     std::string error;
     std::unique_ptr<cad::editor::InputSource> script = cad::editor::OpenScriptFile(options.script, &error);
     if (script == nullptr) {

@@ -31,6 +31,7 @@ TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
       {{"--script="}, 2, "option --script needs a file", ""},
       {{"--registry"}, 2, "option --registry needs a file", ""},
       {{"--script", "missing.scr"}, 2, "cannot read the script missing.scr", ""},
+      {{"--script", "."}, 2, "cannot read the script .: it is a folder", ""},
       {{"--registry", "missing.ini", "--no-module"}, 2, "missing.ini: cannot read the application registry", ""},
       {{"--no-module", "--no-module"}, 2, "option --no-module is given twice", ""},
       {{"--module", "x.arx", "--no-module"}, 2, "--module and --no-module exclude each other", ""},
