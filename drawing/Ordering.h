@@ -1,0 +1,18 @@
+// Ordering selections by position, so that the n-th members of several selections mean
+// the same place. The order follows the arrangement mode of the current drawing's settings,
+// read at each call:
+// - by X: ascending x of m_position (left to right);
+// - by Y: descending y of m_position (top to bottom);
+// - auto: by X when the selection spans further along X than along Y, else by Y (equal
+//   spans, one member).
+// Coordinates compare exactly; members with equal keys come in no defined order.
+#pragma once
+
+#include "drawing/SelectedEntity.h"
+
+// Each orders its sequence in place and returns true when the order is by X, false when
+// by Y. An empty sequence is left alone and gives false.
+bool OrderTexts(CDTextArray& seq);
+bool OrderLines(CLineArray& seq);
+bool OrderDots(CDotArray& seq);
+bool OrderBlocks(CBlockArray& seq);
