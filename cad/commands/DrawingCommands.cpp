@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -654,16 +655,15 @@ const HostCommandRegistrar kRegistrar{
 std::span<const TextJustification> TextJustifications() { return kJustifications; }
 
 std::wstring FormatLength(double value) {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%.4f", value == 0.0 ? 0.0 : value);
-    return buf;
+    // Room for the largest double written out in full with four decimals.
+    wchar_t buf[400];
+    return std::swprintf(buf, std::size(buf), L"%.4f", value == 0.0 ? 0.0 : value) < 0 ? L"?" : buf;
 }
 
 std::wstring FormatDegrees(double radians) {
     wchar_t buf[64];
     const double degrees = radians * 180.0 / kPi;
-    std::swprintf(buf, 64, L"%g", degrees == 0.0 ? 0.0 : degrees);
-    return buf;
+    return std::swprintf(buf, std::size(buf), L"%g", degrees == 0.0 ? 0.0 : degrees) < 0 ? L"?" : buf;
 }
 
 const wchar_t* JustificationName(AcDb::TextHorzMode horizontal, AcDb::TextVertMode vertical) {

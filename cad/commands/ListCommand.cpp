@@ -1,6 +1,7 @@
 #include "cad/commands/ListCommand.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "cad/commands/CommandLine.h"
@@ -49,8 +50,7 @@ std::wstring LineWeightName(AcDb::LineWeight weight) {
         return L"DEFAULT";
     default: {
         wchar_t buf[32];
-        std::swprintf(buf, 32, L"%.2f mm", static_cast<int>(weight) / 100.0);
-        return buf;
+        return std::swprintf(buf, std::size(buf), L"%.2f mm", static_cast<int>(weight) / 100.0) < 0 ? L"?" : buf;
     }
     }
 }
