@@ -9,6 +9,16 @@
 #include "cad/dxf/TextCodec.h"
 #include "cad/dxf/Writer.h"
 
+// The code-page layer opens its converters once and keeps them for the life of the
+// process; opening them here keeps that out of the leak check of the first inputs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (UINT codePage : {936u, static_cast<UINT>(CP_UTF8)}) {
+    cad::dxf::TextCodec codec(codePage);
+    codec.Decode(codec.Encode(L"\u94A2\u00D8"));
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string error;

@@ -330,6 +330,11 @@ AcDbEntity* ReadModelled(std::string_view type, const Fields& fields, ValueReade
         default: break;
       }
     }
+    // A text without a style group is in STANDARD, as DXF defines.
+    if (!fields.Find(7)) {
+      AcDbObjectId standard = names.Style(L"Standard");
+      if (!standard.isNull()) text->setTextStyle(standard);
+    }
     text->setPosition(AcGePoint3d(position.x, position.y, position.z));
     text->setAlignmentPoint(alignment.seen ? AcGePoint3d(alignment.x, alignment.y, alignment.z)
                                            : AcGePoint3d(position.x, position.y, position.z));
@@ -373,6 +378,7 @@ AcDbEntity* ReadModelled(std::string_view type, const Fields& fields, ValueReade
         case 41: if (!vertices.empty()) vertices.back().end = values.Real(i); break;
         case 42: if (!vertices.empty()) vertices.back().bulge = values.Real(i); break;
         case 43: constantWidth = values.Real(i); break;
+        case 90: values.Integer(i); break;  // the count follows from the vertices
         case 38: polyline->setElevation(values.Real(i)); break;
         case 39: polyline->setThickness(values.Real(i)); break;
         case 70: {

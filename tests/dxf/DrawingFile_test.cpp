@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +15,10 @@
 #include <memory>
 #include <sstream>
 
+#include "cad/dxf/Image.h"
+#include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
+#include "cad/sdk/AcDbPolyline.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
 #include "cad/sdk/AcDbText.h"
 #include "cad/win/CodePage.h"
@@ -71,6 +76,299 @@ std::vector<AcDbObjectId> IdsOf(AcDbDatabase& db) {
     if (id.objectClass() == T::desc()) ids.push_back(id);
   }
   return ids;
+}
+
+
+// An R2000 drawing in GBK with what the database models and some of what it does not.
+const std::string kPlan =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n"
+    "  9\n$CLAYER\n  8\nWALLS\n  9\n$TEXTSTYLE\n  7\nNOTES\n  9\n$TEXTSIZE\n 40\n3.5\n  9\n$TILEMODE\n 70\n0\n"
+    "  9\n$HANDSEED\n  5\n90\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nTABLES\n"
+    "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"
+    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+    "  0\nLAYER\n  5\n11\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n4\n 62\n1\n  6\nContinuous\n"
+    "  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nSTYLE\n  5\n3\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+    "  0\nSTYLE\n  5\n12\n330\n3\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nNOTES\n 70\n0\n 40\n0.0\n 41\n1.0\n"
+    " 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\ngbcbig.shx\n"
+    "  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n3\n"
+    "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n20\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nMARK\n"
+    "  0\nENDTAB\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nBLOCKS\n"
+    "  0\nBLOCK\n  5\n21\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nMARK\n 70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n  3\nMARK\n  1\n\n"
+    "  0\nATTDEF\n  5\n22\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n\n"
+    "100\nAcDbAttributeDefinition\n  3\nNo\n  2\nNO\n 70\n0\n"
+    "  0\nENDBLK\n  5\n23\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nTEXT\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\nWALLS\n 62\n3\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+    " 40\n2.5\n  1\n\xB8\xD6\xBD\xEE\\U+00D8 12^ 3\n 50\n30.0\n 41\n0.8\n  7\nNOTES\n 72\n1\n 11\n5.0\n 21\n2.0\n 31\n0.0\n"
+    "100\nAcDbText\n 73\n0\n1001\nTALLY\n1000\nkept\n"
+    "  0\nLINE\n  5\n31\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n5.0\n 31\n0.0\n"
+    "  0\nLWPOLYLINE\n  5\n32\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n1\n 43\n0.5\n"
+    " 10\n0.0\n 20\n0.0\n 42\n1.0\n 10\n1.0\n 20\n0.0\n 42\n1.0\n1001\nTALLY\n1070\n7\n"
+    "  0\nINSERT\n  5\n33\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nMARK\n"
+    " 10\n10.0\n 20\n20.0\n 30\n0.0\n 41\n2.0\n 42\n2.0\n 43\n1.0\n 50\n90.0\n"
+    "  0\nATTRIB\n  5\n34\n330\n33\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n10.0\n 20\n20.0\n 30\n0.0\n 40\n1.0\n  1\n7\n"
+    "100\nAcDbAttribute\n  2\nNO\n 70\n0\n"
+    "  0\nSEQEND\n  5\n35\n330\n33\n100\nAcDbEntity\n  8\n0\n"
+    "  0\nMTEXT\n  5\n36\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n9.0\n 30\n0.0\n 40\n2.5\n  1\nnote\n"
+    "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+    " 40\n2.5\n  1\npaper\n100\nAcDbText\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  0\nENDSEC\n"
+    "  0\nEOF\n";
+
+std::unique_ptr<AcDbDatabase> Plan() {
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(kPlan, "plan.dxf", &error);
+  EXPECT_TRUE(db) << error;
+  return db;
+}
+
+AcDbObjectId ByHandle(AcDbDatabase& db, Adesk::UInt64 handle) {
+  AcDbObjectId id;
+  EXPECT_EQ(db.getAcDbObjectId(id, false, AcDbHandle(handle)), Acad::eOk) << handle;
+  return id;
+}
+
+template <class T, class Use>
+void With(AcDbDatabase& db, Adesk::UInt64 handle, AcDb::OpenMode mode, Use use) {
+  T* object = nullptr;
+  ASSERT_EQ(acdbOpenObject(object, ByHandle(db, handle), mode), Acad::eOk) << handle;
+  use(object);
+  object->close();
+}
+
+std::wstring LayerName(AcDbObjectId id) {
+  AcDbLayerTableRecord* layer = nullptr;
+  if (acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) return L"";
+  std::wstring name = layer->name();
+  layer->close();
+  return name;
+}
+
+TEST(DrawingFile, LockedLayerKeepsItsTextsFromWriters) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  AcDbText* text = nullptr;
+  EXPECT_EQ(acdbOpenObject(text, ByHandle(*db, 0x30), AcDb::kForWrite), Acad::eOnLockedLayer);
+}
+
+TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(LayerName(db->clayer()), L"WALLS");
+  EXPECT_FALSE(db->tilemode());
+  EXPECT_EQ(db->textsize(), 3.5);
+  EXPECT_EQ(db->textstyle(), ByHandle(*db, 0x12));
+  EXPECT_GE(db->handseed().value(), 0x90u);
+  With<AcDbLayerTableRecord>(*db, 0x11, AcDb::kForRead, [](AcDbLayerTableRecord* layer) {
+    EXPECT_TRUE(layer->isLocked());
+    EXPECT_EQ(layer->colorIndex(), 1);
+  });
+  With<AcDbText>(*db, 0x30, AcDb::kForRead, [&](AcDbText* text) {
+    EXPECT_TRUE(text->textStringValue() == L"\u94A2\u7B4B\u00D8 12^3");
+    EXPECT_EQ(LayerName(text->layerId()), L"WALLS");
+    EXPECT_EQ(text->colorIndex(), 3);
+    EXPECT_EQ(text->height(), 2.5);
+    EXPECT_DOUBLE_EQ(text->rotation(), 30.0 * 3.14159265358979323846 / 180.0);
+    EXPECT_EQ(text->widthFactor(), 0.8);
+    EXPECT_EQ(text->textStyle(), ByHandle(*db, 0x12));
+    EXPECT_EQ(text->horizontalMode(), AcDb::kTextCenter);
+    EXPECT_EQ(text->alignmentPoint().x, 5.0);
+    EXPECT_EQ(text->position().x, 1.0) << "the position stays as read";
+    EXPECT_EQ(text->ownerId(), db->modelSpaceId());
+  });
+  With<AcDbLine>(*db, 0x31, AcDb::kForRead, [](AcDbLine* line) { EXPECT_EQ(line->endPoint().y, 5.0); });
+  With<AcDbPolyline>(*db, 0x32, AcDb::kForRead, [](AcDbPolyline* polyline) {
+    EXPECT_EQ(polyline->numVerts(), 2u);
+    EXPECT_TRUE(polyline->isClosed());
+    double bulge = 0, width = 0;
+    polyline->getBulgeAt(1, bulge);
+    EXPECT_EQ(bulge, 1.0);
+    EXPECT_EQ(polyline->getConstantWidth(width), Acad::eOk);
+    EXPECT_EQ(width, 0.5);
+  });
+  With<AcDbBlockReference>(*db, 0x33, AcDb::kForRead, [&](AcDbBlockReference* reference) {
+    EXPECT_EQ(reference->blockTableRecord(), ByHandle(*db, 0x20));
+    EXPECT_EQ(reference->scaleFactors().sx, 2.0);
+    EXPECT_EQ(reference->position().y, 20.0);
+  });
+  With<AcDbOpaqueEntity>(*db, 0x36, AcDb::kForRead, [](AcDbOpaqueEntity* mtext) {
+    EXPECT_EQ(std::wstring(mtext->typeName()), L"MTEXT");
+  });
+  With<AcDbText>(*db, 0x37, AcDb::kForRead, [&](AcDbText* text) { EXPECT_EQ(text->ownerId(), db->paperSpaceId()); });
+  With<AcDbBlockTableRecord>(*db, 0x20, AcDb::kForRead, [](AcDbBlockTableRecord* block) {
+    EXPECT_EQ(block->entityIds().size(), 1u);
+    EXPECT_EQ(block->origin().x, 1.0);
+  });
+}
+
+// The lines of b that differ from a, when both have the same number of lines.
+std::vector<std::string> ChangedLines(const std::string& a, const std::string& b) {
+  std::vector<std::string> changed;
+  std::istringstream x(a), y(b);
+  std::string l, m;
+  while (std::getline(x, l) && std::getline(y, m)) {
+    if (l != m) changed.push_back(m);
+  }
+  return changed;
+}
+
+TEST(DrawingFile, ChangeRewritesOnlyItsOwnGroups) {
+  const double kPi = 3.14159265358979323846;
+  const struct {
+    const char* name;
+    std::function<void(AcDbDatabase&)> change;
+    std::vector<std::string> lines;  // the written file's lines that differ, same count
+  } cases[] = {
+      {"text string, in the file's code page with an escape",
+       [](AcDbDatabase& db) { With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"\u94A2\u00D8^x"); }); },
+       {"\xB8\xD6\\U+00D8^ x"}},
+      {"text moved", [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setPosition(AcGePoint3d(4.5, -1.0, 0.0)); });
+       },
+       {"4.5", "-1.0"}},
+      {"text rotated", [&](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [&](AcDbText* t) { t->setRotation(kPi / 2); });
+       },
+       {}},
+      {"layer locked state", [](AcDbDatabase& db) {
+         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite, [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+       },
+       {"0"}},
+      {"line end", [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->setEndPoint(AcGePoint3d(5.0, 7.25, 0.0)); });
+       },
+       {"7.25"}},
+      {"current layer and tile mode", [](AcDbDatabase& db) {
+         db.setClayer(ByHandle(db, 0x10));
+         db.setTilemode(true);
+       },
+       {"0", "1"}},
+      {"reference scaled", [](AcDbDatabase& db) {
+         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->setScaleFactors(AcGeScale3d(3.0, 2.0, 1.0)); });
+       },
+       {"3.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AcDbDatabase> db = Plan();
+    ASSERT_TRUE(db);
+    c.change(*db);
+    std::string written = Written(*db);
+    if (std::string(c.name) == "text rotated") {
+      // A group the text did not have is added in its subclass, nothing else changes.
+      std::string expected = kPlan;
+      std::size_t at = expected.find("  1\npaper\n") + std::string("  1\npaper\n").size();
+      expected.insert(at, " 50\n90.0\n");
+      EXPECT_EQ(written, expected);
+      continue;
+    }
+    EXPECT_EQ(ChangedLines(kPlan, written), c.lines);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), std::count(kPlan.begin(), kPlan.end(), '\n'));
+  }
+}
+
+TEST(DrawingFile, ErasedAndRewrittenEntitiesKeepTheRestWhole) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  With<AcDbBlockReference>(*db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->erase(); });
+  With<AcDbPolyline>(*db, 0x32, AcDb::kForWrite, [](AcDbPolyline* p) { p->setBulgeAt(0, 0.5); });
+  std::string written = Written(*db);
+  EXPECT_EQ(written.find("\nATTRIB\n"), std::string::npos) << "the reference's attributes go with it";
+  EXPECT_EQ(written.find("\nSEQEND\n"), std::string::npos);
+  EXPECT_NE(written.find("\nATTDEF\n"), std::string::npos);
+  std::string error;
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(written, "out.dxf", &error);
+  ASSERT_TRUE(again) << error;
+  With<AcDbPolyline>(*again, 0x32, AcDb::kForRead, [](AcDbPolyline* p) {
+    double bulge = 0, width = 0;
+    p->getBulgeAt(0, bulge);
+    EXPECT_EQ(bulge, 0.5);
+    p->getBulgeAt(1, bulge);
+    EXPECT_EQ(bulge, 1.0);
+    EXPECT_EQ(p->getConstantWidth(width), Acad::eOk);
+    EXPECT_EQ(width, 0.5);
+  });
+  const std::size_t polyline = written.find("\nLWPOLYLINE\n");
+  EXPECT_NE(written.find("1001\nTALLY\n1070\n7\n", polyline), std::string::npos) << "extended data stays";
+  EXPECT_NE(written.find("1001\nTALLY\n1000\nkept\n"), std::string::npos);
+}
+
+TEST(DrawingFile, NewEntitiesGetHandlesOwnersAndTheSeedMoves) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  AcDbBlockTableRecord* paper = nullptr;
+  ASSERT_EQ(acdbOpenObject(paper, db->paperSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto* text = new AcDbText(AcGePoint3d(1, 1, 0), L"\u65B0 ^", AcDbObjectId::kNull, 2.0);
+  AcDbObjectId id;
+  ASSERT_EQ(paper->appendAcDbEntity(id, text), Acad::eOk);
+  text->close();
+  paper->close();
+  std::string written = Written(*db);
+  std::string error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(written, "out.dxf", &error);
+  ASSERT_TRUE(again) << error;
+  With<AcDbText>(*again, id.handle().value(), AcDb::kForRead, [&](AcDbText* t) {
+    EXPECT_TRUE(t->textStringValue() == L"\u65B0 ^");
+    EXPECT_EQ(t->ownerId(), again->paperSpaceId());
+  });
+  EXPECT_GT(again->handseed().value(), id.handle().value());
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Value(*image->FindHeaderValue("$HANDSEED")), FormatHandle(db->handseed().value()));
+}
+
+TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
+  const std::string r12 =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+      "  0\nENDSEC\n  0\nEOF\n";
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(r12, "r12.dxf", &error);
+  ASSERT_TRUE(db) << error;
+  AcDbBlockTableRecord* model = nullptr;
+  ASSERT_EQ(acdbOpenObject(model, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto* text = new AcDbText(AcGePoint3d(0, 0, 0), L"12", AcDbObjectId::kNull, 2.5);
+  ASSERT_EQ(model->appendAcDbEntity(text), Acad::eOk);
+  text->close();
+  model->close();
+  std::string written = Written(*db);
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Objects().size(), 2u);
+  EXPECT_EQ(image->Objects()[1].type, "TEXT");
+  EXPECT_FALSE(image->Objects()[1].hasHandle);
+  EXPECT_EQ(written.find("\n100\n"), std::string::npos) << "no subclass markers in a file without a version";
+}
+
+TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {" 40\n2.5\n  1\npaper", " 40\nabc\n  1\npaper", "plan.dxf, line "},
+      {" 90\n2\n", " 90\ntwo\n", "value of group 90 is not an integer"},
+      {" 11\n5.0\n 21\n5.0", " 11\n5.0x\n 21\n5.0", "value of group 11 is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string bytes = kPlan;
+    std::size_t at = bytes.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::strlen(c.from), c.to);
+    std::string error;
+    EXPECT_FALSE(ReadDrawingFromBytes(bytes, "plan.dxf", &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
 }
 
 TEST(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
