@@ -109,6 +109,9 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return fail("not a regular file");
+  // A read-only drawing is not replaced behind its owner's back, though the directory
+  // would allow it.
+  if (exists && access(target.c_str(), W_OK) != 0) return fail("the file is read-only");
 
   std::string temporary = DirectoryOf(target) + "/.tallymere-save-XXXXXX";
   int fd = mkstemp(temporary.data());

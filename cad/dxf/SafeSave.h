@@ -16,6 +16,7 @@ std::string BackupPath(const std::string& path);
 // file is complete and flushed is it renamed over the target. The target is the file a
 // symbolic link at path points to (the link stays); it keeps the old file's permissions
 // and, where allowed, its owner; the old file is kept as BackupPath(target). Returns
+// A file that exists and may not be written is not replaced. Returns
 // false with *error saying why ("<path>: <reason>") when anything fails; then the old
 // file is untouched and no temporary file remains.
 bool SaveFileSafely(const std::string& path, const std::function<bool(const ByteSink&)>& produce,

@@ -149,24 +149,38 @@ TEST_F(SafeSave, WriteFailingMidwayLeavesTheOldFile) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
 }
 
-TEST_F(SafeSave, UnwritableDirectory) {
-  fs::path file = m_dir / "plan.dxf";
-  WriteFile(file, "old");
-  fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  // Permissions do not bind root, so the save runs in a child that gives up root first.
+// Runs a save in a child that is not root (permissions do not bind root) and returns
+// 0 when it failed with reason, 1 when it saved, 2 for another message.
+int SaveAsNonRoot(const fs::path& file, const char* reason) {
   pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     std::string error;
     bool saved = SaveFileSafely(file.string(), Producing("new"), &error);
-    _exit(saved ? 1 : error.find("cannot create a file") != std::string::npos ? 0 : 2);
+    _exit(saved ? 1 : error.find(reason) != std::string::npos ? 0 : 2);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(SafeSave, ReadOnlyFileIsNotReplaced) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(m_dir.c_str(), 0777), 0);
+  EXPECT_EQ(SaveAsNonRoot(file, "read-only"), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
+  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+TEST_F(SafeSave, UnwritableDirectory) {
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(SaveAsNonRoot(file, "cannot create a file"), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
   fs::permissions(m_dir, fs::perms::owner_all);
   EXPECT_EQ(ReadAll(file), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
