@@ -48,8 +48,10 @@ public:
 
     AcDbObjectId blockId() const { return ownerId(); }
 
-    // The layer. setLayer by name looks the name up in the entity's database, or in the
-    // working database when the entity is in none: eKeyNotFound when it has no such layer.
+    // The layer: its name is empty while the entity has none (a new entity before
+    // setDatabaseDefaults; appending gives it layer "0"). setLayer by name looks the name
+    // up in the entity's database, or in the working database when the entity is in none:
+    // eKeyNotFound when it has no such layer.
     const ACHAR* layer() const;
     AcDbObjectId layerId() const { return m_layerId; }
     Acad::ErrorStatus setLayer(const ACHAR* newVal);
