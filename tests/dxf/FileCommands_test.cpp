@@ -148,4 +148,17 @@ TEST_F(FileCommands, NewDrawingIsSavedAsR2018UnderTheNameGiven) {
   EXPECT_NE(ReadAll(m_dir / "fresh.dxf").find("\nhello\n"), std::string::npos);
 }
 
+// The bundled example is what its script makes: the writer of new drawings is stable.
+TEST_F(FileCommands, BundledScheduleIsWhatItsScriptMakes) {
+  const fs::path examples = fs::path(TALLYMERE_SOURCE_DIR) / "examples";
+  fs::create_directories(m_dir / "examples");
+  std::string output;
+  ASSERT_EQ(Run(ReadAll(examples / "make_schedule.scr"), "", &output), 0) << output;
+  EXPECT_TRUE(ReadAll(m_dir / "examples" / "schedule.dxf") == ReadAll(examples / "schedule.dxf"))
+      << "examples/schedule.dxf differs from what examples/make_schedule.scr writes";
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing((examples / "schedule.dxf").string(), &error);
+  ASSERT_TRUE(db) << error;
+}
+
 }  // namespace
