@@ -193,6 +193,30 @@ TEST_F(Append, LayerOfAnotherDrawingIsTakenByNameOrFallsBackToLayerZero) {
     ent->close();
 }
 
+TEST_F(Append, OpaqueEntityKeepsItsTypeRecordAndBox) {
+    auto* mtext = new AcDbOpaqueEntity(L"MTEXT");
+    mtext->setFileRecord(7);
+    mtext->setLayer(AddLayer(L"NOTES"));
+    AcDbExtents box;
+    EXPECT_EQ(mtext->getGeomExtents(box), Acad::eInvalidExtents) << "no box until the file layer gives one";
+    mtext->setExtents(AcDbExtents(AcGePoint3d(1, 2, 0), AcGePoint3d(5, 3, 0)));
+    const AcDbObjectId id = Add(mtext);
+    EXPECT_EQ(id.objectClass(), AcDbOpaqueEntity::desc());
+    AcDbText* asText = nullptr;
+    EXPECT_EQ(acdbOpenObject(asText, id, AcDb::kForRead), Acad::eNotThatKindOfClass);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
+    const auto* opaque = AcDbOpaqueEntity::cast(ent);
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_EQ(std::wstring(opaque->typeName()), L"MTEXT");
+    EXPECT_EQ(opaque->fileRecord(), 7u);
+    EXPECT_EQ(std::wstring(opaque->layer()), L"NOTES");
+    ASSERT_EQ(opaque->getGeomExtents(box), Acad::eOk);
+    EXPECT_EQ(box.minPoint(), AcGePoint3d(1, 2, 0));
+    EXPECT_EQ(box.maxPoint(), AcGePoint3d(5, 3, 0));
+    ent->close();
+}
+
 TEST_F(Append, PropertiesFromAndDatabaseDefaults) {
     const AcDbObjectId dims = AddLayer(L"DIMS");
     AcDbObjectId src;
