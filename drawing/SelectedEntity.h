@@ -38,7 +38,7 @@ class CSelectedEntity {
 // A single-line text (AcDbText). m_position is the insertion point when the horizontal
 // justification is left (whatever the vertical one), otherwise the alignment point; a
 // write sets the same point again.
-class CDText : public CSelectedEntity {
+class CDText final : public CSelectedEntity {
  public:
   CDText() = default;
   // Reads `id` as a text, taking the insertion point whatever the justification (the
@@ -58,7 +58,7 @@ class CDText : public CSelectedEntity {
 };
 
 // A line (AcDbLine). m_position is the midpoint, recomputed by every read and write.
-class CLine : public CSelectedEntity {
+class CLine final : public CSelectedEntity {
  public:
   bool WriteBack() override;
   bool ReadFrom(AcDbObjectId id) override;
@@ -71,7 +71,7 @@ class CLine : public CSelectedEntity {
 // the centre of the arc of its first segment, m_radius that arc's radius (the centre line)
 // and m_width the first segment's start width. Drawn, the dot is 2r + w across outside and
 // 2r - w inside.
-class CDot : public CSelectedEntity {
+class CDot final : public CSelectedEntity {
  public:
   // False for a polyline that is not a dot (see IsDot), which is left closed.
   bool ReadFrom(AcDbObjectId id) override;
@@ -89,7 +89,7 @@ bool IsDot(const AcDbPolyline& polyline);
 
 // A block reference (AcDbBlockReference). m_position is the insertion point; a write moves
 // it and leaves rotation, scale and attributes alone.
-class CBlock : public CSelectedEntity {
+class CBlock final : public CSelectedEntity {
  public:
   bool WriteBack() override;
   bool ReadFrom(AcDbObjectId id) override;

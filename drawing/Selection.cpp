@@ -1,0 +1,79 @@
+#include "drawing/Selection.h"
+
+#include <cstddef>
+
+namespace {
+
+// The entity type name of each kind, in the order of EntityKind.
+constexpr const ACHAR* kTypeNames[] = {L"TEXT", L"LINE", L"LWPOLYLINE", L"INSERT"};
+constexpr std::size_t kKindCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
+
+// The filters, built on first use. They are released when the module is unloaded, so that
+// loading it again does not leave the old ones behind.
+class CTypeFilterCache {
+ public:
+  CTypeFilterCache() = default;
+  CTypeFilterCache(const CTypeFilterCache&) = delete;
+  CTypeFilterCache& operator=(const CTypeFilterCache&) = delete;
+  ~CTypeFilterCache() {
+    for (resbuf*& filter : m_filters) {
+      acutRelRb(filter);
+      filter = nullptr;
+    }
+  }
+
+  const resbuf* Get(EntityKind kind) {
+    const std::size_t index = static_cast<std::size_t>(kind);
+    if (index >= kKindCount) return nullptr;
+    if (m_filters[index] == nullptr) m_filters[index] = acutBuildList(RTDXF0, kTypeNames[index], RTNONE);
+    return m_filters[index];
+  }
+
+ private:
+  resbuf* m_filters[kKindCount] = {};
+};
+
+CTypeFilterCache g_typeFilters;
+
+template <class Wrapper>
+std::vector<Wrapper> SelectWrappers(EntityKind kind) {
+  std::vector<Wrapper> result;
+  const resbuf* filter = TypeFilter(kind);
+  // Without its filter the prompt would take every type; better to select nothing.
+  if (filter == nullptr) return result;
+  const std::vector<AcDbObjectId> ids = SelectObjectIds(filter);
+  result.reserve(ids.size());
+  for (const AcDbObjectId& id : ids) {
+    Wrapper wrapper;
+    if (wrapper.ReadFrom(id)) result.push_back(std::move(wrapper));
+  }
+  return result;
+}
+
+}  // namespace
+
+const resbuf* TypeFilter(EntityKind kind) { return g_typeFilters.Get(kind); }
+
+std::vector<AcDbObjectId> SelectObjectIds(const resbuf* filter) {
+  std::vector<AcDbObjectId> ids;
+  ads_name ss;
+  if (acedSSGet(nullptr, nullptr, nullptr, filter, ss) != RTNORM) return ids;
+  long length = 0;
+  if (acedSSLength(ss, &length) == RTNORM && length > 0) {
+    ids.reserve(static_cast<std::size_t>(length));
+    for (long i = 0; i < length; ++i) {
+      ads_name entity;
+      AcDbObjectId id;
+      if (acedSSName(ss, i, entity) != RTNORM) continue;
+      if (acdbGetObjectId(id, entity) != Acad::eOk) continue;
+      ids.push_back(id);
+    }
+  }
+  acedSSFree(ss);
+  return ids;
+}
+
+CDTextArray SelectTexts() { return SelectWrappers<CDText>(kTextKind); }
+CLineArray SelectLines() { return SelectWrappers<CLine>(kLineKind); }
+CDotArray SelectDots() { return SelectWrappers<CDot>(kPolylineKind); }
+CBlockArray SelectBlocks() { return SelectWrappers<CBlock>(kBlockKind); }
