@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # run.sh [ARGS...]: installs what is missing, builds, and starts tallymere with the
-# calculator module loaded.
+# calculator module loaded. Without arguments it opens a working copy of the bundled
+# example drawing (kept in the build folder, so that saving leaves the tree alone).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh" "$top/build"
+if (($# == 0)); then
+  mkdir -p "$top/build/drawings"
+  drawing=$top/build/drawings/schedule.dxf
+  [[ -e $drawing ]] || cp "$top/examples/schedule.dxf" "$drawing"
+  set -- "$drawing"
+fi
 exec "$top/build/bin/tallymere" "$@"
