@@ -684,6 +684,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
 
   ValueReader values(image, codec);
   Names names(*db);
+  file.m_records.reserve(objects.size());
   auto addRecord = [&](std::size_t first, std::size_t headEnd, std::size_t end) {
     file.m_records.push_back(Record{first, headEnd, end});
     return static_cast<Adesk::UInt32>(file.m_records.size());

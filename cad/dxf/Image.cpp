@@ -77,6 +77,15 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) {
 
 // Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
 std::optional<int> ParseCode(std::string_view line) {
+  // Nearly every code line is blanks and digits: read those without trimming first.
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && line.size() - i <= 4) {
+    int code = 0;
+    std::size_t k = i;
+    for (; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) code = code * 10 + (line[k] - '0');
+    if (k == line.size()) return code;
+  }
   line = Trim(line);
   bool negative = false;
   if (!line.empty() && line.front() == '-') {
@@ -154,10 +163,15 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   std::string bytes;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    long size = std::ftell(file.get());
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-    std::rewind(file.get());
+  long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
+  std::rewind(file.get());
+  // Read straight into the buffer when the size is known; a pipe or a file that grows
+  // is read in chunks.
+  std::size_t have = 0;
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    have = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    bytes.resize(have);
   }
   char chunk[1 << 16];
   std::size_t got;

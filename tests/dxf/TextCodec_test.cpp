@@ -45,6 +45,9 @@ TEST(TextCodec, DecodesCodePageEscapesAndCarets) {
       {CP_UTF8, "^1^", L"^1^"},                                   // not caret escapes
       {CP_UTF8, "^^", L"\x1E"},
       {1252, "\xD8 10", L"\u00D8 10"},
+      {CP_UTF8, "\xF0\x9F\x98\x80\xC3\x98", L"\U0001F600\u00D8"},
+      {CP_UTF8, "a\xC3", L"a\uFFFD"},                               // cut short
+      {CP_UTF8, "\xC0\xAF\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // overlong, surrogate
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
