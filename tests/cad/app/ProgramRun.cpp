@@ -1,6 +1,9 @@
 #include "tests/cad/app/ProgramRun.h"
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +83,42 @@ ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
   std::vector<std::string> all = {"--script", path.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   return RunProgram(folder, all);
+}
+
+ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
+                         const std::vector<std::string>& arguments) {
+  const std::string program = (BinFolder() / "tallymere").string();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    if (chdir(folder.Path().c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // The end of input is the terminal's end-of-file character at the start of a line.
+  const std::string typed = input + "\x04";
+  if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+    throw std::runtime_error("cannot type into the terminal");
+  }
+  ProgramRun run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the program has ended and the terminal is closed
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 int Count(const std::string& text, const std::string& needle) {

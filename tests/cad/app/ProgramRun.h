@@ -40,6 +40,12 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
 ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
                      const std::vector<std::string>& arguments = {"--no-module"});
 
+// Runs the program at a terminal of its own (a pseudo-terminal), typing the lines of
+// input and then the end of input; output holds everything the terminal showed, the
+// typed lines echoed among it.
+ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
+                         const std::vector<std::string>& arguments = {"--no-module"});
+
 // How many times needle occurs in text.
 int Count(const std::string& text, const std::string& needle);
 

@@ -156,6 +156,27 @@ TEST(ProgramScripts, DrawingThatCannotBeOpenedStopsTheScript) {
   EXPECT_EQ(run.output.find("Command: NEW"), std::string::npos) << run.output;
 }
 
+TEST(ProgramAtTerminal, APersonIsAskedAgainAndTheRunGoesOn) {
+  ScratchFolder folder;
+  const auto run = tallymere_test::RunAtTerminal(folder, "NOSUCH\nNEW\nSWITCH\n7\n1\nDOCS\n");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Unknown command \"NOSUCH\". Type HELP for the list of commands."), std::string::npos);
+  EXPECT_NE(run.output.find("There is no drawing 7; DOCS lists the 2 open drawings."), std::string::npos);
+  EXPECT_NE(run.output.find("* 1  Drawing1.dxf"), std::string::npos);
+  // The terminal shows each typed line once: the transcript does not echo it again.
+  EXPECT_EQ(Count(run.output, "NEW"), 1);
+}
+
+TEST(ProgramAtTerminal, AFailedCommandStillSetsTheExitStatus) {
+  ScratchFolder folder;
+  const auto run = tallymere_test::RunAtTerminal(folder, "ARX\nLoad\nabsent.arx\nDOCS\n");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("no such module file"), std::string::npos);
+  EXPECT_NE(run.output.find("* 1  Drawing1.dxf"), std::string::npos);
+}
+
 TEST(ProgramScripts, HelpListsEveryHostCommand) {
   ScratchFolder folder;
   const auto run = RunScript(folder, "HELP\n");
