@@ -1,0 +1,68 @@
+#include "calc/ResultWriters.h"
+
+#include <cstddef>
+
+#include "calc/Placement.h"
+#include "calc/TextValueJig.h"
+#include "common/SystemText.h"
+#include "drawing/Ordering.h"
+#include "drawing/Prompt.h"
+#include "drawing/Selection.h"
+#include "host/DocData.h"
+
+namespace {
+
+// The output modes of the settings record.
+constexpr int kOutputNew = 0;
+constexpr int kOutputModify = 1;
+constexpr int kOutputAuto = 2;
+
+void WriteText(CDText& target, const std::string& text) {
+  target.m_text = text;
+  target.WriteBack();
+}
+
+}  // namespace
+
+void OutputValue(const std::string& text) {
+  if (CurrentDocData().m_outputMode == kOutputNew) {
+    CTextValueJig jig;
+    PlaceValueText(jig, text);
+    return;
+  }
+  PromptMessage(SysText(u8"选择要修改的文本集合:"));
+  CDTextArray targets = SelectTexts();
+  OrderTexts(targets);
+  for (CDText& target : targets) WriteText(target, text);
+}
+
+void OutputResults(const std::vector<std::string>& results, CDTextArray& sources) {
+  switch (CurrentDocData().m_outputMode) {
+    case kOutputNew: {
+      std::vector<AcDbObjectId> ids;
+      ids.reserve(sources.size());
+      for (const CDText& source : sources) ids.push_back(source.m_id);
+      CTextValueJig jig;
+      PlaceValueTexts(ids, jig, results);
+      break;
+    }
+    case kOutputModify: {
+      CDTextArray targets = SelectTexts();
+      OrderTexts(targets);
+      if (targets.size() != results.size()) {
+        PromptMessage(SysText(u8"注意：选择的要修改的文本个数是与计算结果的数量不匹配的。\n"));
+      }
+      // No results leave nothing to cycle through.
+      if (results.empty()) break;
+      for (std::size_t k = 0; k < targets.size(); ++k) WriteText(targets[k], results[k % results.size()]);
+      break;
+    }
+    case kOutputAuto: {
+      const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
+      for (std::size_t k = 0; k < rows; ++k) WriteText(sources[k], results[k]);
+      break;
+    }
+    default:
+      break;
+  }
+}

@@ -1,0 +1,22 @@
+// Writing results into the drawing by the current drawing's output mode (read at each
+// call): new texts placed with a drag preview, selected texts modified, or the texts the
+// results were calculated from replaced. The texts are narrow and already formatted;
+// each text is written at once, and one that cannot be written is skipped silently.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drawing/SelectedEntity.h"
+
+// One value. New: one text placed at a picked point. Modify and auto: after
+// "选择要修改的文本集合:" every selected text receives the value; an empty selection
+// writes nothing.
+void OutputValue(const std::string& text);
+
+// A column of results, one per source text and in the same order. New: one text per
+// result with the look and layout of the sources, moved from a base point to a second
+// point. Modify: the selected texts, in arrangement order, receive the results in a cycle
+// (result k modulo their number); a count that differs is noted and the writing goes on.
+// Auto: each source text receives its own result.
+void OutputResults(const std::vector<std::string>& results, CDTextArray& sources);
