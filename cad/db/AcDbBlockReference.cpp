@@ -1,6 +1,9 @@
 #include "cad/sdk/AcDbBlockReference.h"
 
 #include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/db/Stub.h"
@@ -8,41 +11,61 @@
 
 namespace {
 
-constexpr int kMaxNesting = 16;
+// Drawing a reference stops after this many entities, however its blocks nest.
+constexpr std::size_t kMaxDrawn = 1000000;
 
-bool ExtentsOf(const AcDbEntity* entity, int depth, AcDbExtents& extents);
-
-// The box of a block's contents in block coordinates; false when nothing in it has one.
-bool BlockContentsExtents(AcDbObjectId blockId, int depth, AcDbExtents& extents) {
-    extents = AcDbExtents();
-    const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(blockId);
-    if (block == nullptr || blockId.isErased() || depth <= 0) return false;
-    for (const AcDbObjectId id : block->entityIds()) {
-        if (id.isErased()) continue;
-        const auto* entity = cad::db::PeekAs<AcDbEntity>(id);
-        AcDbExtents part;
-        if (entity != nullptr && ExtentsOf(entity, depth - 1, part)) extents.addExt(part);
-    }
-    return !extents.isEmpty();
-}
-
-bool ExtentsOf(const AcDbEntity* entity, int depth, AcDbExtents& extents) {
-    if (const auto* ref = AcDbBlockReference::cast(entity)) {
-        if (BlockContentsExtents(ref->blockTableRecord(), depth, extents)) {
-            extents.transformBy(ref->blockTransform());
-        } else {
-            extents = AcDbExtents(ref->position(), ref->position());
+// One measurement of a reference: each block's contents are measured once, however often
+// and however deep it is used, and a block met again inside itself counts as empty there.
+class BlockMeasure {
+public:
+    // The box of the block's contents in block coordinates; empty when nothing has one.
+    const AcDbExtents& Contents(AcDbObjectId blockId) {
+        static const AcDbExtents kEmpty;
+        if (const auto done = m_done.find(blockId); done != m_done.end()) return done->second;
+        if (!m_path.insert(blockId).second) return kEmpty;
+        AcDbExtents contents;
+        const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(blockId);
+        if (block != nullptr && !blockId.isErased()) {
+            for (const AcDbObjectId id : block->entityIds()) {
+                const auto* entity = id.isErased() ? nullptr : cad::db::PeekAs<AcDbEntity>(id);
+                AcDbExtents part;
+                if (entity != nullptr && Of(entity, part)) contents.addExt(part);
+            }
         }
-        return true;
+        m_path.erase(blockId);
+        return m_done.emplace(blockId, contents).first->second;
     }
-    return entity->getGeomExtents(extents) == Acad::eOk;
-}
+
+    bool Of(const AcDbEntity* entity, AcDbExtents& extents) {
+        if (const auto* ref = AcDbBlockReference::cast(entity)) {
+            const AcDbExtents& contents = Contents(ref->blockTableRecord());
+            if (contents.isEmpty()) {
+                extents = AcDbExtents(ref->position(), ref->position());
+            } else {
+                extents = contents;
+                extents.transformBy(ref->blockTransform());
+            }
+            return true;
+        }
+        return entity->getGeomExtents(extents) == Acad::eOk;
+    }
+
+private:
+    std::unordered_map<AcDbObjectId, AcDbExtents> m_done;
+    std::unordered_set<AcDbObjectId> m_path;
+};
+
+// What one drawing of a reference shares across its nested references.
+struct DrawState {
+    std::unordered_set<AcDbObjectId> path;
+    std::size_t drawn = 0;
+};
 
 // Draws into another geometry through a transformation (block to world coordinates).
 class TransformedDraw : public AcGiWorldDraw, public AcGiWorldGeometry {
 public:
-    TransformedDraw(AcGiWorldDraw& outer, const AcGeMatrix3d& m, int depth)
-        : m_outer(outer), m_matrix(m), m_depth(depth) {}
+    TransformedDraw(AcGiWorldDraw& outer, const AcGeMatrix3d& m, DrawState& state)
+        : m_outer(outer), m_matrix(m), m_state(state) {}
 
     AcGiWorldGeometry& geometry() const override { return const_cast<TransformedDraw&>(*this); }
     Adesk::Boolean regenAbort() const override { return m_outer.regenAbort(); }
@@ -77,12 +100,12 @@ public:
         return pDrawable != nullptr ? pDrawable->worldDraw(this) : Adesk::kTrue;
     }
 
-    int depth() const { return m_depth; }
+    DrawState& state() const { return m_state; }
 
 private:
     AcGiWorldDraw& m_outer;
     AcGeMatrix3d m_matrix;
-    int m_depth;
+    DrawState& m_state;
 };
 
 }  // namespace
@@ -140,21 +163,27 @@ AcGeMatrix3d AcDbBlockReference::blockTransform() const {
 }
 
 Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const {
-    ExtentsOf(this, kMaxNesting, extents);
+    BlockMeasure measure;
+    measure.Of(this, extents);
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbBlockReference::worldDraw(AcGiWorldDraw* mode) {
     if (mode == nullptr) return Adesk::kTrue;
     const auto* outer = dynamic_cast<const TransformedDraw*>(mode);
-    const int depth = outer != nullptr ? outer->depth() - 1 : kMaxNesting;
+    DrawState top;
+    DrawState& state = outer != nullptr ? outer->state() : top;
     const auto* block = cad::db::PeekAs<AcDbBlockTableRecord>(m_block);
-    if (block == nullptr || m_block.isErased() || depth <= 0) return Adesk::kTrue;
-    TransformedDraw draw(*mode, blockTransform(), depth);
+    if (block == nullptr || m_block.isErased() || !state.path.insert(m_block).second) return Adesk::kTrue;
+    TransformedDraw draw(*mode, blockTransform(), state);
     for (const AcDbObjectId id : block->entityIds()) {
+        if (state.drawn >= kMaxDrawn || mode->regenAbort()) break;
         if (id.isErased()) continue;
-        if (auto* entity = cad::db::PeekAs<AcDbEntity>(id)) entity->worldDraw(&draw);
-        if (mode->regenAbort()) break;
+        if (auto* entity = cad::db::PeekAs<AcDbEntity>(id)) {
+            ++state.drawn;
+            entity->worldDraw(&draw);
+        }
     }
+    state.path.erase(m_block);
     return Adesk::kTrue;
 }

@@ -8,8 +8,9 @@
 //
 // Extents: the box of the block's contents transformed so; the insertion point alone when
 // the block has no entity with extents (or cannot be read: erased, not a block record).
-// Nested references count, up to a depth of 16 (a block that contains itself is measured
-// no deeper).
+// Nested references count; each block is measured once per call however often it is used,
+// and a block that contains itself (directly or through others) counts as empty where it
+// recurs.
 class AcDbBlockReference : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBlockReference)
@@ -35,7 +36,8 @@ public:
     AcGeMatrix3d blockTransform() const;
 
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-    // Draws the block's entities transformed (nested up to the same depth as the extents).
+    // Draws the block's entities transformed, nested references too; a block is not drawn
+    // again inside itself, and one call draws at most 10^6 entities.
     Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
 private:

@@ -90,21 +90,59 @@ TEST_F(WorldDraw, EachEntityDrawsItsGeometryInWorldCoordinates) {
         {"block reference: contents moved, scaled and turned",
          ref,
          {"polyline (10,10,0) (10,14,0)", "text (10,10,0) dir 0,2 h2 w1 2 chars"}},
-        {"a block that holds itself is drawn to a bounded depth",
+        {"a block that holds itself is drawn once",
          new AcDbBlockReference(AcGePoint3d(0, 0, 0), self),
-         {}},
+         {"polyline (0,0,0) (0,1,0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
         EXPECT_TRUE(c.entity->worldDraw(&recorder));
-        if (c.drawn.empty()) {
-            EXPECT_EQ(recorder.Lines().size(), 16u) << "its one line at each of the 16 levels drawn";
-        } else {
-            EXPECT_EQ(recorder.Lines(), c.drawn);
-        }
+        EXPECT_EQ(recorder.Lines(), c.drawn);
         delete c.entity;
     }
+}
+
+// Counts what is drawn.
+class Counter : public AcGiWorldDraw, public AcGiWorldGeometry {
+public:
+    AcGiWorldGeometry& geometry() const override { return const_cast<Counter&>(*this); }
+    Adesk::Boolean polyline(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*) override {
+        ++count;
+        return true;
+    }
+    Adesk::Boolean circularArc(const AcGePoint3d&, double, const AcGeVector3d&, const AcGeVector3d&, double) override {
+        ++count;
+        return true;
+    }
+    Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
+                        const ACHAR*) override {
+        ++count;
+        return true;
+    }
+    Adesk::Boolean draw(AcGiDrawable* drawable) override { return drawable->worldDraw(this); }
+    long count = 0;
+};
+
+TEST_F(WorldDraw, ABlockUsedManyTimesOverIsDrawnWithinABudget) {
+    // Level 0 holds one line; each level above holds ten references to the one below, so a
+    // reference to level 7 stands for 10^7 lines.
+    AcDbObjectId level = AddBlock(L"L0");
+    Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)), level);
+    for (int i = 1; i <= 7; ++i) {
+        const AcDbObjectId up = AddBlock((L"L" + std::to_wstring(i)).c_str());
+        for (int k = 0; k < 10; ++k) Add(new AcDbBlockReference(AcGePoint3d(0, k, 0), level), up);
+        level = up;
+    }
+    AcDbBlockReference top(AcGePoint3d(0, 0, 0), level);
+    Counter counter;
+    EXPECT_TRUE(top.worldDraw(&counter));
+    EXPECT_GT(counter.count, 0);
+    EXPECT_LE(counter.count, 1000000);
+    AcDbExtents ext;
+    ASSERT_EQ(top.getGeomExtents(ext), Acad::eOk);
+    EXPECT_EQ(ext.minPoint(), AcGePoint3d(0, 0, 0));
+    EXPECT_EQ(ext.maxPoint(), AcGePoint3d(1, 63, 0)) << "nine steps of one at each of seven levels";
 }
 
 }  // namespace
