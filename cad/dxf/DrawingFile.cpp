@@ -31,6 +31,7 @@ struct Record {
   std::size_t first;    // the object's "0" group
   std::size_t headEnd;  // end of its own groups
   std::size_t end;      // end of its groups and its followers (VERTEX, ATTRIB, SEQEND)
+  AcDbObjectId owner;   // for an entity, the block record it was read into
 };
 
 class FileAttachment final : public AcDbFileAttachment {
@@ -42,6 +43,7 @@ class FileAttachment final : public AcDbFileAttachment {
   std::vector<Record> m_records;  // fileRecord n is m_records[n - 1]
   bool m_handles = false;         // the file gives its objects handles
   bool m_markers = false;         // the file has subclass markers (R13 and later)
+  bool m_lineweights = false;     // the file has lineweights (R2000 and later)
   // Header values as loaded, so that only a value the drawing changed is rewritten.
   AcDbObjectId m_clayer;
   AcDbObjectId m_textstyle;
@@ -52,7 +54,13 @@ class FileAttachment final : public AcDbFileAttachment {
   std::unordered_map<AcDbObjectId, std::size_t> m_insertAt;
   // Group before which new layers go (the LAYER table's ENDTAB), and the table's handle.
   std::optional<std::size_t> m_newLayersAt;
-  std::string m_layerTableHandle;
+  // Where new block records go: the BLOCK_RECORD table's ENDTAB and the BLOCKS section's
+  // ENDSEC (or, for a file without blocks, where a BLOCKS section is made).
+  std::optional<std::size_t> m_newBlockRecordsAt;
+  std::optional<std::size_t> m_newBlocksAt;
+  // The handles of the BLOCK and ENDBLK objects of new block records, taken once from the
+  // database's seed so that every save writes the same ones.
+  mutable std::unordered_map<AcDbObjectId, std::pair<AcDbHandle, AcDbHandle>> m_blockEnds;
 };
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -447,7 +455,7 @@ class Speller {
   std::string Text(const std::wstring& text) const {
     return m_file != nullptr ? m_file->m_codec.Encode(text) : TextCodec(CP_UTF8).Encode(text);
   }
-  bool LineWeights() const { return m_file == nullptr || m_file->m_markers; }
+  bool LineWeights() const { return m_file == nullptr || m_file->m_lineweights; }
 
  private:
   const FileAttachment* m_file;
@@ -645,6 +653,15 @@ AcDbEntity* Reread(const FileAttachment& file, const Record& record, AcDbDatabas
   return ReadModelled(image.TrimmedValue(record.first), fields, values, names, image, file.m_codec);
 }
 
+// Where new blocks go: before the BLOCKS section's end, or, in a file without one,
+// before the first ENTITIES section (a section is then made for them).
+void SetBlockPlaces(FileAttachment& file) {
+  const Image& image = file.m_image;
+  for (std::size_t s = 0; s < image.Sections().size(); ++s) {
+    if (image.Sections()[s].name == "BLOCKS") file.m_newBlocksAt = image.Sections()[s].end - 1;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -666,7 +683,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   const Image& image = file.m_image;
   const auto& objects = image.Objects();
   const auto& groups = image.Groups();
-  file.m_markers = image.Version().empty() ? false : image.Version() >= "AC1012";
+  file.m_markers = !image.Version().empty() && image.Version() >= "AC1012";
+  file.m_lineweights = !image.Version().empty() && image.Version() >= "AC1015";
 
   // New objects must not take a handle that an object the database does not model holds.
   std::uint64_t largest = 0;
@@ -685,8 +703,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   ValueReader values(image, codec);
   Names names(*db);
   file.m_records.reserve(objects.size());
-  auto addRecord = [&](std::size_t first, std::size_t headEnd, std::size_t end) {
-    file.m_records.push_back(Record{first, headEnd, end});
+  auto addRecord = [&](std::size_t first, std::size_t headEnd, std::size_t end, AcDbObjectId owner = AcDbObjectId()) {
+    file.m_records.push_back(Record{first, headEnd, end, owner});
     return static_cast<Adesk::UInt32>(file.m_records.size());
   };
   auto handleOf = [&](const Object& object) { return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle(); };
@@ -704,6 +722,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     }
     if (object.type == "ENDTAB") {
       if (table == "LAYER") file.m_newLayersAt = object.first;
+      if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
       continue;
     }
     std::optional<std::size_t> nameGroup = fields.Find(2);
@@ -895,7 +914,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
         entity = opaque;
       }
       entity->presetHandle(handleOf(object));
-      entity->setFileRecord(addRecord(object.first, object.end, end));
+      entity->setFileRecord(addRecord(object.first, object.end, end, space));
       if (values.Failed()) {
         delete entity;
         closeBlocks();
@@ -947,6 +966,21 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
       object->close();
     }
   }
+  // Block records the file holds (every one there is now) are written as read; one
+  // without a file record is new.
+  AcDbBlockTable* blockTable = nullptr;
+  if (db->getBlockTable(blockTable, AcDb::kForRead) == Acad::eOk) {
+    std::vector<AcDbObjectId> ids = blockTable->recordIds();
+    blockTable->close();
+    for (AcDbObjectId id : ids) {
+      AcDbObject* object = nullptr;
+      if (acdbOpenAcDbObject(object, id, AcDb::kForWrite) != Acad::eOk) continue;
+      if (object->fileRecord() == 0) object->setFileRecord(addRecord(0, 0, 0));
+      object->clearModified();
+      object->close();
+    }
+  }
+  SetBlockPlaces(file);
   db->assignMissingHandles();
   file.m_clayer = db->clayer();
   file.m_textstyle = db->textstyle();
@@ -1045,6 +1079,32 @@ void EditEntity(const FileAttachment& file, const Record& record, const std::vec
 
 std::string HandleText(AcDbHandle handle) { return FormatHandle(handle.value()); }
 
+// An entity read from the file and since moved to another block record: a modelled one
+// is written afresh, any other as read with its owner group pointing to its new owner.
+std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity, AcDbObjectId owner,
+                        AcDbObjectId paperSpace, std::string (*fresh)(const FileAttachment*, const Image&, AcDbEntity*,
+                                                                      AcDbObjectId, AcDbObjectId)) {
+  const Image& image = file.m_image;
+  if (KindOf(entity) != nullptr) return fresh(&file, image, entity, owner, paperSpace);
+  std::vector<Splice> splices;
+  Fields fields(image, record.first, record.headEnd);
+  if (std::optional<std::size_t> g = fields.Find(330)) {
+    std::string bytes;
+    AppendGroup(image, bytes, 330, HandleText(owner.handle()));
+    splices.push_back(Splice{*g, *g + 1, bytes});
+  }
+  const std::string_view all = image.Bytes();
+  std::string out;
+  std::uint64_t done = image.GroupBegin(record.first);
+  for (const Splice& splice : splices) {
+    out += all.substr(done, image.GroupBegin(splice.first) - done);
+    out += splice.bytes;
+    done = image.GroupBegin(splice.last);
+  }
+  out += all.substr(done, image.GroupBegin(record.end) - done);
+  return out;
+}
+
 // The groups of a new entity, complete.
 std::string NewEntity(const FileAttachment* file, const Image& style, AcDbEntity* entity, AcDbObjectId owner,
                       AcDbObjectId paperSpace) {
@@ -1112,17 +1172,114 @@ std::vector<Splice> Edits(AcDbDatabase& db, const FileAttachment& file) {
   const bool endsWithEof = image.Groups()[count - 1].code == 0 && image.TrimmedValue(count - 1) == "EOF";
   const std::size_t layoutAt = entitiesEnd ? *entitiesEnd : endsWithEof ? count - 1 : count;
 
+  // Blocks the drawing did not have: a BLOCK_RECORD entry (R13 and later), and a BLOCK,
+  // its entities and an ENDBLK at the end of the BLOCKS section.
+  std::optional<std::size_t> blocksAt = file.m_newBlocksAt;
+  if (!blocksAt) {
+    for (std::size_t s = 0; s < image.Sections().size() && !blocksAt; ++s) {
+      if (image.Sections()[s].name == "ENTITIES") blocksAt = image.Sections()[s].first;
+    }
+    if (!blocksAt) blocksAt = layoutAt;
+  }
+  std::string newBlocks;
+  for (AcDbObjectId blockId : BlockIds(db)) {
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) continue;
+    const bool isNew = block->fileRecord() == 0;
+    const std::string name = speller.Text(block->name());
+    const AcGePoint3d origin = block->origin();
+    std::vector<AcDbObjectId> ids = block->entityIds();
+    block->close();
+    if (!isNew) continue;
+    auto [ends, fresh] = file.m_blockEnds.try_emplace(blockId);
+    if (fresh) {
+      AcDbHandle seed = db.handseed();
+      ends->second = {seed, AcDbHandle(seed.value() + 1)};
+      db.setHandseed(AcDbHandle(seed.value() + 2));
+    }
+    const std::string owner = HandleText(blockId.handle());
+    if (file.m_markers && file.m_newBlockRecordsAt) {
+      std::string record;
+      AppendGroup(image, record, 0, "BLOCK_RECORD");
+      if (file.m_handles) AppendGroup(image, record, 5, owner);
+      AppendGroup(image, record, 330, HandleText(db.blockTableId().handle()));
+      AppendGroup(image, record, 100, "AcDbSymbolTableRecord");
+      AppendGroup(image, record, 100, "AcDbBlockTableRecord");
+      AppendGroup(image, record, 2, name);
+      appended[*file.m_newBlockRecordsAt] += record;
+    }
+    AppendGroup(image, newBlocks, 0, "BLOCK");
+    if (file.m_handles) AppendGroup(image, newBlocks, 5, HandleText(ends->second.first));
+    if (file.m_markers) {
+      AppendGroup(image, newBlocks, 330, owner);
+      AppendGroup(image, newBlocks, 100, "AcDbEntity");
+    }
+    AppendGroup(image, newBlocks, 8, "0");
+    if (file.m_markers) AppendGroup(image, newBlocks, 100, "AcDbBlockBegin");
+    AppendGroup(image, newBlocks, 2, name);
+    AppendGroup(image, newBlocks, 70, "0");
+    AppendGroup(image, newBlocks, 10, FormatReal(origin.x));
+    AppendGroup(image, newBlocks, 20, FormatReal(origin.y));
+    AppendGroup(image, newBlocks, 30, FormatReal(origin.z));
+    AppendGroup(image, newBlocks, 3, name);
+    AppendGroup(image, newBlocks, 1, "");
+    for (AcDbObjectId id : ids) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+      if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
+        const Record& record = file.m_records[n - 1];
+        splices.push_back(Splice{record.first, record.end, ""});
+        newBlocks += MovedEntity(file, record, entity, blockId, db.paperSpaceId(), &NewEntity);
+      } else {
+        newBlocks += NewEntity(&file, image, entity, blockId, db.paperSpaceId());
+      }
+      entity->close();
+    }
+    AppendGroup(image, newBlocks, 0, "ENDBLK");
+    if (file.m_handles) AppendGroup(image, newBlocks, 5, HandleText(ends->second.second));
+    if (file.m_markers) {
+      AppendGroup(image, newBlocks, 330, owner);
+      AppendGroup(image, newBlocks, 100, "AcDbEntity");
+    }
+    AppendGroup(image, newBlocks, 8, "0");
+    if (file.m_markers) AppendGroup(image, newBlocks, 100, "AcDbBlockEnd");
+  }
+  if (!newBlocks.empty()) {
+    if (!file.m_newBlocksAt) {
+      std::string section;
+      AppendGroup(image, section, 0, "SECTION");
+      AppendGroup(image, section, 2, "BLOCKS");
+      newBlocks = section + newBlocks;
+      AppendGroup(image, newBlocks, 0, "ENDSEC");
+    }
+    appended[*blocksAt] = newBlocks + appended[*blocksAt];
+  }
+
   for (AcDbObjectId blockId : BlockIds(db)) {
     AcDbBlockTableRecord* block = nullptr;
     if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) continue;
     std::vector<AcDbObjectId> ids = block->entityIds();
     const bool layout = blockId == db.modelSpaceId() || blockId == db.paperSpaceId();
+    const bool newBlock = block->fileRecord() == 0;
     block->close();
+    if (newBlock) continue;
     for (AcDbObjectId id : ids) {
       AcDbEntity* entity = nullptr;
       if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
       const Adesk::UInt32 n = entity->fileRecord();
-      if (n != 0) {
+      if (n != 0 && file.m_records[n - 1].owner != blockId) {
+        // Read into another block record and moved here.
+        const Record& record = file.m_records[n - 1];
+        splices.push_back(Splice{record.first, record.end, ""});
+        if (!entity->isErased()) {
+          std::size_t at = layoutAt;
+          if (!layout) {
+            auto it = file.m_insertAt.find(blockId);
+            at = it != file.m_insertAt.end() ? it->second : layoutAt;
+          }
+          appended[at] += MovedEntity(file, record, entity, blockId, db.paperSpaceId(), &NewEntity);
+        }
+      } else if (n != 0) {
         const Record& record = file.m_records[n - 1];
         if (entity->isErased()) {
           splices.push_back(Splice{record.first, record.end, ""});
@@ -1423,13 +1580,28 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
       block = name ? names.Block(file.m_codec.Decode(img.Value(*name))) : AcDbObjectId();
     } else if (object.type == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() && block != db.paperSpaceId()) {
       file.m_insertAt[block] = object.first;
-    } else if (object.type == "ENDTAB" && !file.m_newLayersAt) {
-      // The LAYER table is the third; its ENDTAB is the first one after its TABLE head.
-      std::size_t k = &object - img.Objects().data();
+    } else if (object.type == "ENDTAB") {
+      // The table an ENDTAB ends is named by the TABLE head before it.
+      std::size_t k = static_cast<std::size_t>(&object - img.Objects().data());
       while (k > 0 && img.Objects()[k].type != "TABLE") --k;
       Fields head(img, img.Objects()[k].first, img.Objects()[k].end);
       std::optional<std::size_t> name = head.Find(2);
       if (name && img.TrimmedValue(*name) == "LAYER") file.m_newLayersAt = object.first;
+      if (name && img.TrimmedValue(*name) == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
+    }
+  }
+  SetBlockPlaces(file);
+  // The frame holds every block record there is now.
+  AcDbBlockTable* blocks = nullptr;
+  if (db.getBlockTable(blocks, AcDb::kForRead) == Acad::eOk) {
+    std::vector<AcDbObjectId> ids = blocks->recordIds();
+    blocks->close();
+    for (AcDbObjectId id : ids) {
+      AcDbObject* object = nullptr;
+      if (acdbOpenAcDbObject(object, id, AcDb::kForWrite) != Acad::eOk) continue;
+      file.m_records.push_back(Record{0, 0, 0, AcDbObjectId()});
+      object->setFileRecord(static_cast<Adesk::UInt32>(file.m_records.size()));
+      object->close();
     }
   }
   // The header holds the database's values already; only later changes are rewritten.

@@ -109,6 +109,20 @@ TEST_F(FileCommands, ScriptsOpenSaveAndClose) {
        [](const fs::path& dir) { EXPECT_EQ(ReadAll(dir / "plan.dxf"), kDrawing); }},
       {"CLOSE, C cancels the close", kAddText + "CLOSE\nC\nDOCS\nQUIT\nno\n", 0, "* 1  plan.dxf",
        [](const fs::path& dir) { EXPECT_EQ(ReadAll(dir / "plan.dxf"), kDrawing); }},
+      {"a block made of the file's line moves the line into a new block", "-BLOCK\nB1\n0,0\nL\n\n-INSERT\nB1\n50,50\n1\n1\n0\nQSAVE\nQUIT\n",
+       0, "Saved plan.dxf",
+       [](const fs::path& dir) {
+         std::string saved = ReadAll(dir / "plan.dxf");
+         const std::size_t line = saved.find("\nLINE\n");
+         ASSERT_NE(line, std::string::npos);
+         EXPECT_EQ(saved.find("\nLINE\n", line + 1), std::string::npos) << "the line is written once";
+         EXPECT_LT(saved.find("\nBLOCKS\n"), line);
+         EXPECT_GT(saved.find("\nENTITIES\n"), line);
+         EXPECT_NE(saved.find("\nINSERT\n"), std::string::npos);
+         std::string error;
+         std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing((dir / "plan.dxf").string(), &error);
+         ASSERT_TRUE(db) << error;
+       }},
       {"OPEN adds a second drawing", "OPEN\nsecond.dxf\nDOCS\nQUIT\n", 0, "* 2  second.dxf",
        [](const fs::path&) {}},
       {"OPEN of a damaged drawing names the line and fails the run", "OPEN\nbad.dxf\nQUIT\n", 1, "bad.dxf, line 5: group code",
