@@ -1,10 +1,12 @@
 // The DXF reader on arbitrary bytes: it must refuse or accept without fault, and an
-// accepted file must write back as exactly the bytes it was read from.
+// accepted file must write back as exactly the bytes it was read from, both as a file
+// image and through the database.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Image.h"
 #include "cad/dxf/TextCodec.h"
 #include "cad/dxf/Writer.h"
@@ -28,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (cad::dxf::WriteImageToString(*image) != bytes) std::abort();
+  std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawingFromBytes(bytes, "fuzz.dxf", &error);
+  if (db) {
+    std::string written;
+    bool ok = cad::dxf::WriteDrawing(*db, [&written](std::string_view piece) {
+      written += piece;
+      return true;
+    }, &error);
+    if (!ok || written != bytes || db->openObjectCount() != 0) std::abort();
+  } else if (error.rfind("fuzz.dxf", 0) != 0) {
+    std::abort();
+  }
   cad::dxf::TextCodec gbk(936);
   cad::dxf::TextCodec utf8(CP_UTF8);
   for (const cad::dxf::Object& object : image->Objects()) {
