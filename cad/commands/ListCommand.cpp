@@ -130,7 +130,7 @@ void RunList() {
 }
 
 const HostCommandRegistrar kRegistrar{
-    {L"LIST", ACRX_CMD_TRANSPARENT, &RunList, "Shows the type, handle, layer and properties of selected objects"},
+    {L"LIST", ACRX_CMD_MODAL, &RunList, "Shows the type, handle, layer and properties of selected objects"},
 };
 
 }  // namespace
