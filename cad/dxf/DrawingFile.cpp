@@ -1081,11 +1081,13 @@ std::string HandleText(AcDbHandle handle) { return FormatHandle(handle.value());
 
 // An entity read from the file and since moved to another block record: a modelled one
 // is written afresh, any other as read with its owner group pointing to its new owner.
+std::string NewEntity(const FileAttachment* file, const Image& style, AcDbEntity* entity, AcDbObjectId owner,
+                      AcDbObjectId paperSpace);
+
 std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity, AcDbObjectId owner,
-                        AcDbObjectId paperSpace, std::string (*fresh)(const FileAttachment*, const Image&, AcDbEntity*,
-                                                                      AcDbObjectId, AcDbObjectId)) {
+                        AcDbObjectId paperSpace) {
   const Image& image = file.m_image;
-  if (KindOf(entity) != nullptr) return fresh(&file, image, entity, owner, paperSpace);
+  if (KindOf(entity) != nullptr) return NewEntity(&file, image, entity, owner, paperSpace);
   std::vector<Splice> splices;
   Fields fields(image, record.first, record.headEnd);
   if (std::optional<std::size_t> g = fields.Find(330)) {
@@ -1229,7 +1231,7 @@ std::vector<Splice> Edits(AcDbDatabase& db, const FileAttachment& file) {
       if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
         const Record& record = file.m_records[n - 1];
         splices.push_back(Splice{record.first, record.end, ""});
-        newBlocks += MovedEntity(file, record, entity, blockId, db.paperSpaceId(), &NewEntity);
+        newBlocks += MovedEntity(file, record, entity, blockId, db.paperSpaceId());
       } else {
         newBlocks += NewEntity(&file, image, entity, blockId, db.paperSpaceId());
       }
@@ -1277,7 +1279,7 @@ std::vector<Splice> Edits(AcDbDatabase& db, const FileAttachment& file) {
             auto it = file.m_insertAt.find(blockId);
             at = it != file.m_insertAt.end() ? it->second : layoutAt;
           }
-          appended[at] += MovedEntity(file, record, entity, blockId, db.paperSpaceId(), &NewEntity);
+          appended[at] += MovedEntity(file, record, entity, blockId, db.paperSpaceId());
         }
       } else if (n != 0) {
         const Record& record = file.m_records[n - 1];
