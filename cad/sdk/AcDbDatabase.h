@@ -32,7 +32,8 @@ public:
     // layer table with layer "0" (current), the text style table with "Standard" (current),
     // text size 2.5, tile mode on, handles from 1. false: the same tables and records but
     // without handles; the file layer gives them the file's handles with setObjectHandle,
-    // fills in what it reads, and calls assignMissingHandles at the end.
+    // fills in what it reads, and calls assignMissingHandles at the end. noDocument is
+    // taken for the SDK's call shape and changes nothing.
     explicit AcDbDatabase(bool buildDefaultDrawing = true, bool noDocument = false);
     ~AcDbDatabase();
     AcDbDatabase(const AcDbDatabase&) = delete;
