@@ -1,9 +1,11 @@
 #include "drawing/Ordering.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "host/DocData.h"
@@ -29,21 +31,89 @@ bool WiderThanTall(const std::vector<Wrapper>& seq) {
   return std::fabs(maxY - minY) < std::fabs(minX - maxX);
 }
 
+struct SortKey {
+  std::uint64_t key;
+  std::size_t place;
+};
+
+// An unsigned number that orders as the double does (-0 just below +0).
+std::uint64_t OrderedBits(double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
+// Least significant digit first, stable at every pass, so that equal keys keep the
+// selection's order; passes in which every key has the same digit are skipped.
+void RadixSort(std::vector<SortKey>& keys) {
+  constexpr int kDigitBits = 11;
+  constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
+  for (auto& count : counts) count.fill(0);
+  for (const SortKey& k : keys) {
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k.key >> (pass * kDigitBits)) & (kBuckets - 1)];
+  }
+  std::vector<SortKey> other(keys.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    auto& count = counts[pass];
+    const std::uint64_t digit = (keys.front().key >> (pass * kDigitBits)) & (kBuckets - 1);
+    if (count[digit] == keys.size()) continue;
+    std::size_t next = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = next;
+      next += here;
+    }
+    for (const SortKey& k : keys) other[count[(k.key >> (pass * kDigitBits)) & (kBuckets - 1)]++] = k;
+    keys.swap(other);
+  }
+}
+
 // Sorts by ascending x, or by descending y. The keys are sorted with the members' places
-// and the members then moved once, which is far cheaper than moving texts at every step;
-// equal keys keep the selection's order.
+// and each member is then moved once, which is far cheaper than moving texts at every step.
+// A selection already in order, or in reverse order (texts drawn one after the other),
+// costs one pass.
 template <class Wrapper>
 void SortBy(std::vector<Wrapper>& seq, bool byX) {
-  std::vector<std::pair<double, std::size_t>> keys;
+  std::vector<SortKey> keys;
   keys.reserve(seq.size());
   for (std::size_t i = 0; i < seq.size(); ++i) {
-    keys.emplace_back(byX ? seq[i].m_position.x : -seq[i].m_position.y, i);
+    keys.push_back({OrderedBits(byX ? seq[i].m_position.x : -seq[i].m_position.y), i});
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<Wrapper> sorted;
-  sorted.reserve(seq.size());
-  for (const auto& key : keys) sorted.push_back(std::move(seq[key.second]));
-  seq.swap(sorted);
+  const auto byKey = [](const SortKey& a, const SortKey& b) { return a.key < b.key; };
+  if (std::is_sorted(keys.begin(), keys.end(), byKey)) return;
+  if (std::is_sorted(keys.rbegin(), keys.rend(), [](const SortKey& a, const SortKey& b) { return a.key <= b.key; })) {
+    std::reverse(seq.begin(), seq.end());
+    return;
+  }
+  constexpr std::size_t kSmall = 256;
+  if (keys.size() < kSmall) {
+    std::stable_sort(keys.begin(), keys.end(), byKey);
+  } else {
+    RadixSort(keys);
+  }
+  // keys[i].place is the member that goes to place i: each cycle of that permutation is
+  // followed once, in place; a place done is marked with the size.
+  const std::size_t done = keys.size();
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    std::size_t from = keys[start].place;
+    if (from == done) continue;
+    if (from == start) {
+      keys[start].place = done;
+      continue;
+    }
+    Wrapper held = std::move(seq[start]);
+    std::size_t to = start;
+    while (from != start) {
+      seq[to] = std::move(seq[from]);
+      keys[to].place = done;
+      to = from;
+      from = keys[to].place;
+    }
+    seq[to] = std::move(held);
+    keys[to].place = done;
+  }
 }
 
 template <class Wrapper>

@@ -1,6 +1,9 @@
 // Ordering of selections by the arrangement mode of the current drawing.
 #include "drawing/Ordering.h"
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +195,62 @@ TEST_F(OrderingTest, TheModeIsThatOfTheCurrentDrawing) {
     CDTextArray seq = Texts(points);
     EXPECT_EQ(OrderTexts(seq), c.byX) << "drawing " << c.drawing;
     EXPECT_EQ(Positions(seq), c.ordered) << "drawing " << c.drawing;
+  }
+}
+
+// Large selections in every arrangement of their members: the result is in order by the
+// axis the routine names and holds every member once.
+TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
+  std::mt19937 random(20261222);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  std::uniform_int_distribution<int> few(-3, 3);
+  struct Layout {
+    const char* name;
+    std::function<AcGePoint2d(std::size_t)> at;
+  } layouts[] = {
+      {"scattered", [&](std::size_t) { return AcGePoint2d(wide(random), wide(random)); }},
+      {"column with repeats", [&](std::size_t) { return AcGePoint2d(few(random) * 0.5, few(random) * 100.0); }},
+      {"signed zeros", [&](std::size_t i) { return AcGePoint2d(i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : few(random), -0.0); }},
+      {"tiny and huge", [&](std::size_t i) { return AcGePoint2d((i % 2 ? 1e-300 : -1e300) * few(random), i * 1e-9); }},
+  };
+  enum Arrangement { kShuffled, kAscending, kDescending };
+  for (const Layout& layout : layouts) {
+    for (std::size_t n : {2u, 3u, 255u, 256u, 2000u}) {
+      std::vector<AcGePoint2d> points;
+      for (std::size_t i = 0; i < n; ++i) points.push_back(layout.at(i));
+      for (int mode : {kByX, kByY, kAuto}) {
+        for (Arrangement arrangement : {kShuffled, kAscending, kDescending}) {
+          SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(n) + " members, mode " +
+                       std::to_string(mode) + ", arrangement " + std::to_string(arrangement));
+          CurrentDocData().m_arrangeMode = mode;
+          std::vector<AcGePoint2d> arranged = points;
+          const auto byX = [](const AcGePoint2d& a, const AcGePoint2d& b) { return a.x < b.x; };
+          if (arrangement == kAscending) std::sort(arranged.begin(), arranged.end(), byX);
+          if (arrangement == kDescending) std::sort(arranged.rbegin(), arranged.rend(), byX);
+          CDTextArray seq = Texts(arranged);
+          const bool orderedByX = OrderTexts(seq);
+          if (mode != kAuto) {
+            EXPECT_EQ(orderedByX, mode == kByX);
+          }
+          EXPECT_TRUE(std::is_sorted(seq.begin(), seq.end(), [&](const CDText& a, const CDText& b) {
+            return orderedByX ? a.m_position.x < b.m_position.x : a.m_position.y > b.m_position.y;
+          }));
+          std::vector<std::string> before;
+          for (std::size_t i = 0; i < arranged.size(); ++i) before.push_back("t" + std::to_string(i));
+          std::vector<std::string> after;
+          for (const CDText& text : seq) {
+            after.push_back(text.m_text);
+            const std::size_t from = std::stoul(text.m_text.substr(1));
+            ASSERT_LT(from, arranged.size());
+            EXPECT_EQ(text.m_position.x, arranged[from].x) << text.m_text << " lost its position";
+            EXPECT_EQ(text.m_position.y, arranged[from].y) << text.m_text << " lost its position";
+          }
+          std::sort(after.begin(), after.end());
+          std::sort(before.begin(), before.end());
+          EXPECT_EQ(after, before) << "members were lost or repeated";
+        }
+      }
+    }
   }
 }
 
