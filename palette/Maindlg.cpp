@@ -2,15 +2,20 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "common/SystemText.h"
+#include "calc/DrawingCalculation.h"
+#include "cad/sdk/Arx.h"
 #include "common/TextHelpers.h"
 #include "drawing/Prompt.h"
+#include "drawing/Selection.h"
 #include "expr/Expression.h"
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
+#include "host/DecimalText.h"
 #include "host/DocData.h"
 #include "resources/resource.h"
+#include "tools/KeywordTools.h"
 
 bool g_paletteExpanded = true;
 
@@ -60,12 +65,6 @@ const CPadButton* FindPadButton(UINT id) {
 // A text that the engine takes as an expression: "=" and then anything but "=".
 bool IsExpression(const std::string& text) {
   return text.size() > 1 && text[0] == '=' && text[1] != '=';
-}
-
-// Printed when an input would need the drawing: handing input to the drawing is not part
-// of this build, and saying nothing would look as if it had been done.
-const std::string& RouteUnavailableText() {
-  return SysText(u8"\n此输入需要图形操作，当前版本尚未提供。");
 }
 
 }  // namespace
@@ -232,8 +231,12 @@ void CMaindlg::OnSettingRadio(UINT id) {
 
 void CMaindlg::OnPadButton(UINT id) {
   if (id == static_cast<UINT>(IDC_PAD_PICKLINE)) {
+    // The picked length stays wholly selected, so that typing replaces it.
     PickLineValue();
-  } else if (const CPadButton* button = FindPadButton(id)) {
+    m_editInput.SetFocus();
+    return;
+  }
+  if (const CPadButton* button = FindPadButton(id)) {
     if (button->m_decimalPlaces >= 0) {
       CurrentDocData().m_decimalPlaces = button->m_decimalPlaces;
       m_comboDecimals.SetCurSel(button->m_decimalPlaces);
@@ -260,13 +263,43 @@ void CMaindlg::RunEditorInteraction() {
 
 bool CMaindlg::RouteInput() {
   ReadInputLine();
-  if (WideToNarrow(m_inputText).empty()) return false;
-  PromptMessage(RouteUnavailableText());
-  return false;
+  std::string text = WideToNarrow(m_inputText);
+  if (text.empty()) return false;
+  try {
+    const KeywordToolMap tools = BuildKeywordTools();
+    if (IsExpression(text)) {
+      RunDrawingCalculation(text);
+    } else {
+      if (text.size() > 1 && text.compare(0, 2, "==") == 0) text.erase(0, 1);
+      DispatchKeyword(tools, text);
+    }
+  } catch (const ExpressionExcept& e) {
+    PromptMessage(e.Message());
+    return false;
+  }
+  // The drawing current after the interaction, which a tool may have changed.
+  CurrentDocData().RecordInput(text);
+  return true;
 }
 
 void CMaindlg::PickLineValue() {
-  PromptMessage(RouteUnavailableText());
+  BeginEditorCommand();
+  const std::vector<AcDbObjectId> ids = SelectObjectIds(TypeFilter(kLineKind));
+  if (!ids.empty()) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, ids.front(), AcDb::kForRead) == Acad::eOk) {
+      std::string text;
+      if (const AcDbLine* line = AcDbLine::cast(entity)) {
+        text = "=" + FormatDecimals((line->endPoint() - line->startPoint()).length());
+      }
+      entity->close();
+      if (!text.empty()) {
+        m_editInput.SetWindowText(NarrowToWide(text).c_str());
+        m_editInput.SetSel(0, -1);
+      }
+    }
+  }
+  CompleteEditorCommand(TRUE);
 }
 
 void CMaindlg::SelectToEndOfInput() {

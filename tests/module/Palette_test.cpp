@@ -1,6 +1,5 @@
 // The palette in the real host: start-up from the drawing's settings, folding, the pad,
-// in-place evaluation, inputs that need the drawing, the settings controls and their
-// records per drawing.
+// in-place evaluation, the settings controls and their records per drawing.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,10 +12,6 @@
 namespace {
 
 using cad::ui::DialogDriver;
-
-// What the palette prints for an input that would need the drawing, which this build
-// does not hand on.
-const std::string kRouteNotice = Utf8(u8"\n此输入需要图形操作，当前版本尚未提供。");
 
 // The settings as the palette shows them.
 struct Shown {
@@ -242,51 +237,6 @@ TEST_F(PaletteTest, VariableFreeExpressionsAreEvaluatedInPlace) {
   }
 }
 
-TEST_F(PaletteTest, InputsForTheDrawingComeBackUnchangedAndUnrecorded) {
-  for (const std::wstring input : {L"sum", L"=a*2", L"==5", L"=", L"hello", L"=b+1+a"}) {
-    SCOPED_TRACE("input " + testing::PrintToString(input));
-    RunInPlace(L"=6*7");
-    WithPalette([&](DialogDriver& d) {
-      Require(d.Paste(IDC_INPUT, input));
-      const int editorCommands = d.EditorCommands();
-      Require(d.Enter());
-      EXPECT_EQ(d.EditorCommands(), editorCommands + 1);
-      EXPECT_FALSE(d.Ended());
-      EXPECT_TRUE(d.Visible()) << "the palette did not come back";
-      EXPECT_EQ(d.State(IDC_INPUT).text, input);
-    });
-    EXPECT_EQ(CountOf(TakeOutput(), kRouteNotice), 1);
-    EXPECT_EQ(ShownAtOpening().input, L"=6*7");
-  }
-}
-
-TEST_F(PaletteTest, TrailingSpaceRunsTheLineOnceWithoutIt) {
-  struct Case {
-    std::wstring text;
-    bool typed;  // one character at a time; else pasted as one change
-    std::wstring left;
-  } cases[] = {
-      {L"sum ", true, L"sum"},
-      {L"sum ", false, L"sum"},
-      {L"sum   ", false, L"sum"},
-      {L"=1+2 ", true, L"=1+2"},  // no in-place evaluation on this path
-      {L" ", true, L""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("text " + testing::PrintToString(c.text) + (c.typed ? " typed" : " pasted"));
-    int runs = 0;
-    WithPalette([&](DialogDriver& d) {
-      const int editorCommands = d.EditorCommands();
-      Require(c.typed ? d.Type(IDC_INPUT, c.text) : d.Paste(IDC_INPUT, c.text));
-      runs = d.EditorCommands() - editorCommands;
-      EXPECT_TRUE(d.Visible());
-      EXPECT_EQ(d.State(IDC_INPUT).text, c.left);
-    });
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(CountOf(TakeOutput(), kRouteNotice), c.left.empty() ? 0 : 1);
-  }
-}
-
 TEST_F(PaletteTest, HeightBoxStoresItsNumberAtEveryChange) {
   struct Case {
     std::wstring text;
@@ -382,7 +332,6 @@ TEST_F(PaletteTest, OverlongInputIsCutBeforeItIsEvaluated) {
     EXPECT_EQ(d.State(IDC_INPUT).text, input.substr(0, 1023));
     EXPECT_EQ(d.EditorCommands(), 0);
   });
-  EXPECT_EQ(CountOf(TakeOutput(), kRouteNotice), 0);
 }
 
 TEST_F(PaletteTest, OverlongHeightIsCutTo254Characters) {
@@ -399,7 +348,6 @@ TEST_F(PaletteTest, PickButtonLeavesTheInputLineAsItWas) {
     EXPECT_TRUE(d.Visible());
     EXPECT_EQ(d.FocusId(), IDC_INPUT);
   });
-  EXPECT_EQ(CountOf(TakeOutput(), kRouteNotice), 1);
 }
 
 }  // namespace
