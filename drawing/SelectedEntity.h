@@ -42,7 +42,8 @@ class CDText final : public CSelectedEntity {
  public:
   CDText() = default;
   // Reads `id` as a text, taking the insertion point whatever the justification (the
-  // point a new text copied from it starts at). Stays empty when the open fails.
+  // point a new text copied from it starts at). Stays empty when the open fails. For a
+  // text not justified left, m_position is then not the point WriteBack writes.
   explicit CDText(AcDbObjectId id);
 
   bool WriteBack() override;
