@@ -37,6 +37,10 @@ public:
             m_sparse[h] = stub;
         }
     }
+    // Room in the table for handles below limit.
+    void Reserve(Adesk::UInt64 limit) {
+        if (limit > m_dense.size()) m_dense.reserve(limit);
+    }
     void Erase(Adesk::UInt64 h) {
         if (h < m_dense.size()) {
             m_dense[h] = nullptr;
@@ -187,7 +191,7 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
     AcDbStub& stub = m_impl->stubs.emplace_back();
     stub.object = pObj;
     stub.database = this;
-    stub.objectClass = pObj->isA();
+    stub.setObjectClass(pObj->isA());
     stub.handle = h;
     if (!h.isNull()) {
         m_impl->byHandle.Insert(h.value(), &stub);
@@ -259,7 +263,7 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
     for (AcDbStub& stub : m_impl->stubs) {
         const AcDbObject* obj = stub.object;
         if (obj == nullptr || obj->openMode() == AcDb::kNotOpen) continue;
-        open.push_back({AcDbObjectId(&stub), stub.handle, stub.objectClass->name(), obj->openMode(),
+        open.push_back({AcDbObjectId(&stub), stub.handle, stub.objectClass()->name(), obj->openMode(),
                         obj->hostReaders()});
     }
     std::sort(open.begin(), open.end(),
@@ -268,6 +272,8 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
 }
 
 std::size_t AcDbDatabase::objectCount() const { return m_impl->stubs.size(); }
+
+void AcDbDatabase::reserveObjects(std::size_t n) { m_impl->byHandle.Reserve(m_handseed.value() + n); }
 
 void AcDbDatabase::setFileAttachment(std::unique_ptr<AcDbFileAttachment> attachment) {
     m_attachment = std::move(attachment);

@@ -3,7 +3,8 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <deque>
+#include <unordered_map>
 
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbDatabase.h"
@@ -11,18 +12,41 @@
 
 namespace {
 
-// Linetype names are few and shared by many entities: each entity points into this pool.
-const std::wstring* InternLinetype(const std::wstring& name) {
-    static std::mutex s_mutex;
-    static std::unordered_set<std::wstring> s_pool;
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    return &*s_pool.insert(name).first;
-}
+// Linetype names are few and shared by many entities: each entity holds the index of its
+// name here. Index 0 is "ByLayer".
+class LinetypeNames {
+public:
+    static LinetypeNames& Instance() {
+        static LinetypeNames s_names;
+        return s_names;
+    }
+    // The index of the name, added when new; false when the table is full.
+    bool Find(const std::wstring& name, Adesk::UInt16& index) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto it = m_index.find(name); it != m_index.end()) {
+            index = it->second;
+            return true;
+        }
+        if (m_names.size() > 0xFFFF) return false;
+        index = static_cast<Adesk::UInt16>(m_names.size());
+        m_names.push_back(name);
+        m_index.emplace(name, index);
+        return true;
+    }
+    const std::wstring& Name(Adesk::UInt16 index) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_names[index];
+    }
 
-const std::wstring* ByLayerLinetype() {
-    static const std::wstring* s_byLayer = InternLinetype(L"ByLayer");
-    return s_byLayer;
-}
+private:
+    LinetypeNames() {
+        Adesk::UInt16 byLayer = 0;
+        Find(L"ByLayer", byLayer);
+    }
+    std::mutex m_mutex;
+    std::deque<std::wstring> m_names;  // a deque keeps every name where it was put
+    std::unordered_map<std::wstring, Adesk::UInt16> m_index;
+};
 
 AcDbDatabase* DatabaseFor(const AcDbObject* obj, AcDbDatabase* given) {
     if (given != nullptr) return given;
@@ -69,7 +93,7 @@ void AcDbExtents::transformBy(const AcGeMatrix3d& m) {
 CAD_DB_DEFINE_CLASS(AcDbEntity, AcDbObject, L"")
 CAD_DB_DEFINE_CLASS(AcDbCurve, AcDbEntity, L"")
 
-AcDbEntity::AcDbEntity() : m_linetype(ByLayerLinetype()) {}
+AcDbEntity::AcDbEntity() = default;
 AcDbEntity::~AcDbEntity() = default;
 AcDbCurve::~AcDbCurve() = default;
 
@@ -108,14 +132,16 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(Adesk::UInt16 color) {
 }
 
 const ACHAR* AcDbEntity::linetype() const {
-    return static_cast<const std::wstring*>(m_linetype)->c_str();
+    return LinetypeNames::Instance().Name(m_linetype).c_str();
 }
 
 Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* newVal) {
     if (newVal == nullptr || *newVal == 0) return Acad::eInvalidInput;
     if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
+    Adesk::UInt16 index = 0;
+    if (!LinetypeNames::Instance().Find(newVal, index)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    m_linetype = InternLinetype(newVal);
+    m_linetype = index;
     return Acad::eOk;
 }
 
@@ -170,7 +196,7 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
     assertWriteEnabled();
     if (db != nullptr && (database() == nullptr || database() == db)) m_layerId = db->clayer();
     m_colorIndex = kColorByLayer;
-    m_linetype = ByLayerLinetype();
+    m_linetype = 0;
     m_linetypeScale = db != nullptr ? db->celtscale() : 1.0;
     m_lineWeight = AcDb::kLnWtByLayer;
     m_visibility = AcDb::kVisible;

@@ -32,7 +32,12 @@ Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
 Acad::ErrorStatus AcDbLine::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
-    m_normal = normal.normal();
+    const AcGeVector3d unit = normal.normal();
+    if (unit == AcGeVector3d::kZAxis) {
+        m_normal.reset();
+    } else {
+        m_normal = std::make_unique<AcGeVector3d>(unit);
+    }
     return Acad::eOk;
 }
 
@@ -46,6 +51,7 @@ Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const {
 Adesk::Boolean AcDbLine::worldDraw(AcGiWorldDraw* mode) {
     if (mode == nullptr) return Adesk::kTrue;
     const AcGePoint3d points[2] = {m_start, m_end};
-    mode->geometry().polyline(2, points, &m_normal);
+    const AcGeVector3d n = normal();
+    mode->geometry().polyline(2, points, &n);
     return Adesk::kTrue;
 }

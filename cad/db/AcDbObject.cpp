@@ -57,7 +57,7 @@ bool AcDbHandle::getIntoAsciiBuffer(ACHAR* pBuf, std::size_t nBufLen) const {
     return true;
 }
 
-bool AcDbObjectId::isErased() const { return m_stub != nullptr && m_stub->erased; }
+bool AcDbObjectId::isErased() const { return m_stub != nullptr && m_stub->erased(); }
 
 AcDbHandle AcDbObjectId::handle() const { return m_stub != nullptr ? m_stub->handle : AcDbHandle(); }
 
@@ -66,7 +66,7 @@ AcDbDatabase* AcDbObjectId::database() const {
 }
 
 AcRxClass* AcDbObjectId::objectClass() const {
-    return m_stub != nullptr ? m_stub->objectClass : nullptr;
+    return m_stub != nullptr ? m_stub->objectClass() : nullptr;
 }
 
 bool AcDbObjectId::operator<(const AcDbObjectId& id) const {
@@ -108,7 +108,7 @@ void AcDbObject::assertWriteEnabled() {
 
 Acad::ErrorStatus AcDbObject::presetHandle(const AcDbHandle& handle) {
     if (!m_id.isNull()) return Acad::eAlreadyInDb;
-    m_presetHandle = handle;
+    m_ownerOrPreset = handle.value();
     return Acad::eOk;
 }
 
@@ -118,7 +118,7 @@ void AcDbObject::closeWrite() {}
 
 void AcDbObject::hostAttach(AcDbObjectId id, AcDbObjectId ownerId) {
     m_id = id;
-    m_ownerId = ownerId;
+    hostSetOwner(ownerId);
 }
 
 void AcDbObject::hostSetOpen(AcDb::OpenMode mode, Adesk::UInt16 readers) {
@@ -159,9 +159,9 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
     if (m_id.isNull()) return Acad::eNotInDatabase;
     if (m_openMode != AcDb::kForWrite) return Acad::eNotOpenForWrite;
     AcDbStub* stub = m_id.stub();
-    if (stub->erased == erasing) return erasing ? Acad::eWasErased : Acad::eWasNotErased;
+    if (stub->erased() == erasing) return erasing ? Acad::eWasErased : Acad::eWasNotErased;
     if (isKindOf(AcDbSymbolTableRecord::desc())) {
-        auto* table = cad::db::PeekAs<AcDbSymbolTable>(m_ownerId);
+        auto* table = cad::db::PeekAs<AcDbSymbolTable>(ownerId());
         auto* rec = static_cast<AcDbSymbolTableRecord*>(this);
         const AcDbDatabase* db = database();
         if (erasing) {
@@ -172,12 +172,12 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
         } else if (table != nullptr && !table->hostFind(rec->name()).isNull()) {
             return Acad::eDuplicateKey;
         }
-        stub->erased = erasing;
+        stub->setErased(erasing);
         if (table != nullptr) table->hostRename(rec, rec->name());
     } else if (isKindOf(AcDbSymbolTable::desc())) {
         return Acad::eCannotBeErasedByCaller;
     } else {
-        stub->erased = erasing;
+        stub->setErased(erasing);
     }
     assertWriteEnabled();
     return Acad::eOk;
@@ -190,8 +190,8 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
     const AcDbStub* stub = id.stub();
     AcDbObject* obj = stub->object;
     if (obj == nullptr) return Acad::eUnknownHandle;
-    if (stub->erased && !openErased) return Acad::eWasErased;
-    if (pClass != nullptr && !stub->objectClass->isDerivedFrom(pClass)) {
+    if (stub->erased() && !openErased) return Acad::eWasErased;
+    if (pClass != nullptr && !stub->objectClass()->isDerivedFrom(pClass)) {
         return Acad::eNotThatKindOfClass;
     }
     const AcDb::OpenMode current = obj->openMode();
@@ -224,8 +224,8 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
 Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& pEnt, AcDbObjectId id, AcDb::OpenMode mode,
                                      AcRxClass* pClass, bool openErased) {
     pEnt = nullptr;
-    if (!id.isNull() && id.stub()->objectClass != nullptr &&
-        !id.stub()->objectClass->isDerivedFrom(AcDbEntity::desc())) {
+    if (!id.isNull() && id.stub()->objectClass() != nullptr &&
+        !id.stub()->objectClass()->isDerivedFrom(AcDbEntity::desc())) {
         return Acad::eNotThatKindOfClass;
     }
     AcDbObject* obj = nullptr;

@@ -144,7 +144,12 @@ Acad::ErrorStatus AcDbText::setThickness(double thickness) {
 Acad::ErrorStatus AcDbText::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
-    m_normal = normal.normal();
+    const AcGeVector3d unit = normal.normal();
+    if (unit == AcGeVector3d::kZAxis) {
+        m_normal.reset();
+    } else {
+        m_normal = std::make_unique<AcGeVector3d>(unit);
+    }
     return Acad::eOk;
 }
 
@@ -238,7 +243,7 @@ Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const {
 Adesk::Boolean AcDbText::worldDraw(AcGiWorldDraw* mode) {
     if (mode == nullptr) return Adesk::kTrue;
     const AcGeVector3d direction(std::cos(m_rotation), std::sin(m_rotation), 0.0);
-    mode->geometry().text(m_position, m_normal, direction, m_height, m_widthFactor, m_oblique,
+    mode->geometry().text(m_position, normal(), direction, m_height, m_widthFactor, m_oblique,
                           m_text.c_str());
     return Adesk::kTrue;
 }

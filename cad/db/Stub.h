@@ -1,6 +1,7 @@
 // The slot of one object in its database: what an AcDbObjectId points at. Internal to cad/db.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cad/sdk/AcDbObject.h"
@@ -9,9 +10,19 @@ class AcDbStub {
 public:
     AcDbObject* object = nullptr;
     AcDbDatabase* database = nullptr;
-    AcRxClass* objectClass = nullptr;
     AcDbHandle handle;
-    bool erased = false;
+
+    // The class and the erased flag share one word (a class descriptor is never at an odd
+    // address): a stub is four words, and there is one per object.
+    AcRxClass* objectClass() const { return reinterpret_cast<AcRxClass*>(m_classAndErased & ~std::uintptr_t{1}); }
+    bool erased() const { return (m_classAndErased & 1) != 0; }
+    void setObjectClass(AcRxClass* cls) {
+        m_classAndErased = reinterpret_cast<std::uintptr_t>(cls) | (m_classAndErased & 1);
+    }
+    void setErased(bool erased) { m_classAndErased = (m_classAndErased & ~std::uintptr_t{1}) | (erased ? 1 : 0); }
+
+private:
+    std::uintptr_t m_classAndErased = 0;
 };
 
 namespace cad::db {

@@ -102,6 +102,9 @@ public:
     Adesk::UInt64 changeCount() const { return m_changeCount; }
     // Number of objects in the database, erased ones included.
     std::size_t objectCount() const;
+    // Makes room for n more objects (the file layer knows how many are coming), so that
+    // adding them does not grow the handle index step by step.
+    void reserveObjects(std::size_t n);
 
     AcDbFileAttachment* fileAttachment() const { return m_attachment.get(); }
     void setFileAttachment(std::unique_ptr<AcDbFileAttachment> attachment);

@@ -62,7 +62,8 @@ public:
     Acad::ErrorStatus setColorIndex(Adesk::UInt16 color);
 
     // The linetype by name ("ByLayer", "ByBlock", "Continuous" or a name the drawing's
-    // linetype table holds, which the file layer keeps).
+    // linetype table holds, which the file layer keeps). Names are shared by all entities
+    // of the process; once 65535 distinct names are in use a new one is eInvalidInput.
     const ACHAR* linetype() const;
     Acad::ErrorStatus setLinetype(const ACHAR* newVal);
     double linetypeScale() const { return m_linetypeScale; }
@@ -93,8 +94,8 @@ protected:
 
 private:
     AcDbObjectId m_layerId;
-    const void* m_linetype;
     double m_linetypeScale = 1.0;
+    Adesk::UInt16 m_linetype = 0;  // index of the name in the process's linetype names
     Adesk::UInt16 m_colorIndex = kColorByLayer;
     Adesk::Int16 m_lineWeight = AcDb::kLnWtByLayer;
     Adesk::UInt8 m_visibility = AcDb::kVisible;

@@ -1,6 +1,8 @@
 // Lines. Implemented in cad/db (library cad_db).
 #pragma once
 
+#include <memory>
+
 #include "cad/sdk/AcDbEntity.h"
 
 // A straight segment between two points. Extents: the box around its two end points.
@@ -17,7 +19,7 @@ public:
     Acad::ErrorStatus setEndPoint(const AcGePoint3d& p);
     double thickness() const { return m_thickness; }
     Acad::ErrorStatus setThickness(double thickness);
-    AcGeVector3d normal() const { return m_normal; }
+    AcGeVector3d normal() const { return m_normal ? *m_normal : AcGeVector3d::kZAxis; }
     // A zero vector is eInvalidInput.
     Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
 
@@ -28,6 +30,6 @@ public:
 private:
     AcGePoint3d m_start;
     AcGePoint3d m_end;
-    AcGeVector3d m_normal = AcGeVector3d::kZAxis;
+    std::unique_ptr<AcGeVector3d> m_normal;  // null: the z axis, as nearly all have
     double m_thickness = 0.0;
 };

@@ -139,7 +139,10 @@ public:
     AcDbObjectId objectId() const { return m_id; }
     // The owning object: a block record for an entity, a table for a record; null for a
     // table and for an object in no database.
-    AcDbObjectId ownerId() const { return m_ownerId; }
+    AcDbObjectId ownerId() const {
+        return m_id.isNull() ? AcDbObjectId()
+                             : AcDbObjectId(reinterpret_cast<AcDbStub*>(static_cast<std::uintptr_t>(m_ownerOrPreset)));
+    }
     AcDbDatabase* database() const;
     Acad::ErrorStatus getAcDbHandle(AcDbHandle& handle) const;
     AcDbHandle handle() const { return m_id.handle(); }
@@ -177,7 +180,7 @@ public:
     // Only before the object is in a database; a null handle means "the next from the
     // database's handle seed". Adding fails with eDuplicateHandle when it is taken.
     Acad::ErrorStatus presetHandle(const AcDbHandle& handle);
-    AcDbHandle presetHandleValue() const { return m_presetHandle; }
+    AcDbHandle presetHandleValue() const { return m_id.isNull() ? AcDbHandle(m_ownerOrPreset) : AcDbHandle(); }
 
     // Draws nothing by default; returns true.
     Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
@@ -185,7 +188,9 @@ public:
     // Host internals, used by cad/db when the object joins or leaves a database and when
     // it is opened and closed.
     void hostAttach(AcDbObjectId id, AcDbObjectId ownerId);
-    void hostSetOwner(AcDbObjectId ownerId) { m_ownerId = ownerId; }
+    void hostSetOwner(AcDbObjectId ownerId) {
+        m_ownerOrPreset = reinterpret_cast<std::uintptr_t>(ownerId.stub());
+    }
     void hostSetOpen(AcDb::OpenMode mode, Adesk::UInt16 readers);
     Adesk::UInt16 hostReaders() const { return m_readers; }
 
@@ -201,8 +206,8 @@ protected:
 
 private:
     AcDbObjectId m_id;
-    AcDbObjectId m_ownerId;
-    AcDbHandle m_presetHandle;
+    // The owner's slot once the object is in a database; before, the handle it is to get.
+    Adesk::UInt64 m_ownerOrPreset = 0;
     Adesk::UInt32 m_fileRecord = 0;
     Adesk::UInt16 m_readers = 0;
     Adesk::Int8 m_openMode = AcDb::kNotOpen;

@@ -1,6 +1,8 @@
 // Single-line texts. Implemented in cad/db (library cad_db).
 #pragma once
 
+#include <memory>
+
 #include <string>
 
 #include "cad/sdk/AcDbEntity.h"
@@ -67,7 +69,7 @@ public:
     Acad::ErrorStatus setOblique(double oblique);
     double thickness() const { return m_thickness; }
     Acad::ErrorStatus setThickness(double thickness);
-    AcGeVector3d normal() const { return m_normal; }
+    AcGeVector3d normal() const { return m_normal ? *m_normal : AcGeVector3d::kZAxis; }
     // A zero vector is eInvalidInput.
     Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
 
@@ -103,7 +105,7 @@ private:
 
     AcGePoint3d m_position;
     AcGePoint3d m_alignment;
-    AcGeVector3d m_normal = AcGeVector3d::kZAxis;
+    std::unique_ptr<AcGeVector3d> m_normal;  // null: the z axis, as nearly all have
     double m_height = 1.0;
     double m_rotation = 0.0;
     double m_widthFactor = 1.0;

@@ -4,7 +4,17 @@
 
 namespace {
 
-class SymbolTable : public DbFixture {};
+class SymbolTable : public DbFixture {
+protected:
+    AcDbObjectId FindBlock(const wchar_t* name) {
+        AcDbBlockTable* table = nullptr;
+        EXPECT_EQ(m_db->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+        AcDbObjectId id;
+        table->getAt(name, id);
+        table->close();
+        return id;
+    }
+};
 
 TEST_F(SymbolTable, NamesAreFoundWithoutRegardToCase) {
     const AcDbObjectId dim = AddLayer(L"Dim");
@@ -74,6 +84,22 @@ TEST_F(SymbolTable, InvalidNamesAreRefused) {
     EXPECT_EQ(block.setName(L"*U12"), Acad::eOk) << "anonymous block names start with *";
     AcDbLayerTableRecord good;
     EXPECT_EQ(good.setName(L"\u94a2\u7b4b-1 (A)"), Acad::eOk);
+}
+
+TEST_F(SymbolTable, AnonymousBlocksAndLayoutsFromFilesAreKept) {
+    const wchar_t* names[] = {L"*U12", L"*D3", L"*T1", L"*Paper_Space0", L"*X7"};
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(::testing::Message() << "block #" << (&name - names));
+        const AcDbObjectId id = AddBlock(name);
+        EXPECT_FALSE(id.isNull());
+        EXPECT_EQ(FindBlock(name), id);
+    }
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(m_db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+    auto* layer = new AcDbLayerTableRecord;
+    EXPECT_EQ(layer->setName(L"*U1"), Acad::eInvalidInput) << "only block names may start with *";
+    delete layer;
+    layers->close();
 }
 
 TEST_F(SymbolTable, ErasedRecordIsNotFoundAndItsNameIsFree) {
