@@ -242,6 +242,23 @@ std::wstring StyleName(AcDbObjectId style) {
     return name;
 }
 
+// Where the last TEXT left off, so that Enter at its first prompt goes on below it.
+struct LastText {
+    const AcDbDatabase* db = nullptr;
+    TextPlacement place{};
+};
+LastText g_lastText;
+
+// Asks for lines of text until an empty one and places them.
+void WriteLines(AcDbDatabase* db, TextPlacement& place) {
+    for (;;) {
+        std::wstring content;
+        if (GetText(L"Enter text: ", content) != RTNORM || content.empty()) return;
+        if (!PlaceTextLine(db, place, content)) return;
+        g_lastText = {db, place};
+    }
+}
+
 void RunText() {
     AcDbDatabase* db = Drawing();
     if (db == nullptr) return;
@@ -252,6 +269,15 @@ void RunText() {
     ads_point pt;
     acedInitGet(0, L"Justify");
     int rc = acedGetPoint(nullptr, L"Specify start point of text or [Justify]: ", pt);
+    if (rc == RTNONE) {
+        if (g_lastText.db != db) {
+            PrintLine(L"No text of this drawing to continue below.");
+            return;
+        }
+        place = g_lastText.place;
+        WriteLines(db, place);
+        return;
+    }
     if (rc == RTKWORD) {
         std::wstring keywords;
         std::wstring prompt = L"Enter an option [";
@@ -298,11 +324,7 @@ void RunText() {
         place.rotation = std::fmod(degrees, 360.0) * kPi / 180.0;
         s_rotation = place.rotation;
     }
-    for (;;) {
-        std::wstring content;
-        if (GetText(L"Enter text: ", content) != RTNORM || content.empty()) return;
-        if (!PlaceTextLine(db, place, content)) return;
-    }
+    WriteLines(db, place);
 }
 
 // ---- LINE

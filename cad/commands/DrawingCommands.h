@@ -6,7 +6,8 @@
 //             rotation (Align asks neither: the height makes the text fill the baseline;
 //             Fit asks the height and stretches the width factor); then one text per
 //             line, each placed one and two-thirds heights below the last, until an
-//             empty line. A changed height becomes the drawing's text size.
+//             empty line. A changed height becomes the drawing's text size. Enter at the
+//             start point goes on below the last text TEXT wrote in this drawing.
 //   LINE      first point, then next points (Undo takes back a segment, Close ends at the
 //             first point) until Enter.
 //   DONUT     inside and outside diameter (remembered for the session), then centres
