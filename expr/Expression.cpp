@@ -88,6 +88,7 @@ std::size_t SkipNumberChars(const std::string& text, std::size_t at) {
 Expression::Expression() {
   RegisterFunctions(m_functions);
   PushCurrentStringTable(&m_strings);
+  Compile();
 }
 
 Expression::~Expression() { RemoveCurrentStringTable(&m_strings); }
@@ -127,8 +128,10 @@ void Expression::SetExpression(const std::string& text) {
     Tokenize();
   } catch (...) {
     m_tokens.clear();
+    Compile();
     throw;
   }
+  Compile();
 }
 
 void Expression::Tokenize() {
@@ -201,7 +204,8 @@ void Expression::Tokenize() {
         }
         end = SkipNumberChars(text, end + 1);
       }
-      m_tokens.push_back(OperandToken(Value::Number(ReadLiteral(text.substr(at, end - at)))));
+      const std::string_view literal = std::string_view(text).substr(at, end - at);
+      m_tokens.push_back(OperandToken(Value::Number(ReadLiteral(literal))));
       at = end;
     } else if (c == '"') {
       const std::size_t quote = text.find('"', at + 1);
@@ -264,45 +268,120 @@ Value Expression::EvaluateFor(const std::string& name) {
   return result->second;
 }
 
+// Walks the token list as the two-stack evaluation does, with only the height of the
+// operand stack for operands, and writes down what that evaluation would do.
+void Expression::Compile() {
+  m_program.clear();
+  std::vector<const FunctionEntry*> operators;
+  std::size_t operands = 0;
+  std::size_t deepest = 0;
+  const auto raise = [this](ExprMessage message) {
+    Step step;
+    step.kind = Step::kRaise;
+    step.message = message;
+    m_program.push_back(step);
+  };
+  // Returns false where the application raises before any value is looked at.
+  const auto apply = [&]() {
+    const FunctionEntry& entry = *operators.back();
+    const auto arity = static_cast<std::size_t>(entry.arity);
+    if (entry.arity < 0 || operands < arity) {
+      raise(ExprMessage::kBadExpression);
+      return false;
+    }
+    if (entry.callKind < kVariableReference || entry.callKind > kTextOfThreeTexts) {
+      raise(ExprMessage::kUnrecognisedOperator);
+      return false;
+    }
+    Step step;
+    step.entry = &entry;
+    if (entry.callKind == kVariableReference && arity == 0) {
+      step.kind = Step::kVariable;
+    } else if (entry.callKind == kOperator && arity == 2 &&
+               entry.handler.applyOperator == &Expression::ApplyOperator) {
+      step.kind = Step::kOperator;
+    } else {
+      step.kind = Step::kApply;
+    }
+    m_program.push_back(step);
+    operands = operands - arity + 1;
+    deepest = std::max(deepest, operands);
+    operators.pop_back();
+    return true;
+  };
+  for (const Token& token : m_tokens) {
+    if (token.isOperand != 0) {
+      Step step;
+      step.kind = Step::kPush;
+      step.operand = &token.operand;
+      m_program.push_back(step);
+      deepest = std::max(deepest, ++operands);
+    } else if (token.entry.IsOperator('(')) {
+      operators.push_back(&token.entry);
+    } else if (token.entry.IsOperator(')')) {
+      while (!operators.empty() && !operators.back()->IsOperator('(')) {
+        if (!apply()) return;
+      }
+      if (operators.empty()) return raise(ExprMessage::kBracketsMismatch);
+      operators.pop_back();
+    } else {
+      const std::int32_t priority = token.entry.priority;
+      while (!operators.empty() && !operators.back()->IsOperator('(') &&
+             operators.back()->priority >= priority) {
+        if (!apply()) return;
+      }
+      operators.push_back(&token.entry);
+    }
+  }
+  if (operands != 1 || !operators.empty()) return raise(ExprMessage::kStackUnbalanced);
+  m_operands.reserve(deepest);
+}
+
 void Expression::Run() {
-  m_operators.clear();
   m_operands.clear();
   try {
-    for (const Token& token : m_tokens) {
-      if (token.isOperand != 0) {
-        m_operands.push_back(token.operand);
-      } else if (token.entry.IsOperator('(')) {
-        m_operators.push_back(&token.entry);
-      } else if (token.entry.IsOperator(')')) {
-        while (!m_operators.empty() && !m_operators.back()->IsOperator('(')) Apply();
-        if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBracketsMismatch);
-        m_operators.pop_back();
-      } else {
-        const std::int32_t priority = token.entry.priority;
-        while (!m_operators.empty() && !m_operators.back()->IsOperator('(') &&
-               m_operators.back()->priority >= priority) {
-          Apply();
+    for (Step& step : m_program) {
+      switch (step.kind) {
+        case Step::kPush:
+          m_operands.push_back(*step.operand);
+          break;
+        case Step::kVariable: {
+          if (step.variable == nullptr) {
+            const auto name = static_cast<std::uint32_t>(step.entry->symbol);
+            step.variable = FindVariable(name);
+            if (step.variable == nullptr) {
+              throw ExpressionExcept(ExprMessage::kVariableUndefined,
+                                     CurrentStringTable()->Text(name));
+            }
+          }
+          m_operands.push_back(*step.variable);
+          break;
         }
-        m_operators.push_back(&token.entry);
+        case Step::kOperator: {
+          Value* a = m_operands.data() + (m_operands.size() - 2);
+          const Value result = ApplyOperator(step.entry->symbol, a[0], a[1]);
+          m_operands.pop_back();
+          m_operands.back() = result;
+          break;
+        }
+        case Step::kApply:
+          Apply(*step.entry);
+          break;
+        case Step::kRaise:
+          if (step.message == ExprMessage::kStackUnbalanced) RaiseUnbalanced();
+          throw ExpressionExcept(step.message);
       }
     }
-    if (m_operands.size() != 1 || !m_operators.empty()) RaiseUnbalanced();
   } catch (...) {
-    m_operators.clear();
     m_operands.clear();
     throw;
   }
   m_operands.clear();
 }
 
-void Expression::Apply() {
-  if (m_operators.empty()) throw ExpressionExcept(ExprMessage::kBadExpression);
-  // Nothing below touches the operator stack before the final pop.
-  const FunctionEntry& entry = *m_operators.back();
+// Needs the entry's operands on the stack, as Compile() arranged.
+void Expression::Apply(const FunctionEntry& entry) {
   const auto arity = static_cast<std::size_t>(entry.arity);
-  if (entry.arity < 0 || m_operands.size() < arity) {
-    throw ExpressionExcept(ExprMessage::kBadExpression);
-  }
   const Value* a = m_operands.data() + (m_operands.size() - arity);
   const FunctionHandler& f = entry.handler;
   Value result;
@@ -376,18 +455,13 @@ void Expression::Apply() {
     m_operands.resize(m_operands.size() - arity + 1);
     m_operands.back() = result;
   }
-  m_operators.pop_back();
 }
 
 Value* Expression::FindVariable(std::uint32_t nameIndex) {
-  for (const auto& [index, value] : m_readVariables) {
-    if (index == nameIndex) return value;
-  }
   const CStringTable* table = CurrentStringTable();
   if (!table->Holds(nameIndex)) throw ExpressionExcept(ExprMessage::kBadExpression);
   auto it = m_variables.find(table->Text(nameIndex));
   if (it == m_variables.end()) return nullptr;
-  if (m_readVariables.size() < kShortcuts) m_readVariables.emplace_back(nameIndex, &it->second);
   return &it->second;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/ExpressionExcept.h"
 #include "expr/FunctionLibrary.h"
 #include "expr/StringTable.h"
 #include "expr/Token.h"
@@ -67,14 +68,33 @@ class Expression {
   const std::string& TargetName() const { return m_target; }
 
  private:
+  // One action of a run. Which entries are applied when, and where a run must fail
+  // whatever the values, follow from the token list alone, so they are worked out once
+  // per token list; a run then only executes the steps.
+  struct Step {
+    enum Kind : std::uint8_t {
+      kPush,      // `operand` onto the operand stack
+      kVariable,  // the variable `entry` names; `variable` caches its value's node
+      kOperator,  // ApplyOperator on the top two operands
+      kApply,     // any other entry
+      kRaise,     // `message`, the structural fault the run reaches here
+    };
+    Kind kind = kRaise;
+    ExprMessage message = ExprMessage::kStackUnbalanced;
+    const Value* operand = nullptr;
+    const FunctionEntry* entry = nullptr;
+    Value* variable = nullptr;
+  };
+
   void Tokenize();
+  void Compile();
   void Run();
   void MarkSigns();
-  void Apply();
+  void Apply(const FunctionEntry& entry);
   void RaiseUnbalanced() const;
   Value* FindVariable(std::uint32_t nameIndex);
 
-  std::vector<const FunctionEntry*> m_operators;  // entries of m_tokens, which a run leaves alone
+  std::vector<Step> m_program;  // steps of m_tokens, pointing into it
   std::vector<Value> m_operands;
   std::vector<Token> m_tokens;
   CStringTable m_strings;
@@ -84,11 +104,10 @@ class Expression {
   std::string m_wrapped;
   std::string m_target;
 
-  // Shortcuts into m_variables, whose nodes never move or go away: the target's value,
-  // that of "ans", those of the variables read so far by the string-table index of their
-  // name, and those of the variables bound so far by their name.
+  // Shortcuts into m_variables, whose nodes never move or go away (as do the steps'
+  // caches): the target's value, that of "ans", and those of the variables bound so far
+  // by their name.
   Value* m_targetValue = nullptr;
   Value* m_ans = nullptr;
-  std::vector<std::pair<std::uint32_t, Value*>> m_readVariables;
   std::vector<std::pair<std::string, Value*>> m_setVariables;  // by name, as bound so far
 };

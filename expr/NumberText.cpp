@@ -55,36 +55,54 @@ int ReadExponent(std::string_view text) {
 
 // Digit by digit in double arithmetic, on purpose not a correctly rounded conversion:
 // the value of a text must not depend on which conversion the library offers.
+class DigitReader {
+ public:
+  // Takes a digit, "." or sign; raises for a second "." or a sign after the first byte.
+  void Take(char c) {
+    if (c == '-' || c == '+') {
+      if (m_taken != 0) ThrowNumberError();
+      m_negative = c == '-';
+    } else if (c == '.') {
+      if (m_q != 0.0) ThrowNumberError();
+      m_q = 10.0;
+    } else {
+      const int d = c - '0';
+      if (m_q == 0.0) {
+        m_m = m_m * 10.0 + d;
+      } else {
+        m_m = m_m + d / m_q;
+        m_q = m_q * 10.0;
+      }
+    }
+    ++m_taken;
+  }
+  bool Empty() const { return m_taken == 0; }
+  double Value() const { return m_negative ? -m_m : m_m; }
+
+ private:
+  double m_m = 0.0;
+  double m_q = 0.0;  // fraction divisor; 0 while the integer part is read
+  bool m_negative = false;
+  std::size_t m_taken = 0;
+};
+
+bool IsNumberByte(char c) { return IsDigit(c) || c == '.' || c == '+' || c == '-'; }
+
 double ReadDigits(std::string_view text, bool withExponent) {
-  double m = 0.0;
-  double q = 0.0;  // fraction divisor; 0 while the integer part is read
-  bool negative = false;
+  DigitReader reader;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '-' || c == '+') {
-      if (i != 0) ThrowNumberError();
-      negative = c == '-';
-    } else if (c == '.') {
-      if (q != 0.0) ThrowNumberError();
-      q = 10.0;
-    } else if (IsDigit(c)) {
-      const int d = c - '0';
-      if (q == 0.0) {
-        m = m * 10.0 + d;
-      } else {
-        m = m + d / q;
-        q = q * 10.0;
-      }
+    if (IsNumberByte(c)) {
+      reader.Take(c);
     } else if (withExponent && (c == 'e' || c == 'E')) {
       break;
     } else {
       ThrowNumberError();
     }
   }
-  if (negative) m = -m;
-  if (i == text.size()) return m;
-  return std::pow(10.0, ReadExponent(text.substr(i + 1))) * m;
+  if (i == text.size()) return reader.Value();
+  return std::pow(10.0, ReadExponent(text.substr(i + 1))) * reader.Value();
 }
 
 // The decimal digits of a whole number >= 0, most significant first; "0" for zero.
@@ -146,19 +164,27 @@ std::string ExponentText(double x, double order, int k) {
 
 }  // namespace
 
-double ReadNumber(const std::string& text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c == '=' || c == ':') && i + 1 < text.size()) {
-      kept.clear();
-    } else if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
-      kept.push_back(c);
+double ReadNumber(std::string_view text) {
+  // Only the bytes after the last "=" or ":" that is not the final byte count; the
+  // others are skipped in place rather than copied out.
+  std::size_t start = 0;
+  for (std::size_t i = text.size() > 1 ? text.size() - 1 : 0; i-- > 0;) {
+    if (text[i] == '=' || text[i] == ':') {
+      start = i + 1;
+      break;
     }
   }
-  if (kept.empty()) ThrowNumberError();
-  return ReadDigits(kept, false);
+  DigitReader reader;
+  for (const char c : text.substr(start)) {
+    if (IsNumberByte(c)) reader.Take(c);
+  }
+  if (reader.Empty()) ThrowNumberError();
+  return reader.Value();
 }
+
+double ReadNumber(const std::string& text) { return ReadNumber(std::string_view(text)); }
+
+double ReadLiteral(std::string_view text) { return ReadDigits(text, true); }
 
 double ReadLiteral(const std::string& text) { return ReadDigits(text, true); }
 

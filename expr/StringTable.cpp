@@ -1,14 +1,56 @@
 #include "expr/StringTable.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
 constexpr std::size_t kChunkSize = 1 << 16;
+constexpr unsigned kFirstSlotBits = 6;
+// Index + 1 must fit below the tag in a 32-bit slot.
+constexpr unsigned kMaxSlotBits = 31;
 
-// The top bits of the hash, which the slot position (its low bits) does not use up.
-std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t Avalanche(std::uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  x ^= x >> 32;
+  return x;
+}
+
+// Eight bytes at a time: the texts of a drawing are mostly short, and the byte-wise
+// library hash spent more on them than the probe did.
+std::uint32_t HashText(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = static_cast<std::uint64_t>(n) * kMultiplier;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  // The last 1 to 7 bytes by whole loads, overlapping where they must: a byte-wise copy
+  // into a word stalls the load that follows it.
+  if (n >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    h = (h ^ (low | std::uint64_t{high} << 32)) * kMultiplier;
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
+    h = (h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16)) * kMultiplier;
+  }
+  return static_cast<std::uint32_t>(Avalanche(h));
+}
 
 // The last of LiveTables(), kept apart because every conversion of a text reads it.
 CStringTable* g_currentTable = nullptr;
@@ -22,55 +64,68 @@ std::vector<CStringTable*>& LiveTables() {
 }  // namespace
 
 std::uint32_t CStringTable::Intern(std::string_view text) {
-  if (m_entries.size() * 2 >= m_tags.size()) Grow();
-  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-  const std::uint8_t tag = TagOf(hash);
-  const std::size_t mask = m_tags.size() - 1;
-  std::size_t at = hash & mask;
-  for (; m_tags[at] != 0; at = (at + 1) & mask) {
-    if (m_tags[at] == tag && m_entries[m_slots[at]] == text) return m_slots[at];
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("text too long for the string table");
   }
-  const auto index = static_cast<std::uint32_t>(m_entries.size());
-  m_entries.push_back(Store(text));
-  m_hashes.push_back(hash);
-  m_tags[at] = tag;
-  m_slots[at] = index;
+  if (std::size_t{m_size} * 2 >= m_slots.size()) Grow();
+  const std::uint32_t hash = HashText(text);
+  const std::uint32_t mask = (std::uint32_t{1} << m_slotBits) - 1;
+  const std::uint32_t tag = hash & ~mask;
+  std::uint32_t at = hash & mask;
+  for (std::uint32_t slot; (slot = m_slots[at]) != 0; at = (at + 1) & mask) {
+    if ((slot & ~mask) != tag) continue;
+    const std::uint32_t index = (slot & mask) - 1;
+    const Entry& entry = EntryAt(index);
+    if (entry.size == text.size() && entry.hash == hash &&
+        std::memcmp(entry.data, text.data(), text.size()) == 0) {
+      return index;
+    }
+  }
+  const std::uint32_t index = m_size;
+  if ((index & (kBlockSize - 1)) == 0) {
+    m_blocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
+  }
+  m_blocks.back()[index & (kBlockSize - 1)] =
+      Entry{Store(text), static_cast<std::uint32_t>(text.size()), hash};
+  m_slots[at] = tag | (index + 1);
+  ++m_size;
   return index;
 }
 
-std::string_view CStringTable::Store(std::string_view text) {
-  if (text.empty()) return {};
+const char* CStringTable::Store(std::string_view text) {
+  if (text.empty()) return nullptr;
   if (text.size() > m_room) {
     if (text.size() > kChunkSize / 4) {
       // A long text gets a chunk of its own, leaving the current one in use.
       m_chunks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-      std::copy(text.begin(), text.end(), m_chunks.back().get());
-      return {m_chunks.back().get(), text.size()};
+      std::memcpy(m_chunks.back().get(), text.data(), text.size());
+      return m_chunks.back().get();
     }
     m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
     m_free = m_chunks.back().get();
     m_room = kChunkSize;
   }
   char* at = m_free;
-  std::copy(text.begin(), text.end(), at);
+  std::memcpy(at, text.data(), text.size());
   m_free += text.size();
   m_room -= text.size();
-  return {at, text.size()};
+  return at;
 }
 
 void CStringTable::Grow() {
-  const std::size_t size = std::max<std::size_t>(64, m_tags.size() * 2);
-  std::vector<std::uint8_t> tags(size, 0);
-  std::vector<std::uint32_t> slots(size);
-  const std::size_t mask = size - 1;
-  for (std::uint32_t i = 0; i < m_hashes.size(); ++i) {
-    std::size_t at = m_hashes[i] & mask;
-    while (tags[at] != 0) at = (at + 1) & mask;
-    tags[at] = TagOf(m_hashes[i]);
-    slots[at] = i;
+  const unsigned bits = m_slots.empty() ? kFirstSlotBits : m_slotBits + 1;
+  if (bits > kMaxSlotBits) throw std::length_error("string table full");
+  std::vector<std::uint32_t> slots(std::size_t{1} << bits, 0);
+  const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+  // Entries are read in order, block by block; only the writes into the new index jump.
+  for (std::uint32_t i = 0; i < m_size; ++i) {
+    const std::uint32_t hash = EntryAt(i).hash;
+    std::uint32_t at = hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = (hash & ~mask) | (i + 1);
   }
-  m_tags.swap(tags);
   m_slots.swap(slots);
+  m_slotBits = bits;
 }
 
 CStringTable* CurrentStringTable() { return g_currentTable; }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,16 +17,32 @@ class CStringTable {
   // The index of the first entry byte-for-byte equal to `text`, else the index of a new
   // last entry holding it. Entries never change, so an index stays valid for the life of
   // the table. Constant time on average: a hash index over the entries answers the search.
+  // Raises std::length_error for a text of 4 GiB or more, or past 2^30 entries.
   std::uint32_t Intern(std::string_view text);
 
-  bool Holds(std::uint32_t index) const { return index < m_entries.size(); }
+  bool Holds(std::uint32_t index) const { return index < m_size; }
   // Needs Holds(index). The bytes stay where they are for the life of the table.
-  std::string_view Text(std::uint32_t index) const { return m_entries[index]; }
-  std::uint32_t Size() const { return static_cast<std::uint32_t>(m_entries.size()); }
+  std::string_view Text(std::uint32_t index) const {
+    const Entry& entry = EntryAt(index);
+    return {entry.data, entry.size};
+  }
+  std::uint32_t Size() const { return m_size; }
 
  private:
+  struct Entry {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t hash;  // kept, so that growing the index reads no text
+  };
+  // Entries sit in fixed blocks that never move, so that appending copies none.
+  static constexpr unsigned kBlockBits = 12;
+  static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+
+  const Entry& EntryAt(std::uint32_t index) const {
+    return m_blocks[index >> kBlockBits][index & (kBlockSize - 1)];
+  }
   void Grow();
-  std::string_view Store(std::string_view text);
+  const char* Store(std::string_view text);
 
   // The texts' bytes lie one after another in chunks that are never freed or moved
   // while the table exists: fewer, denser pages than a string object per entry.
@@ -35,15 +50,15 @@ class CStringTable {
   char* m_free = nullptr;  // unused end of the last ordinary chunk
   std::size_t m_room = 0;
 
-  std::deque<std::string_view> m_entries;  // a deque, so that growing moves no entry
-  std::vector<std::uint32_t> m_hashes;     // per entry, so that growing reads no text
+  std::vector<std::unique_ptr<Entry[]>> m_blocks;
+  std::uint32_t m_size = 0;
 
-  // The hash index: open addressing over a power-of-two number of slots. A slot's tag is
-  // 0 when it is free, else 0x80 with 7 bits of the hash; only a matching tag leads to
-  // the slot's entry. The tags are a byte each, so that the search for a new text stays
-  // in cache far longer than a table of whole entries would.
-  std::vector<std::uint8_t> m_tags;
-  std::vector<std::uint32_t> m_slots;  // entry index, where the tag is not 0
+  // The hash index: open addressing with linear probing over 2^m_slotBits slots, at
+  // most half of them used. A used slot holds entry index + 1 in its low m_slotBits bits
+  // and, above them, the same bits of the entry's hash as a tag (the position uses the
+  // low bits), so that one 32-bit read answers most probes without touching an entry.
+  std::vector<std::uint32_t> m_slots;
+  unsigned m_slotBits = 0;
 };
 
 // The current table: that of the most recently constructed engine still alive; null when

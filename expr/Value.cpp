@@ -21,7 +21,7 @@ std::string_view TableText(const Value& value) {
 
 }  // namespace
 
-double TextToNumber(const Value& value) { return ReadNumber(std::string(TableText(value))); }
+double TextToNumber(const Value& value) { return ReadNumber(TableText(value)); }
 
 std::string ToText(const Value& value) {
   switch (value.kind) {
