@@ -125,6 +125,7 @@ TEST_F(SelectionTest, ErasedEntitiesAreNotOffered) {
 
 TEST_F(SelectionTest, ObjectIdsComeWithTheGivenFilterOrWithoutOne) {
   EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "w\n-1,-1\n13,2\n\n"), "t1 t2");
+  EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "50.5,0.5\n51,2.5\n\n"), "mtext attdef");
   EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "all\n\n"),
             "t1 l1 t2 dot open rect t3 l2 b1 mtext attdef");
   EXPECT_EQ(Selected([] { return SelectObjectIds(TypeFilter(kPolylineKind)); }, "all\n\n"), "dot open rect");
