@@ -28,10 +28,10 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 // What a loaded database carries of its file.
 struct Record {
-  std::size_t first;    // the object's "0" group
-  std::size_t headEnd;  // end of its own groups
-  std::size_t end;      // end of its groups and its followers (VERTEX, ATTRIB, SEQEND)
-  AcDbObjectId owner;   // for an entity, the block record it was read into
+  std::uint32_t first;    // the object's "0" group
+  std::uint32_t headEnd;  // end of its own groups
+  std::uint32_t end;      // end of its groups and its followers (VERTEX, ATTRIB, SEQEND)
+  AcDbObjectId owner;     // for an entity, the block record it was read into
 };
 
 class FileAttachment final : public AcDbFileAttachment {
@@ -704,7 +704,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   Names names(*db);
   file.m_records.reserve(objects.size());
   auto addRecord = [&](std::size_t first, std::size_t headEnd, std::size_t end, AcDbObjectId owner = AcDbObjectId()) {
-    file.m_records.push_back(Record{first, headEnd, end, owner});
+    file.m_records.push_back(Record{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(headEnd),
+                                    static_cast<std::uint32_t>(end), owner});
     return static_cast<Adesk::UInt32>(file.m_records.size());
   };
   auto handleOf = [&](const Object& object) { return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle(); };
@@ -715,12 +716,12 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     const Object& object = objects[k];
     if (image.Sections()[object.section].name != "TABLES") continue;
     Fields fields(image, object.first, object.end);
-    if (object.type == "TABLE") {
+    if (object.type() == "TABLE") {
       std::optional<std::size_t> name = fields.Find(2);
       table = name ? std::string(image.TrimmedValue(*name)) : std::string();
       continue;
     }
-    if (object.type == "ENDTAB") {
+    if (object.type() == "ENDTAB") {
       if (table == "LAYER") file.m_newLayersAt = object.first;
       if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
       continue;
@@ -729,7 +730,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     if (!nameGroup) continue;
     std::wstring name = values.Text(*nameGroup);
     AcDbObjectId id;
-    if (object.type == "LAYER" && table == "LAYER") {
+    if (object.type() == "LAYER" && table == "LAYER") {
       AcDbLayerTable* layers = nullptr;
       db->getLayerTable(layers, AcDb::kForWrite);
       AcDbLayerTableRecord* layer = nullptr;
@@ -769,7 +770,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
       layer->clearModified();
       layer->close();
       layers->close();
-    } else if (object.type == "STYLE" && table == "STYLE" && !name.empty()) {
+    } else if (object.type() == "STYLE" && table == "STYLE" && !name.empty()) {
       AcDbTextStyleTable* styles = nullptr;
       db->getTextStyleTable(styles, AcDb::kForWrite);
       AcDbTextStyleTableRecord* style = nullptr;
@@ -799,7 +800,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
       style->clearModified();
       style->close();
       styles->close();
-    } else if (object.type == "BLOCK_RECORD" && table == "BLOCK_RECORD") {
+    } else if (object.type() == "BLOCK_RECORD" && table == "BLOCK_RECORD") {
       AcDbBlockTable* blocks = nullptr;
       db->getBlockTable(blocks, AcDb::kForWrite);
       AcDbObjectId existing;
@@ -841,7 +842,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
     fields.Reset(object.first, object.end);
-    if (inBlocks && object.type == "BLOCK") {
+    if (inBlocks && object.type() == "BLOCK") {
       closeBlocks();
       currentBlock = AcDbObjectId();
       std::optional<std::size_t> nameGroup = fields.Find(2);
@@ -872,7 +873,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
       }
       continue;
     }
-    if (inBlocks && object.type == "ENDBLK") {
+    if (inBlocks && object.type() == "ENDBLK") {
       if (!currentBlock.isNull() && currentBlock != db->modelSpaceId() && currentBlock != db->paperSpaceId()) {
         file.m_insertAt[currentBlock] = object.first;
       }
@@ -880,22 +881,22 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
       currentBlock = AcDbObjectId();
       continue;
     }
-    if (object.type == "SEQEND" || object.type == "VERTEX" || object.type == "ATTRIB") continue;
+    if (object.type() == "SEQEND" || object.type() == "VERTEX" || object.type() == "ATTRIB") continue;
 
     // The entity and its followers: a POLYLINE's vertices, an INSERT's attributes.
     std::size_t end = object.end;
     std::size_t last = k;
-    bool followers = object.type == "POLYLINE";
-    if (object.type == "INSERT") {
+    bool followers = object.type() == "POLYLINE";
+    if (object.type() == "INSERT") {
       std::optional<std::size_t> g = fields.Find(66);
       followers = g && values.Integer(*g) == 1;
     }
     if (followers) {
       while (last + 1 < objects.size() && objects[last + 1].section == object.section &&
-             (objects[last + 1].type == "VERTEX" || objects[last + 1].type == "ATTRIB" || objects[last + 1].type == "SEQEND")) {
+             (objects[last + 1].type() == "VERTEX" || objects[last + 1].type() == "ATTRIB" || objects[last + 1].type() == "SEQEND")) {
         ++last;
         end = objects[last].end;
-        if (objects[last].type == "SEQEND") break;
+        if (objects[last].type() == "SEQEND") break;
       }
     }
 
@@ -906,9 +907,9 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
     }
     AcDbBlockTableRecord* record = space.isNull() ? nullptr : openBlock(space);
     if (record != nullptr) {
-      AcDbEntity* entity = ReadModelled(object.type, fields, values, names, image, codec);
+      AcDbEntity* entity = ReadModelled(object.type(), fields, values, names, image, codec);
       if (entity == nullptr) {
-        std::wstring type(object.type.begin(), object.type.end());
+        std::wstring type(object.type().begin(), object.type().end());
         auto* opaque = new AcDbOpaqueEntity(type.c_str());
         ReadCommon(opaque, fields, values, names, image, codec);
         entity = opaque;
@@ -1577,15 +1578,15 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
   AcDbObjectId block;
   for (const Object& object : img.Objects()) {
     Fields fields(img, object.first, object.end);
-    if (object.type == "BLOCK") {
+    if (object.type() == "BLOCK") {
       std::optional<std::size_t> name = fields.Find(2);
       block = name ? names.Block(file.m_codec.Decode(img.Value(*name))) : AcDbObjectId();
-    } else if (object.type == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() && block != db.paperSpaceId()) {
+    } else if (object.type() == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() && block != db.paperSpaceId()) {
       file.m_insertAt[block] = object.first;
-    } else if (object.type == "ENDTAB") {
+    } else if (object.type() == "ENDTAB") {
       // The table an ENDTAB ends is named by the TABLE head before it.
       std::size_t k = static_cast<std::size_t>(&object - img.Objects().data());
-      while (k > 0 && img.Objects()[k].type != "TABLE") --k;
+      while (k > 0 && img.Objects()[k].type() != "TABLE") --k;
       Fields head(img, img.Objects()[k].first, img.Objects()[k].end);
       std::optional<std::size_t> name = head.Find(2);
       if (name && img.TrimmedValue(*name) == "LAYER") file.m_newLayersAt = object.first;

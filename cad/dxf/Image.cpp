@@ -292,6 +292,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
       return fail.At(image.CodeLine(i), "a section has no name (2 group)");
     }
     std::string_view name = image.TrimmedValue(i + 1);
+    if (image.m_sections.size() >= UINT16_MAX) return fail.At(image.CodeLine(i), "the file has too many sections");
     const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
     const bool isHeader = name == "HEADER";
     std::optional<std::size_t> objectStart;
@@ -301,9 +302,12 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     auto closeObject = [&](std::size_t end) -> std::optional<std::pair<std::size_t, std::string>> {
       if (!objectStart) return std::nullopt;
       std::size_t start = *objectStart;
-      Object object{start, end, sectionIndex, image.TrimmedValue(start), 0, false};
+      const std::string_view type = image.TrimmedValue(start);
+      if (type.size() > UINT8_MAX) return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
+      Object object{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0, type.data(),
+                    static_cast<std::uint16_t>(sectionIndex), static_cast<std::uint8_t>(type.size()), false};
       if (!isHeader) {
-        const int handleCode = object.type == "DIMSTYLE" ? 105 : 5;
+        const int handleCode = type == "DIMSTYLE" ? 105 : 5;
         for (std::size_t k = start + 1; k < end; ++k) {
           if (groups[k].code != handleCode) continue;
           std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
@@ -339,6 +343,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     ++i;
   }
 
+  image.m_objects.shrink_to_fit();
   std::sort(handles.begin(), handles.end());
   for (std::size_t k = 1; k < handles.size(); ++k) {
     if (handles[k].first != handles[k - 1].first) continue;

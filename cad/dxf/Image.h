@@ -32,13 +32,17 @@ struct Section {
 // An object: a "0 TYPE" group and the groups up to the next code 0. Table heads and
 // ends, block begins and ends, entities, their followers (VERTEX, ATTRIB, SEQEND),
 // classes and non-graphical objects are all objects.
+// Kept small, as a drawing has hundreds of thousands.
 struct Object {
-  std::size_t first;
-  std::size_t end;
-  std::uint32_t section;      // index into Sections()
-  std::string_view type;      // the value of the "0" group, trimmed
+  std::uint32_t first;
+  std::uint32_t end;
   std::uint64_t handle;       // valid when hasHandle
+  const char* typeName;       // the value of the "0" group, trimmed, within Image::Bytes()
+  std::uint16_t section;      // index into Sections()
+  std::uint8_t typeLength;
   bool hasHandle;
+
+  std::string_view type() const { return std::string_view(typeName, typeLength); }
 };
 
 class Image {

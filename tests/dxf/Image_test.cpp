@@ -87,7 +87,7 @@ TEST(Image, IndexesSectionsObjectsHandlesAndHeader) {
   ASSERT_EQ(image->Sections().size(), 2u);
   EXPECT_EQ(image->Sections()[1].name, "ENTITIES");
   ASSERT_EQ(image->Objects().size(), 2u);
-  EXPECT_EQ(image->Objects()[0].type, "LINE");
+  EXPECT_EQ(image->Objects()[0].type(), "LINE");
   EXPECT_EQ(image->Objects()[1].handle, 0x2Bu);
   EXPECT_EQ(image->Version(), "AC1015");
   std::optional<std::size_t> seed = image->FindHeaderValue("$HANDSEED");
