@@ -83,6 +83,19 @@ TEST_F(SafeSave, ReplacesKeepingModeAndBackup) {
   EXPECT_EQ(ReadAll(m_dir / "plan.bak"), "new drawing") << "the backup is the previous save";
 }
 
+TEST_F(SafeSave, KeepsTheOwnerWhereAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(file.string(), Producing("new"), &error)) << error;
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST_F(SafeSave, NewFileGetsNoBackup) {
   fs::path file = m_dir / "fresh.dxf";
   std::string error;
