@@ -518,29 +518,31 @@ void Expression::DefineVariable(const std::string& name, const Value& value) {
   m_variables.insert_or_assign(name, value);
 }
 
-void Expression::SetVariable(const std::string& name, const Value& value) {
+Value& Expression::BoundVariable(const std::string& name) {
   for (const auto& [known, variable] : m_setVariables) {
-    if (known == name) {
-      *variable = value;
-      return;
-    }
+    if (known == name) return *variable;
   }
   if (auto it = m_variables.find(name); it != m_variables.end()) {
-    it->second = value;
     if (m_setVariables.size() < kShortcuts) m_setVariables.emplace_back(name, &it->second);
-    return;
+    return it->second;
   }
   if (std::find(m_unbound.begin(), m_unbound.end(), name) != m_unbound.end()) {
-    DefineVariable(name, value);
-    return;
+    DefineVariable(name, Value());
+    return m_variables.find(name)->second;
   }
   throw ExpressionExcept(ExprMessage::kVariableUndefined, name);
 }
 
+void Expression::SetVariable(const std::string& name, const Value& value) {
+  BoundVariable(name) = value;
+}
+
 void Expression::SetVariableNumber(const std::string& name, double x) {
-  SetVariable(name, Value::Number(x));
+  BoundVariable(name) = Value::Number(x);
 }
 
 void Expression::SetVariableText(const std::string& name, std::string_view text) {
-  SetVariable(name, Value::Text(Intern(text)));
+  const std::uint32_t index = Intern(text);
+  // Written in place: a value built in memory and copied whole stalls on its halves.
+  BoundVariable(name) = Value::Text(index);
 }

@@ -93,6 +93,9 @@ class Expression {
   void Apply(const FunctionEntry& entry);
   void RaiseUnbalanced() const;
   Value* FindVariable(std::uint32_t nameIndex);
+  // The variable that setting `name` overwrites, defining it if it is unbound; raises
+  // "变量%s未定义" for any other name.
+  Value& BoundVariable(const std::string& name);
 
   std::vector<Step> m_program;  // steps of m_tokens, pointing into it
   std::vector<Value> m_operands;

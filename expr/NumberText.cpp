@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "expr/ExpressionExcept.h"
@@ -64,10 +65,14 @@ class DigitReader {
       m_negative = c == '-';
     } else if (c == '.') {
       if (m_q != 0.0) ThrowNumberError();
+      LeaveWhole();
       m_q = 10.0;
     } else {
       const int d = c - '0';
-      if (m_q == 0.0) {
+      if (m_inWhole && m_whole <= kLastExactWhole) {
+        m_whole = m_whole * 10 + static_cast<unsigned>(d);
+      } else if (m_q == 0.0) {
+        LeaveWhole();
         m_m = m_m * 10.0 + d;
       } else {
         m_m = m_m + d / m_q;
@@ -77,9 +82,24 @@ class DigitReader {
     ++m_taken;
   }
   bool Empty() const { return m_taken == 0; }
-  double Value() const { return m_negative ? -m_m : m_m; }
+  double Value() const {
+    const double m = m_inWhole ? static_cast<double>(m_whole) : m_m;
+    return m_negative ? -m : m;
+  }
 
  private:
+  // Up to here m * 10 + d is exact in doubles, so the whole part is gathered as an
+  // integer, with the same result and without a chain of floating-point steps.
+  static constexpr std::uint64_t kLastExactWhole = ((std::uint64_t{1} << 53) - 9) / 10;
+
+  void LeaveWhole() {
+    if (!m_inWhole) return;
+    m_m = static_cast<double>(m_whole);
+    m_inWhole = false;
+  }
+
+  std::uint64_t m_whole = 0;
+  bool m_inWhole = true;
   double m_m = 0.0;
   double m_q = 0.0;  // fraction divisor; 0 while the integer part is read
   bool m_negative = false;
