@@ -1,6 +1,7 @@
 #include "cad/dxf/Image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -208,8 +209,19 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   const std::size_t lines = CountLineFeeds(data + pos, size - pos);
   image.m_groups.reserve(lines / 2 + 1);
   image.m_objects.reserve(lines / 16 + 1);
-  // DXF lines are short: a plain scan beats a library call per line.
+  // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch
+  // guesses each line end wrong, and a library call per line.
+  static_assert(std::endian::native == std::endian::little, "the scan numbers bytes from the low end");
   auto lineEnd = [&](std::size_t from) -> std::size_t {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+    for (; from + 8 <= size; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + from, 8);
+      const std::uint64_t x = word ^ kFeeds;
+      const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7);
+      if (feeds != 0) return from + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3);
+    }
     while (from < size && data[from] != '\n') ++from;
     return from;
   };
