@@ -58,30 +58,51 @@ int ReadExponent(std::string_view text) {
 // the value of a text must not depend on which conversion the library offers.
 class DigitReader {
  public:
-  // Takes a digit, "." or sign; raises for a second "." or a sign after the first byte.
-  void Take(char c) {
-    if (c == '-' || c == '+') {
-      if (m_taken != 0) ThrowNumberError();
-      m_negative = c == '-';
-    } else if (c == '.') {
-      if (m_q != 0.0) ThrowNumberError();
-      LeaveWhole();
-      m_q = 10.0;
-    } else {
-      const int d = c - '0';
-      if (m_inWhole && m_whole <= kLastExactWhole) {
-        m_whole = m_whole * 10 + static_cast<unsigned>(d);
-      } else if (m_q == 0.0) {
-        LeaveWhole();
-        m_m = m_m * 10.0 + d;
-      } else {
-        m_m = m_m + d / m_q;
-        m_q = m_q * 10.0;
+  void TakeDigit(unsigned d) {
+    if (m_inWhole) {
+      if (m_whole <= kLastExactWhole) {
+        m_whole = m_whole * 10 + d;
+        m_any = true;
+        return;
       }
+      LeaveWhole();
     }
-    ++m_taken;
+    if (m_q == 0.0) {
+      m_m = m_m * 10.0 + d;
+    } else {
+      m_m = m_m + d / m_q;
+      m_q = m_q * 10.0;
+    }
+    m_any = true;
   }
-  bool Empty() const { return m_taken == 0; }
+  // Raises for a second ".".
+  void TakePoint() {
+    if (m_q != 0.0) ThrowNumberError();
+    LeaveWhole();
+    m_q = 10.0;
+    m_any = true;
+  }
+  // Raises unless the sign comes first.
+  void TakeSign(char c) {
+    if (m_any) ThrowNumberError();
+    m_negative = c == '-';
+    m_any = true;
+  }
+  // Returns false for a byte that is no digit, "." or sign, taking nothing.
+  bool Take(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (d <= 9) {
+      TakeDigit(d);
+    } else if (c == '.') {
+      TakePoint();
+    } else if (c == '+' || c == '-') {
+      TakeSign(c);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  bool Empty() const { return !m_any; }
   double Value() const {
     const double m = m_inWhole ? static_cast<double>(m_whole) : m_m;
     return m_negative ? -m : m;
@@ -100,26 +121,20 @@ class DigitReader {
 
   std::uint64_t m_whole = 0;
   bool m_inWhole = true;
+  bool m_any = false;
+  bool m_negative = false;
   double m_m = 0.0;
   double m_q = 0.0;  // fraction divisor; 0 while the integer part is read
-  bool m_negative = false;
-  std::size_t m_taken = 0;
 };
-
-bool IsNumberByte(char c) { return IsDigit(c) || c == '.' || c == '+' || c == '-'; }
 
 double ReadDigits(std::string_view text, bool withExponent) {
   DigitReader reader;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsNumberByte(c)) {
-      reader.Take(c);
-    } else if (withExponent && (c == 'e' || c == 'E')) {
-      break;
-    } else {
-      ThrowNumberError();
-    }
+    if (reader.Take(c)) continue;
+    if (withExponent && (c == 'e' || c == 'E')) break;
+    ThrowNumberError();
   }
   if (i == text.size()) return reader.Value();
   return std::pow(10.0, ReadExponent(text.substr(i + 1))) * reader.Value();
@@ -195,9 +210,7 @@ double ReadNumber(std::string_view text) {
     }
   }
   DigitReader reader;
-  for (const char c : text.substr(start)) {
-    if (IsNumberByte(c)) reader.Take(c);
-  }
+  for (const char c : text.substr(start)) reader.Take(c);
   if (reader.Empty()) ThrowNumberError();
   return reader.Value();
 }
