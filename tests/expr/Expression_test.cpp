@@ -221,6 +221,69 @@ TEST(ExpressionTest, WhatSurvivesAFailure) {
   EXPECT_EQ(ToNumber(SetAndEvaluate(engine, "=ans+1")), 3);
 }
 
+// Where a run fails depends on the values met on the way: a bad value raises where it is
+// converted, before a fault of the expression's shape further on is reached.
+TEST(ExpressionTest, ValueFaultsComeBeforeLaterShapeFaults) {
+  struct Case {
+    std::string input;
+    std::string a;
+    std::u8string message;
+    bool dumped;  // the message carries the token dump
+  } cases[] = {
+      {"=sin(a) 1", "x", u8"数字错误", false},
+      {"=sin(a) 1", "0", u8"清栈不平衡", true},
+      {"=sin(a)&\"(\"&1)", "x", u8"数字错误", false},
+      {"=sin(a)&\"(\"&1)", "0", u8"括号不匹配", false},
+      {"=a*2+", "x", u8"数字错误", false},
+      {"=a*2+", "3", u8"表达式有误", false},
+      {"=a/(a-a)", "x", u8"数字错误", false},
+      {"=a/(a-a)", "2", u8"除零异常", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " with a=" + c.a);
+    Expression engine;
+    engine.SetExpression(c.input);
+    engine.SetVariableText("a", c.a);
+    const std::string dump = c.dumped ? DumpTokens(engine.Tokens()) : "";
+    EXPECT_EQ(MessageOf([&] { engine.Evaluate(); }), Narrow(c.message) + dump);
+  }
+}
+
+// Variables bound after SetExpression, rebound row by row, are read afresh at every run,
+// and a failed row leaves nothing behind for the next.
+TEST(ExpressionTest, EachRunReadsTheCurrentBindings) {
+  Expression engine;
+  engine.SetExpression("=a*b");
+  EXPECT_EQ(MessageOf([&] { engine.Evaluate(); }), Narrow(u8"变量a未定义"));
+  engine.SetVariableText("a", "2");
+  EXPECT_EQ(MessageOf([&] { engine.Evaluate(); }), Narrow(u8"变量b未定义"));
+  struct Row {
+    const char* a;  // null: a keeps its value
+    double b;
+    const char* result;
+    std::u8string message;  // instead of a result
+  } rows[] = {
+      {nullptr, 3, "6", u8""},
+      {"L=5", 3, "15", u8""},
+      {nullptr, 0.5, "2.5", u8""},
+      {"x", 0.5, "", u8"数字错误"},
+      {"-4", 0.5, "-2", u8""},
+      {"1e3", 0.25, "3.25", u8""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("a=") + (row.a != nullptr ? row.a : "(kept)"));
+    if (row.a != nullptr) engine.SetVariableText("a", row.a);
+    engine.SetVariableNumber("b", row.b);
+    if (row.message.empty()) {
+      EXPECT_EQ(ToText(engine.Evaluate()), row.result);
+    } else {
+      EXPECT_EQ(MessageOf([&] { engine.Evaluate(); }), Narrow(row.message));
+    }
+  }
+  engine.SetExpression("=b-a");
+  EXPECT_EQ(ToText(engine.Evaluate()), "-12.75");
+}
+
 // A long and deeply nested input runs without recursion limits or quadratic work.
 TEST(ExpressionTest, DeepBracketsAndLongInputs) {
   constexpr int kDepth = 100000;

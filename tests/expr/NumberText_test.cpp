@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,63 @@ TEST(ReadNumberTest, RefusesTextsWithoutASingleNumber) {
     SCOPED_TRACE(text);
     EXPECT_EQ(MessageOf([&] { ReadNumber(text); }), NumberError());
   }
+}
+
+// Only the viewed bytes count: a view into a longer text must not read on past its end.
+TEST(ReadNumberTest, ReadsOnlyTheViewedBytes) {
+  const struct {
+    std::string text;
+    std::size_t length;
+    double value;
+  } cases[] = {
+      {"L=12=5", 4, 12},
+      {"12.5", 2, 12},
+      {"7=", 1, 7},
+      {"3:45", 2, 3},
+      {"-8x9", 2, -8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadNumber(std::string_view(c.text).substr(0, c.length)), c.value);
+  }
+  EXPECT_EQ(MessageOf([] { ReadNumber(std::string_view("=5").substr(0, 1)); }), NumberError());
+}
+
+// The value of digits taken one by one in double arithmetic: each step m * 10 + d and
+// m + d / q rounds on its own.
+double DigitByDigit(std::string_view digits) {
+  double m = 0.0;
+  double q = 0.0;
+  for (const char c : digits) {
+    if (c == '.') {
+      q = 10.0;
+    } else if (q == 0.0) {
+      m = m * 10.0 + (c - '0');
+    } else {
+      m = m + (c - '0') / q;
+      q = q * 10.0;
+    }
+  }
+  return m;
+}
+
+// Long whole parts round step by step, not once at the end: the first three differ from
+// the correctly rounded value of their digits.
+TEST(ReadNumberTest, LongNumbersRoundDigitByDigit) {
+  const char* const cases[] = {
+      "87915795054720153",    "877018180942867666", "8977315987030740675",
+      "900719925474099",      "9007199254740993",   "900719925474099.3",
+      "87915795054720153.25", "123456789012345678901234567890",
+  };
+  for (const char* digits : cases) {
+    SCOPED_TRACE(digits);
+    const double expected = DigitByDigit(digits);
+    EXPECT_EQ(ReadNumber(digits), expected);
+    EXPECT_EQ(ReadNumber(std::string("L=") + digits + "mm"), expected);
+    EXPECT_EQ(ReadNumber("-" + std::string(digits)), -expected);
+    EXPECT_EQ(ReadLiteral(digits), expected);
+  }
+  EXPECT_NE(DigitByDigit(cases[0]), 87915795054720153.0);
 }
 
 TEST(ReadLiteralTest, ReadsLiteralsWithExponents) {

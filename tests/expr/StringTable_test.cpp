@@ -1,7 +1,10 @@
 #include "expr/StringTable.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,39 @@ TEST(StringTableTest, TextsAndIndicesSurviveGrowth) {
     }
   }
   EXPECT_EQ(table.Size(), kCount);
+}
+
+// Texts of every length up to 24 that differ from one another in a single byte (0x00
+// and bytes above 0x7F included), interned again in another order and through views
+// into longer buffers: the index is always that of the first equal text.
+TEST(StringTableTest, TextsDifferingInOneByteKeepTheirOwnEntries) {
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string base(length, 'x');
+    texts.push_back(base);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char byte : {'y', '\0', '\xA1'}) {
+        std::string text = base;
+        text[at] = byte;
+        texts.push_back(text);
+      }
+    }
+  }
+  CStringTable table;
+  std::map<std::string, std::uint32_t> first;
+  for (const std::string& text : texts) {
+    const std::uint32_t index = table.Intern(text);
+    const auto [it, added] = first.emplace(text, index);
+    ASSERT_TRUE(added) << "length " << text.size();
+    ASSERT_EQ(index, first.size() - 1);
+  }
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    SCOPED_TRACE("length " + std::to_string(it->size()));
+    const std::string padded = "<" + *it + ">";
+    EXPECT_EQ(table.Intern(std::string_view(padded).substr(1, it->size())), first.at(*it));
+    EXPECT_EQ(table.Text(first.at(*it)), *it);
+  }
+  EXPECT_EQ(table.Size(), texts.size());
 }
 
 TEST(StringTableTest, CurrentTableFollowsEngineLifetimes) {
