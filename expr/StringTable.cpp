@@ -76,8 +76,9 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
     if ((slot & ~mask) != tag) continue;
     const std::uint32_t index = (slot & mask) - 1;
     const Entry& entry = EntryAt(index);
+    // An empty entry has no bytes, and memcmp must not see its null pointer.
     if (entry.size == text.size() && entry.hash == hash &&
-        std::memcmp(entry.data, text.data(), text.size()) == 0) {
+        (text.empty() || std::memcmp(entry.data, text.data(), text.size()) == 0)) {
       return index;
     }
   }

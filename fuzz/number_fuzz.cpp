@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
@@ -74,17 +75,56 @@ void CheckWritten(double x) {
   if (!(std::fabs(back - x) <= LastPlace(literal) * 1.01)) Fail("read back", x, text);
 }
 
+// The bytes a drawing text's number is read from: digits, ".", "+" and "-" after the
+// last "=" or ":" that is not the final byte.
+std::string Kept(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '=' || c == ':') && i + 1 < text.size()) {
+      kept.clear();
+    } else if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
+      kept.push_back(c);
+    }
+  }
+  return kept;
+}
+
+// The reading of a text, or "raised"; bit for bit, so that -0 and 0 differ.
+template <class Read>
+std::string Reading(Read read) {
+  try {
+    const double value = read();
+    char bits[sizeof value];
+    std::memcpy(bits, &value, sizeof value);
+    return std::string(bits, sizeof bits);
+  } catch (const ExpressionExcept&) {
+    return "raised";
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  for (double (*read)(const std::string&) : {&ReadNumber, &ReadLiteral}) {
+  using Reader = double (*)(const std::string&);
+  for (const Reader read : {Reader{&ReadNumber}, Reader{&ReadLiteral}}) {
     try {
       const double value = read(text);
       if (std::isnan(value)) Fail("read NaN", value, text);
       CheckWritten(value);
     } catch (const ExpressionExcept&) {
     }
+  }
+  // Read in place, where a read past the end is caught, and as the kept bytes alone.
+  const std::string_view view(reinterpret_cast<const char*>(data), size);
+  const std::string direct = Reading([&] { return ReadNumber(view); });
+  if (direct != Reading([&] { return ReadNumber(Kept(view)); })) {
+    Fail("kept bytes read otherwise", 0, text);
+  }
+  if (direct != Reading([&] { return ReadNumber(text); })) Fail("view and copy read otherwise", 0, text);
+  if (Reading([&] { return ReadLiteral(view); }) != Reading([&] { return ReadLiteral(text); })) {
+    Fail("literal view and copy read otherwise", 0, text);
   }
   if (size >= sizeof(double)) {
     double x;
