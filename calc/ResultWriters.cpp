@@ -1,6 +1,8 @@
 #include "calc/ResultWriters.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "calc/Placement.h"
 #include "calc/TextValueJig.h"
@@ -59,7 +61,13 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
     }
     case kOutputAuto: {
       const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-      for (std::size_t k = 0; k < rows; ++k) WriteText(sources[k], results[k]);
+      // Each text receives its own result whatever the order of the writes; going through
+      // them in the order of their slots in the database rather than in row order spares
+      // most of the cache misses of opening them.
+      std::vector<std::pair<const void*, std::size_t>> order(rows);
+      for (std::size_t k = 0; k < rows; ++k) order[k] = {sources[k].m_id.stub(), k};
+      std::sort(order.begin(), order.end());
+      for (const auto& [stub, k] : order) WriteText(sources[k], results[k]);
       break;
     }
     default:

@@ -1,0 +1,194 @@
+// A drawing-bound calculation of "=a*b/1000" in output mode auto over two columns of n
+// texts each, in the real host: the whole run, and each of its stages on its own
+// (selection by window through the prompt, ordering, evaluation with formatting, writing
+// back). The texts of both columns are made in one shuffled order, so that neither the
+// selection order nor the drawing order is the row order.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cad/docs/DocumentManager.h"
+#include "cad/editor/Console.h"
+#include "calc/DrawingCalculation.h"
+#include "calc/ResultWriters.h"
+#include "drawing/Ordering.h"
+#include "drawing/Selection.h"
+#include "expr/Expression.h"
+#include "host/DecimalText.h"
+#include "host/DocData.h"
+
+namespace {
+
+constexpr double kRowPitch = 2.0;
+constexpr double kColumnB = 10.0;
+constexpr char kLine[] = "=a*b/1000";
+
+cad::docs::DocumentManager& Documents() {
+  static cad::docs::DocumentManager documents;
+  return documents;
+}
+
+// A new current drawing with the two columns: a at x = 0, b at x = 10, row k at y = -2k.
+void MakeDrawing(long n) {
+  AcDbDatabase* db = Documents().NewDrawing().database();
+  // The earlier drawings go; the new one, made last, stays current.
+  while (Documents().Count() > 1) Documents().CloseDrawing(Documents().At(0));
+  std::vector<long> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+  AcDbBlockTableRecord* space = nullptr;
+  acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
+  for (long k : order) {
+    const double y = -kRowPitch * static_cast<double>(k);
+    const std::wstring a = std::to_wstring(k % 997) + L".5";
+    const std::wstring b = std::to_wstring(1000 + k % 31);
+    for (AcDbText* text : {new AcDbText(AcGePoint3d(0, y, 0), a.c_str(), AcDbObjectId::kNull, 1.0),
+                           new AcDbText(AcGePoint3d(kColumnB, y, 0), b.c_str(), AcDbObjectId::kNull, 1.0)}) {
+      if (space->appendAcDbEntity(text) == Acad::eOk) {
+        text->close();
+      } else {
+        delete text;
+      }
+    }
+  }
+  space->close();
+  CDocData& settings = CurrentDocData();
+  settings.m_outputMode = 2;
+  settings.m_arrangeMode = 2;
+  settings.m_decimalPlaces = 2;
+}
+
+std::string Window(double x1, double y1, double x2, double y2) {
+  std::ostringstream os;
+  os << "w\n" << x1 << "," << y1 << "\n" << x2 << "," << y2 << "\n\n";
+  return os.str();
+}
+
+std::string ColumnWindow(double x, long n) { return Window(x - 1, -kRowPitch * static_cast<double>(n), x + 8, 2); }
+
+void Feed(const std::string& input) {
+  static std::ostringstream sink;
+  sink.str("");
+  cad::editor::TheConsole().SetOutput(sink, sink);
+  cad::editor::TheConsole().SetSource(cad::editor::MakeStringSource(input, "bench"));
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void BM_WholeCalculation(benchmark::State& state) {
+  const long n = state.range(0);
+  double bytesPerRow = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeDrawing(n);
+    Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    RunDrawingCalculation(kLine);
+    state.PauseTiming();
+    bytesPerRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
+    state.ResumeTiming();
+  }
+  state.counters["drawing_bytes_per_row"] = bytesPerRow;
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+}
+
+// The stages on one drawing, made once per n.
+void UseDrawing(long n) {
+  static long made = -1;
+  if (made != n) {
+    MakeDrawing(n);
+    made = n;
+  }
+}
+
+void BM_SelectByWindow(benchmark::State& state) {
+  const long n = state.range(0);
+  UseDrawing(n);
+  for (auto _ : state) {
+    Feed(ColumnWindow(0, n));
+    CDTextArray texts = SelectTexts();
+    if (static_cast<long>(texts.size()) != n) state.SkipWithError("the window missed texts");
+    benchmark::DoNotOptimize(texts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Order(benchmark::State& state) {
+  const long n = state.range(0);
+  UseDrawing(n);
+  Feed(ColumnWindow(0, n));
+  const CDTextArray selected = SelectTexts();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CDTextArray texts = selected;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(OrderTexts(texts));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_EvaluateRows(benchmark::State& state) {
+  const long n = state.range(0);
+  UseDrawing(n);
+  Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+  CDTextArray a = SelectTexts();
+  CDTextArray b = SelectTexts();
+  OrderTexts(a);
+  OrderTexts(b);
+  for (auto _ : state) {
+    Expression engine;
+    engine.SetExpression(kLine);
+    std::vector<std::string> results;
+    results.reserve(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r < a.size(); ++r) {
+      engine.SetVariableText("a", a[r].m_text);
+      engine.SetVariableText("b", b[r].m_text);
+      results.push_back(DisplayText(engine.Evaluate()));
+    }
+    benchmark::DoNotOptimize(results.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Writes two columns of results in turn, so that every write changes every text.
+void BM_WriteBack(benchmark::State& state) {
+  const long n = state.range(0);
+  UseDrawing(n);
+  Feed(ColumnWindow(kColumnB, n));
+  CDTextArray b = SelectTexts();
+  OrderTexts(b);
+  std::vector<std::string> columns[2];
+  for (std::size_t r = 0; r < b.size(); ++r) {
+    columns[0].push_back(std::to_string(r % 1000) + ".25");
+    columns[1].push_back(std::to_string(r % 1000) + ".75");
+  }
+  int turn = 0;
+  for (auto _ : state) {
+    OutputResults(columns[turn], b);
+    turn = 1 - turn;
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeCalculation)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_SelectByWindow)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Order)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBack)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
