@@ -75,32 +75,31 @@ class DigitReader {
     }
     m_any = true;
   }
-  // Raises for a second ".".
-  void TakePoint() {
-    if (m_q != 0.0) ThrowNumberError();
+  // False, taking nothing, for a second ".".
+  bool TakePoint() {
+    if (m_q != 0.0) return false;
     LeaveWhole();
     m_q = 10.0;
     m_any = true;
+    return true;
   }
-  // Raises unless the sign comes first.
-  void TakeSign(char c) {
-    if (m_any) ThrowNumberError();
+  // False, taking nothing, for a sign after the first byte.
+  bool TakeSign(char c) {
+    if (m_any) return false;
     m_negative = c == '-';
     m_any = true;
+    return true;
   }
-  // Returns false for a byte that is no digit, "." or sign, taking nothing.
-  bool Take(char c) {
+  enum Taken { kTaken, kNoNumberByte, kRefused };
+  Taken Take(char c) {
     const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
     if (d <= 9) {
       TakeDigit(d);
-    } else if (c == '.') {
-      TakePoint();
-    } else if (c == '+' || c == '-') {
-      TakeSign(c);
-    } else {
-      return false;
+      return kTaken;
     }
-    return true;
+    if (c == '.') return TakePoint() ? kTaken : kRefused;
+    if (c == '+' || c == '-') return TakeSign(c) ? kTaken : kRefused;
+    return kNoNumberByte;
   }
   bool Empty() const { return !m_any; }
   double Value() const {
@@ -132,8 +131,9 @@ double ReadDigits(std::string_view text, bool withExponent) {
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (reader.Take(c)) continue;
-    if (withExponent && (c == 'e' || c == 'E')) break;
+    const DigitReader::Taken taken = reader.Take(c);
+    if (taken == DigitReader::kTaken) continue;
+    if (taken == DigitReader::kNoNumberByte && withExponent && (c == 'e' || c == 'E')) break;
     ThrowNumberError();
   }
   if (i == text.size()) return reader.Value();
@@ -197,20 +197,31 @@ std::string ExponentText(double x, double order, int k) {
   return text;
 }
 
+// Just past the last "=" or ":" that is not the final byte, or 0 when there is none.
+std::size_t NumberStart(std::string_view text) {
+  for (std::size_t i = text.size() > 1 ? text.size() - 1 : 0; i-- > 0;) {
+    if (text[i] == '=' || text[i] == ':') return i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
+// One pass, starting over after each separator. A byte the number refuses counts only
+// when no separator follows it; otherwise reading resumes after the last one.
 double ReadNumber(std::string_view text) {
-  // Only the bytes after the last "=" or ":" that is not the final byte count; the
-  // others are skipped in place rather than copied out.
-  std::size_t start = 0;
-  for (std::size_t i = text.size() > 1 ? text.size() - 1 : 0; i-- > 0;) {
-    if (text[i] == '=' || text[i] == ':') {
-      start = i + 1;
-      break;
-    }
-  }
   DigitReader reader;
-  for (const char c : text.substr(start)) reader.Take(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (reader.Take(c) != DigitReader::kRefused) {
+      if ((c == '=' || c == ':') && i + 1 < text.size()) reader = DigitReader();
+      continue;
+    }
+    const std::size_t start = NumberStart(text);
+    if (start <= i) ThrowNumberError();
+    reader = DigitReader();
+    i = start - 1;
+  }
   if (reader.Empty()) ThrowNumberError();
   return reader.Value();
 }

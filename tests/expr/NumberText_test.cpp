@@ -133,6 +133,9 @@ TEST(ReadNumberTest, ReadsTheNumberOutOfADrawingText) {
       {"+7", 7},
       {"-12.25", -12.25},
       {"\x80\xff" "7\xa1", 7},
+      {"1.2.3=5", 5},
+      {"--5:6", 6},
+      {"3-4=+2", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -148,7 +151,8 @@ TEST(ReadNumberTest, LoneMinusIsNegativeZero) {
 
 TEST(ReadNumberTest, RefusesTextsWithoutASingleNumber) {
   const std::string cases[] = {
-      "", "abc", "=", "3-4", "1.2.3", "7+", "--5", "+-5", "12=:", "L=", "3=x",
+      "", "abc", "=", "3-4", "1.2.3", "7+", "--5", "+-5", "12=:", "L=", "3=x", "5=1.2.3",
+      "=:-+1",
       Narrow(u8"钢筋"),
   };
   for (const std::string& text : cases) {
