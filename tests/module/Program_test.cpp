@@ -172,4 +172,34 @@ TEST(ProgramTest, PaletteCommandIsUnknownWithoutTheModuleAndAfterUnload) {
   }
 }
 
+TEST(ProgramTest, PaletteHidesForTheDrawingAndComesBackOnlyAfterAnError) {
+  const std::string kPicture = "\xE2\x94\x8C\xE2\x94\x80 Tallymere 3.0";  // the frame's top left
+  const std::string text = "TEXT\n0,0\n1\n0\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    int pictures;  // how often the palette is drawn after the input line
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"calculation ends the palette", text + "4\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\nLIST\nL\n\n", 0,
+       {Utf8(u8"请选择变量a的值："), "Command: LIST", "Text: \"8.0\""}},
+      {"error brings it back", text + "x\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\n!close\n", 1,
+       {Utf8(u8"请选择变量a的值："), Utf8(u8"数字错误")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunProgram(c.script, "", {});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    const std::size_t input = run.output.find("Tallymere 3.0> =a*2");
+    ASSERT_NE(input, std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output.substr(input), kPicture), c.pictures) << run.output;
+    std::size_t at = input;
+    for (const std::string& part : c.printed) {
+      const std::size_t found = run.output.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << part << "\" not in order in\n" << run.output;
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
 }  // namespace
