@@ -84,6 +84,12 @@ class PaletteRoutingTest : public ModuleFixture {
     return shown;
   }
 
+  // A session on the palette; the drawing has nothing left open afterwards.
+  void Interact(SessionFrontEnd::Session session) {
+    WithPalette(std::move(session));
+    EXPECT_EQ(Db()->openObjectCount(), 0u) << "an object was left open";
+  }
+
   void ChooseOutput(int radio) {
     WithPalette([&](DialogDriver& d) { Require(d.Click(radio)); });
   }
@@ -115,7 +121,7 @@ TEST_F(PaletteRoutingTest, RoutedInputThatEndsNormallyClosesThePaletteAndIsRecor
     ChooseOutput(c.outputRadio);
     Record(L"=6*7");
     Feed(c.console);
-    WithPalette([&](DialogDriver& d) {
+    Interact([&](DialogDriver& d) {
       Require(d.Paste(IDC_INPUT, c.input));
       const int editorCommands = d.EditorCommands();
       Require(d.Enter());
@@ -151,7 +157,7 @@ TEST_F(PaletteRoutingTest, RoutedInputThatEndsWithAnEngineErrorComesBackUnchange
     ChooseOutput(IDC_OUT_AUTO);
     Record(L"=6*7");
     Feed(c.console);
-    WithPalette([&](DialogDriver& d) {
+    Interact([&](DialogDriver& d) {
       Require(d.Paste(IDC_INPUT, c.input));
       const int editorCommands = d.EditorCommands();
       Require(c.typedSpace ? d.Type(IDC_INPUT, L" ") : d.Enter());
@@ -202,7 +208,7 @@ TEST_F(PaletteRoutingTest, TrailingSpaceRunsTheLineOnceWithoutIt) {
     ChooseOutput(c.text.starts_with(L"=a") ? IDC_OUT_AUTO : IDC_OUT_MODIFY);
     Feed(c.console);
     int runs = 0;
-    WithPalette([&](DialogDriver& d) {
+    Interact([&](DialogDriver& d) {
       const int editorCommands = d.EditorCommands();
       Require(c.typed ? d.Type(IDC_INPUT, c.text) : d.Paste(IDC_INPUT, c.text));
       runs = d.EditorCommands() - editorCommands;
@@ -233,7 +239,7 @@ TEST_F(PaletteRoutingTest, PickButtonPutsTheLengthOfAPickedLineWhollySelected) {
     AddText(20, 0, L"12");
     Record(L"=6*7");
     Feed(c.console);
-    WithPalette([&](DialogDriver& d) {
+    Interact([&](DialogDriver& d) {
       Require(d.Choose(IDC_DECIMALS, c.decimals));
       Require(d.Paste(IDC_INPUT, L"=a+1"));
       Require(d.Click(IDC_PAD_PICKLINE));
