@@ -161,17 +161,30 @@ TEST_F(PlacementTest, FixedHeightOrTheDrawingDefaultForASingleValue) {
 }
 
 TEST_F(PlacementTest, SpaceThatCannotBeWrittenGetsNothing) {
-  const std::vector<SeenText> before = Texts();
-  Run([&] {
-    AcDbBlockTableRecord* space = nullptr;
-    ASSERT_EQ(acdbOpenObject(space, Db()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
-    CTextValueJig single;
-    PlaceValueText(single, "x");
-    CTextValueJig multi;
-    PlaceValueTexts(m_sources, multi, {"r1", "r2", "r3"});
-    space->close();
-  }, "5,5\n0,0\n9,9\n");
-  EXPECT_EQ(Texts(), before);
+  struct Case {
+    const char* held;
+    bool blockTable;  // else the model space record
+    AcDb::OpenMode mode;
+  } cases[] = {
+      {"model space read", false, AcDb::kForRead},
+      {"model space written", false, AcDb::kForWrite},
+      {"block table written", true, AcDb::kForWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    const std::vector<SeenText> before = Texts();
+    Run([&] {
+      AcDbObject* held = nullptr;
+      ASSERT_EQ(acdbOpenAcDbObject(held, c.blockTable ? Db()->blockTableId() : Db()->modelSpaceId(), c.mode),
+                Acad::eOk);
+      CTextValueJig single;
+      PlaceValueText(single, "x");
+      CTextValueJig multi;
+      PlaceValueTexts(m_sources, multi, {"r1", "r2", "r3"});
+      held->close();
+    }, "5,5\n0,0\n9,9\n");
+    EXPECT_EQ(Texts(), before);
+  }
 }
 
 TEST_F(PlacementTest, PreviewDrawsEveryTextWhereTheCursorIs) {
