@@ -52,6 +52,16 @@ std::uint32_t HashText(std::string_view text) {
   return static_cast<std::uint32_t>(Avalanche(h));
 }
 
+constexpr std::uint32_t kLookAhead = 16;
+
+void Prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at, 1);
+#else
+  static_cast<void>(at);
+#endif
+}
+
 // The last of LiveTables(), kept apart because every conversion of a text reads it.
 CStringTable* g_currentTable = nullptr;
 
@@ -67,7 +77,7 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("text too long for the string table");
   }
-  if (std::size_t{m_size} * 2 >= m_slots.size()) Grow();
+  if (std::size_t{m_size} * 2 >= m_slotCount) Grow();
   const std::uint32_t hash = HashText(text);
   const std::uint32_t mask = (std::uint32_t{1} << m_slotBits) - 1;
   const std::uint32_t tag = hash & ~mask;
@@ -114,18 +124,22 @@ const char* CStringTable::Store(std::string_view text) {
 }
 
 void CStringTable::Grow() {
-  const unsigned bits = m_slots.empty() ? kFirstSlotBits : m_slotBits + 1;
+  const unsigned bits = m_slotCount == 0 ? kFirstSlotBits : m_slotBits + 1;
   if (bits > kMaxSlotBits) throw std::length_error("string table full");
-  std::vector<std::uint32_t> slots(std::size_t{1} << bits, 0);
+  const std::size_t count = std::size_t{1} << bits;
+  auto slots = std::make_unique<std::uint32_t[]>(count);  // zeroed: all free
   const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
-  // Entries are read in order, block by block; only the writes into the new index jump.
+  // Entries are read in order, block by block; only the writes into the new index jump,
+  // and the slots a few entries ahead are fetched while this one is placed.
   for (std::uint32_t i = 0; i < m_size; ++i) {
+    if (i + kLookAhead < m_size) Prefetch(&slots[EntryAt(i + kLookAhead).hash & mask]);
     const std::uint32_t hash = EntryAt(i).hash;
     std::uint32_t at = hash & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
     slots[at] = (hash & ~mask) | (i + 1);
   }
-  m_slots.swap(slots);
+  m_slots = std::move(slots);
+  m_slotCount = count;
   m_slotBits = bits;
 }
 

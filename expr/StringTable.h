@@ -57,7 +57,8 @@ class CStringTable {
   // most half of them used. A used slot holds entry index + 1 in its low m_slotBits bits
   // and, above them, the same bits of the entry's hash as a tag (the position uses the
   // low bits), so that one 32-bit read answers most probes without touching an entry.
-  std::vector<std::uint32_t> m_slots;
+  std::unique_ptr<std::uint32_t[]> m_slots;
+  std::size_t m_slotCount = 0;
   unsigned m_slotBits = 0;
 };
 
