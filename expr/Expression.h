@@ -107,9 +107,9 @@ class Expression {
   std::string m_wrapped;
   std::string m_target;
 
-  // Shortcuts into m_variables, whose nodes never move or go away (as do the steps'
-  // caches): the target's value, that of "ans", and those of the variables bound so far
-  // by their name.
+  // Shortcuts into m_variables, whose nodes never move or go away (the steps' caches
+  // rely on that too): the target's value, that of "ans", and those of the variables
+  // bound so far by their name.
   Value* m_targetValue = nullptr;
   Value* m_ans = nullptr;
   std::vector<std::pair<std::string, Value*>> m_setVariables;  // by name, as bound so far
