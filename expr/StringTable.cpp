@@ -74,7 +74,7 @@ std::vector<CStringTable*>& LiveTables() {
 }  // namespace
 
 std::uint32_t CStringTable::Intern(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (std::uint64_t{text.size()} > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("text too long for the string table");
   }
   if (std::size_t{m_size} * 2 >= m_slotCount) Grow();
