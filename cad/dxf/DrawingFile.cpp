@@ -61,6 +61,9 @@ class FileAttachment final : public AcDbFileAttachment {
   // The handles of the BLOCK and ENDBLK objects of new block records, taken once from the
   // database's seed so that every save writes the same ones.
   mutable std::unordered_map<AcDbObjectId, std::pair<AcDbHandle, AcDbHandle>> m_blockEnds;
+  // The database's change count when it matched the file: while it stands, the drawing
+  // is written as read without looking at a single object.
+  std::optional<Adesk::UInt64> m_unchangedAt;
 };
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -222,11 +225,24 @@ class Names {
   }
 
  public:
+  // A style that texts name but the file's table lacks is made, so that such texts keep
+  // their style's name.
   AcDbObjectId Style(const std::wstring& name) {
     AcDbObjectId id;
     AcDbTextStyleTable* table = nullptr;
     if (m_db.getTextStyleTable(table, AcDb::kForRead) == Acad::eOk) {
       table->getAt(name.c_str(), id);
+      table->close();
+    }
+    if (id.isNull() && !name.empty() && m_db.getTextStyleTable(table, AcDb::kForWrite) == Acad::eOk) {
+      auto* record = new AcDbTextStyleTableRecord();
+      if (record->setName(name.c_str()) == Acad::eOk && table->add(id, record) == Acad::eOk) {
+        record->clearModified();
+        record->close();
+      } else {
+        delete record;
+        id = AcDbObjectId();
+      }
       table->close();
     }
     return id;
@@ -988,6 +1004,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   file.m_textsize = db->textsize();
   file.m_tilemode = db->tilemode();
   file.m_handseed = db->handseed();
+  file.m_unchangedAt = db->changeCount();
   db->setFileAttachment(std::move(attachment));
   return db;
 }
@@ -1624,7 +1641,8 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
   if (file == nullptr) file = AttachNewDrawing(db, error);
   if (file == nullptr) return false;
-  std::vector<Splice> splices = Edits(db, *file);
+  std::vector<Splice> splices;
+  if (file->m_unchangedAt != db.changeCount()) splices = Edits(db, *file);
   if (!WriteImage(file->m_image, splices, sink)) {
     if (error != nullptr) *error = "the drawing could not be written";
     return false;

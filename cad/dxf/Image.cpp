@@ -272,7 +272,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
 
   const std::vector<Group>& groups = image.m_groups;
   const std::size_t count = groups.size();
-  std::vector<std::pair<std::uint64_t, std::size_t>> handles;
+  std::vector<std::uint64_t> handles;
   handles.reserve(count / 8);
   std::size_t i = 0;
   while (i < count) {
@@ -328,7 +328,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
           }
           object.handle = *handle;
           object.hasHandle = true;
-          handles.emplace_back(*handle, k);
+          handles.push_back(*handle);
           break;
         }
       }
@@ -357,13 +357,21 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
 
   image.m_objects.shrink_to_fit();
   std::sort(handles.begin(), handles.end());
-  for (std::size_t k = 1; k < handles.size(); ++k) {
-    if (handles[k].first != handles[k - 1].first) continue;
-    std::size_t later = std::max(handles[k].second, handles[k - 1].second);
-    std::size_t earlier = std::min(handles[k].second, handles[k - 1].second);
-    return fail.At(image.CodeLine(later) + 1, "handle " + FormatHandle(handles[k].first) +
-                                                  " repeats the handle of line " +
-                                                  std::to_string(image.CodeLine(earlier) + 1));
+  if (auto repeated = std::adjacent_find(handles.begin(), handles.end()); repeated != handles.end()) {
+    // Rare: only now are the objects searched for the two that share the handle.
+    std::vector<std::size_t> lines;
+    for (const Object& object : image.m_objects) {
+      if (!object.hasHandle || object.handle != *repeated) continue;
+      const int handleCode = object.type() == "DIMSTYLE" ? 105 : 5;
+      for (std::size_t k = object.first + 1; k < object.end; ++k) {
+        if (groups[k].code == handleCode) {
+          lines.push_back(image.CodeLine(k) + 1);
+          break;
+        }
+      }
+    }
+    return fail.At(lines.size() > 1 ? lines[1] : 0, "handle " + FormatHandle(*repeated) + " repeats the handle of line " +
+                                                      std::to_string(lines.empty() ? 0 : lines[0]));
   }
 
   if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {

@@ -382,6 +382,16 @@ TEST(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
     EXPECT_EQ(db->openObjectCount(), 0u);
     EXPECT_FALSE(EntityIds(*db).empty());
     EXPECT_TRUE(Written(*db) == ReadAll(file)) << "written bytes differ from the file";
+
+    // A setter that sets what is there marks every entity changed; still nothing differs.
+    for (AcDbObjectId id : EntityIds(*db)) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) continue;  // locked layer
+      EXPECT_EQ(entity->setLayer(entity->layerId()), Acad::eOk);
+      EXPECT_TRUE(entity->isModified());
+      entity->close();
+    }
+    EXPECT_TRUE(Written(*db) == ReadAll(file)) << "entities set to what they were are written otherwise";
   }
 }
 
