@@ -49,12 +49,6 @@ int Run(const cad::app::Options& options) {
     cad::apps::SetCurrentRegistry(std::move(*registry));
   }
   if (!options.script.empty()) {
-    std::error_code code;
-    // A folder opens as a stream that reads nothing: it would pass for an empty script.
-    if (std::filesystem::is_directory(options.script, code)) {
-      std::cerr << "tallymere: cannot read the script " << options.script << ": it is a folder\n";
-      return 2;
-    }
     std::string error;
     std::unique_ptr<cad::editor::InputSource> script = cad::editor::OpenScriptFile(options.script, &error);
     if (script == nullptr) {
@@ -99,6 +93,8 @@ int Run(const cad::app::Options& options) {
   // modules are unloaded.
   documents.CloseAll();
   loader.UnloadAll();
+  // A module's farewell may end without a line break.
+  console.EndLine();
   return std::max(status, console.ExitStatus());
 }
 

@@ -1,8 +1,11 @@
 #include "cad/commands/CommandLine.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <exception>
 #include <map>
+#include <numbers>
 #include <utility>
 
 #include "cad/commands/CommandStack.h"
@@ -98,7 +101,6 @@ std::wstring SpaceRefusal(const Command& command) {
   return {};
 }
 
-int RunCommandWithAnswers(const std::wstring& name);
 
 }  // namespace
 
@@ -147,11 +149,18 @@ std::vector<AcRxFunctionPtr> RunningFunctions() {
 int RunCommandLine() {
   cad::editor::Console& console = cad::editor::TheConsole();
   console.SetTransparentHook([](const std::wstring& name) {
-    const std::wstring typed = !name.empty() && name[0] == L'\'' ? name.substr(1) : name;
     std::wstring refusal;
-    const RunStatus status = RunCommand(typed, true, &refusal);
-    if (status == RunStatus::kRefused) PrintLine(refusal);
-    return status == RunStatus::kDone;
+    switch (RunCommand(name, true, &refusal)) {
+      case RunStatus::kDone:
+        return std::wstring();
+      case RunStatus::kUnknown:
+        return L"Unknown command \"" + name + L"\".";
+      case RunStatus::kNotTransparent:
+        return std::wstring(Commands().Find(name)->localName()) + L" cannot be used transparently.";
+      case RunStatus::kRefused:
+        break;
+    }
+    return refusal;
   });
   g_quit = false;
   while (!g_quit) {
@@ -194,17 +203,22 @@ bool ConfirmClose(cad::docs::Document& document) {
 
 void ReportError(const std::wstring& message) {
   cad::editor::Console& console = cad::editor::TheConsole();
-  console.Print(L"Error: " + message + L"\n");
+  console.PrintLine(L"Error: " + message);
   console.MarkFailed();
 }
 
-void PrintLine(const std::wstring& text) { cad::editor::TheConsole().Print(text + L"\n"); }
+void PrintLine(const std::wstring& text) { cad::editor::TheConsole().PrintLine(text); }
 
 namespace {
 
-int RunCommandWithAnswers(const std::wstring& name) {
+int RunCommandWithAnswers(const std::wstring& name, const std::vector<std::wstring>& answers) {
+  cad::editor::Console& console = cad::editor::TheConsole();
+  // Answers still pending belong to a command further out; this command's go before them.
+  const std::size_t outer = console.PendingInput();
+  console.PushInput(answers);
   std::wstring refusal;
   const RunStatus status = RunCommand(name, false, &refusal);
+  const std::size_t dropped = console.DropInput(outer);
   if (status == RunStatus::kUnknown) {
     PrintLine(L"Unknown command \"" + name + L"\".");
     return RTERROR;
@@ -213,7 +227,73 @@ int RunCommandWithAnswers(const std::wstring& name) {
     ReportError(refusal);
     return RTERROR;
   }
-  return cad::editor::TheConsole().RunEnded() ? RTCAN : RTNORM;
+  if (console.RunEnded()) return RTCAN;
+  if (dropped > 0) {
+    PrintLine(std::to_wstring(dropped) + (dropped == 1 ? L" answer" : L" answers") + L" to " + name +
+              L" left over when it ended; dropped.");
+  }
+  return RTNORM;
+}
+
+// More values than any command asks for: the list has lost its RTNONE.
+constexpr std::size_t kMaxAnswers = 1000;
+
+std::wstring NumberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::wstring(text, result.ptr);
+}
+
+std::wstring PointText(const ads_real* point, bool withZ) {
+  std::wstring text = NumberText(point[X]) + L"," + NumberText(point[Y]);
+  if (withZ) text += L"," + NumberText(point[Z]);
+  return text;
+}
+
+// The command name and the answers after it, as the prompts take them typed; false for a
+// list this host cannot feed (nothing runs then).
+bool ReadCommandList(int rtype, va_list args, std::wstring& name, std::vector<std::wstring>& answers) {
+  if (rtype != RTSTR) return false;
+  const ACHAR* typed = va_arg(args, const ACHAR*);
+  if (typed == nullptr || *typed == 0) return false;
+  name = typed;
+  for (;;) {
+    const int type = va_arg(args, int);
+    if (type == RTNONE || type == 0) return true;
+    if (answers.size() >= kMaxAnswers) return false;
+    switch (type) {
+      case RTSTR: {
+        const ACHAR* text = va_arg(args, const ACHAR*);
+        if (text == nullptr) return false;
+        answers.emplace_back(text);
+        break;
+      }
+      case RTREAL:
+      case RTANG: {
+        const double value = va_arg(args, double);
+        if (!std::isfinite(value)) return false;
+        // Angles are typed in degrees here; dividing first keeps whole fractions of a turn exact.
+        answers.push_back(NumberText(type == RTANG ? value / std::numbers::pi * 180.0 : value));
+        break;
+      }
+      case RTSHORT:
+      case RTLONG:
+        answers.push_back(std::to_wstring(va_arg(args, int)));
+        break;
+      case RTPOINT:
+      case RT3DPOINT: {
+        const ads_real* point = va_arg(args, const ads_real*);
+        if (point == nullptr) return false;
+        for (int i = 0; i < (type == RT3DPOINT ? 3 : 2); ++i) {
+          if (!std::isfinite(point[i])) return false;
+        }
+        answers.push_back(PointText(point, type == RT3DPOINT));
+        break;
+      }
+      default:
+        return false;
+    }
+  }
 }
 
 }  // namespace
@@ -221,14 +301,12 @@ int RunCommandWithAnswers(const std::wstring& name) {
 }  // namespace cad::commands
 
 extern "C" int acedCommand(int rtype, ...) {
-  if (rtype != RTSTR) return RTERROR;
   va_list args;
   va_start(args, rtype);
-  const ACHAR* name = va_arg(args, const ACHAR*);
-  const int next = va_arg(args, int);
+  std::wstring name;
+  std::vector<std::wstring> answers;
+  const bool taken = cad::commands::ReadCommandList(rtype, args, name, answers);
   va_end(args);
-  // Answers after the name would have to reach the command's prompts; this host takes
-  // the command name alone.
-  if (name == nullptr || *name == 0 || (next != RTNONE && next != 0)) return RTERROR;
-  return cad::commands::RunCommandWithAnswers(name);
+  if (!taken) return RTERROR;
+  return cad::commands::RunCommandWithAnswers(name, answers);
 }

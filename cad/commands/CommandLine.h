@@ -7,7 +7,8 @@
 // command. Enter alone repeats the previous command; Escape cancels nothing and prompts
 // again. An unknown name is rejected ("Unknown command ...": a person is asked again, a
 // script ends). At a prompt inside a command, "'NAME" runs a transparent command and
-// the prompt is asked again; one transparent command at a time.
+// the prompt is asked again; one transparent command at a time. A name that is unknown,
+// not transparent or refused now is rejected with that reason.
 //
 // After every command the databases of the open drawings are checked for objects it
 // opened and did not close; each is reported as an error on the command line and the

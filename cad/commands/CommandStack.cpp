@@ -157,10 +157,10 @@ CommandStack& Commands() {
   return stack;
 }
 
-HostCommandRegistrar::HostCommandRegistrar(std::initializer_list<HostCommandSpec> commands) {
-  for (const HostCommandSpec& spec : commands) {
-    if (Commands().AddHostCommand(spec.name, spec.flags, spec.function, spec.summary) != Acad::eOk) {
-      std::fprintf(stderr, "host command %ls cannot be registered\n", spec.name);
+HostCommandRegistrar::HostCommandRegistrar(std::initializer_list<HostCommandEntry> commands) {
+  for (const HostCommandEntry& entry : commands) {
+    if (Commands().AddHostCommand(entry.name, entry.flags, entry.function, entry.summary) != Acad::eOk) {
+      std::fprintf(stderr, "host command %ls cannot be registered\n", entry.name);
       std::abort();
     }
   }

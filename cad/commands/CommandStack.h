@@ -90,7 +90,7 @@ CommandStack& Commands();
 //   const HostCommandRegistrar kRegistrar{{L"LINE", 0, &RunLine, "Draws lines"}, ...};
 // at namespace scope in the file that defines the commands. A name already taken is a
 // programming error and aborts with a message.
-struct HostCommandSpec {
+struct HostCommandEntry {
   const wchar_t* name;
   Adesk::Int32 flags;
   AcRxFunctionPtr function;
@@ -98,7 +98,7 @@ struct HostCommandSpec {
 };
 class HostCommandRegistrar {
  public:
-  HostCommandRegistrar(std::initializer_list<HostCommandSpec> commands);
+  HostCommandRegistrar(std::initializer_list<HostCommandEntry> commands);
 };
 
 template <class Test>

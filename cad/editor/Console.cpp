@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 #include "cad/editor/Utf8.h"
 
@@ -59,6 +61,12 @@ std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name
 }
 
 std::unique_ptr<InputSource> OpenScriptFile(const std::string& path, std::string* error) {
+  std::error_code code;
+  // A folder opens as a stream that reads nothing: it would pass for an empty script.
+  if (std::filesystem::is_directory(path, code)) {
+    if (error) *error = "cannot read the script " + path + ": it is a folder";
+    return nullptr;
+  }
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   if (file) text << file.rdbuf();
@@ -85,6 +93,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_ended = false;
   m_failed = false;
   m_atLineStart = true;
+  m_pending.clear();
 }
 
 void Console::SetOutput(std::ostream& transcript, std::ostream& errors) {
@@ -106,42 +115,45 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
                          bool transparent) {
   const ReadStatus ended = atCommandPrompt ? ReadStatus::kEnd : ReadStatus::kCancel;
   if (m_ended || !m_source) return ended;
+  if (atCommandPrompt) EndLine();
   Print(prompt);
   for (;;) {
     m_out->flush();
-    std::string raw;
-    if (!m_source->NextLine(raw)) {
-      if (!m_atLineStart) Print(L"\n");
-      if (atCommandPrompt) return ReadStatus::kEnd;
-      if (!m_source->IsInteractive()) {
-        m_out->flush();
-        *m_err << m_source->Where() << ": the input ends inside a command" << std::endl;
-      }
-      m_ended = true;
-      return ReadStatus::kCancel;
-    }
-    if (raw.starts_with(';')) continue;
-
     std::wstring wide;
-    const bool decoded = DecodeUtf8(raw, wide);
-    if (!decoded || wide.find(L'\0') != std::wstring::npos) {
-      EchoInput(L"");
-      if (!Reject(decoded ? L"The line holds a NUL character."
-                          : L"The line is not valid UTF-8 text.")) {
-        return ended;
+    if (!NextAnswer(wide)) {
+      std::string raw;
+      if (!m_source->NextLine(raw)) {
+        EndLine();
+        if (atCommandPrompt) return ReadStatus::kEnd;
+        if (!m_source->IsInteractive()) {
+          m_out->flush();
+          *m_err << m_source->Where() << ": the input ends inside a command" << std::endl;
+        }
+        m_ended = true;
+        return ReadStatus::kCancel;
       }
-      Print(prompt);
-      continue;
+      if (raw.starts_with(';')) continue;
+
+      const bool decoded = DecodeUtf8(raw, wide);
+      if (!decoded || wide.find(L'\0') != std::wstring::npos) {
+        EchoInput(L"");
+        if (!Reject(decoded ? L"The line holds a NUL character."
+                            : L"The line is not valid UTF-8 text.")) {
+          return ended;
+        }
+        Print(prompt);
+        continue;
+      }
+      // At a terminal the Escape key, then Enter, gives a line of that one character.
+      if (raw == kCancelLine || (m_source->IsInteractive() && raw == "\x1b")) {
+        EchoInput(L"*Cancel*");
+        return ReadStatus::kCancel;
+      }
+      EchoInput(wide);
     }
-    // At a terminal the Escape key, then Enter, gives a line of that one character.
-    if (raw == kCancelLine || (m_source->IsInteractive() && raw == "\x1b")) {
-      EchoInput(L"*Cancel*");
-      return ReadStatus::kCancel;
-    }
-    EchoInput(wide);
     if (transparent && m_transparent && wide.size() > 1 && wide.front() == L'\'') {
-      const std::wstring name = wide.substr(1);
-      if (!m_transparent(name) && !Reject(L"Unknown command \"" + name + L"\".")) return ended;
+      const std::wstring refusal = m_transparent(wide.substr(1));
+      if (!refusal.empty() && !Reject(refusal)) return ended;
       if (m_ended) return ended;
       Print(prompt);
       continue;
@@ -149,6 +161,27 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     line = std::move(wide);
     return ReadStatus::kLine;
   }
+}
+
+bool Console::NextAnswer(std::wstring& line) {
+  if (m_pending.empty()) return false;
+  line = std::move(m_pending.front());
+  m_pending.pop_front();
+  // Nobody typed it: the terminal has not shown it either.
+  Print(line);
+  Print(L"\n");
+  m_atLineStart = true;
+  return true;
+}
+
+void Console::PushInput(const std::vector<std::wstring>& answers) {
+  m_pending.insert(m_pending.begin(), answers.begin(), answers.end());
+}
+
+std::size_t Console::DropInput(std::size_t keep) {
+  const std::size_t dropped = m_pending.size() > keep ? m_pending.size() - keep : 0;
+  m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(dropped));
+  return dropped;
 }
 
 void Console::EchoInput(std::wstring_view shown) {
@@ -162,9 +195,7 @@ void Console::EchoInput(std::wstring_view shown) {
 
 bool Console::Reject(std::wstring_view message) {
   if (IsInteractive()) {
-    if (!m_atLineStart) Print(L"\n");
-    Print(message);
-    Print(L"\n");
+    PrintLine(message);
     return true;
   }
   const std::string where = m_source ? m_source->Where() : std::string("input");
@@ -181,6 +212,17 @@ void Console::Print(std::wstring_view text) {
   if (text.empty()) return;
   *m_out << EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
+}
+
+void Console::PrintLine(std::wstring_view text) {
+  EndLine();
+  std::wstring whole(text);
+  whole += L'\n';
+  Print(whole);
+}
+
+void Console::EndLine() {
+  if (!m_atLineStart) Print(L"\n");
 }
 
 void Console::PrintError(std::wstring_view text) {

@@ -9,6 +9,15 @@
 // terminal also a line holding only the Escape character). A line
 // that is not valid UTF-8 or holds a NUL character is malformed (see Reject).
 //
+// Answers pushed by a program (acedCommand) are read before the source's next lines, in
+// order, each echoed after its prompt as if typed (interactively too); they are taken as
+// they are (no comment, no "*cancel*") and are no lines of the source: error positions
+// keep naming the source's line read last.
+//
+// The console keeps whether the transcript is at the start of a line: the command
+// prompt and the host's own messages (PrintLine) start a new line when output before
+// them ended without one.
+//
 // Errors are statuses, never exceptions:
 // - A line that cannot be taken where it must be (an unknown command, a malformed point
 //   or number) is passed to Reject. From a person it gets the message and the prompt is
@@ -19,6 +28,8 @@
 //   which then answers kEnd: the program ends with exit status 1.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -45,7 +56,7 @@ class InputSource {
 // Lines of a stream. name is what Where() reports before the line number.
 std::unique_ptr<InputSource> MakeStreamSource(std::istream& in, std::string name, bool interactive);
 // The lines of a script file, read whole at once. Null, with *error set to a message
-// naming the file, when it cannot be read.
+// naming the file, when it cannot be read or is a folder.
 std::unique_ptr<InputSource> OpenScriptFile(const std::string& path, std::string* error);
 // The lines of a text ("a\nb\n"), named name; not interactive. For tests.
 std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name = "input");
@@ -64,22 +75,24 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Replaces the input source and clears the run's state (ended, failed, line numbers).
+  // Replaces the input source and clears the run's state (ended, failed, line numbers,
+  // pushed answers).
   void SetSource(std::unique_ptr<InputSource> source);
   // Where the transcript and the error messages go; the streams must outlive their use.
   void SetOutput(std::ostream& transcript, std::ostream& errors);
 
   bool IsInteractive() const;
 
-  // The prompt of the command loop. Prints prompt, reads a line and returns kLine; at the
-  // end of the input or when the run has ended, kEnd; Escape gives kCancel.
+  // The prompt of the command loop. Prints prompt (on a new line when the transcript is
+  // not at a line start), reads a line and returns kLine; at the end of the input or when
+  // the run has ended, kEnd; Escape gives kCancel.
   ReadStatus ReadCommand(std::wstring_view prompt, std::wstring& line);
 
   // A prompt inside a command or a dialog. Prints prompt and reads a line: kLine, or
   // kCancel for Escape and when the run has ended. The end of a script here ends the run
   // (a message on the error output) and gives kCancel. When transparent is true and a
   // transparent-command hook is set, a line "'name" runs that command through the hook
-  // and the prompt is asked again.
+  // and the prompt is asked again; when the hook refuses, its message rejects the line.
   ReadStatus ReadInput(std::wstring_view prompt, std::wstring& line, bool transparent = true);
 
   // The line just read cannot be taken. Returns true when the caller should ask again (a
@@ -96,25 +109,43 @@ class Console {
   // 0 while nothing failed, else 1.
   int ExitStatus() const { return m_failed || m_ended ? 1 : 0; }
 
+  // Answers read before the source's next lines, first the first; ahead of any answers
+  // still pending (a command started by an answered command reads its own first).
+  void PushInput(const std::vector<std::wstring>& answers);
+  // How many pushed answers are still unread.
+  std::size_t PendingInput() const { return m_pending.size(); }
+  // Drops unread answers from the front until keep are left; returns how many went.
+  std::size_t DropInput(std::size_t keep);
+
   // Prints wide text to the transcript (as UTF-8), as it is; no line break is added.
   void Print(std::wstring_view text);
+  // Prints text and a line break, starting a new line first when the transcript is not
+  // at a line start. Text a module printed is never changed: its own leading line break
+  // stays single because the transcript is then at a line start.
+  void PrintLine(std::wstring_view text);
+  // Ends the transcript's current line, unless it is at a line start.
+  void EndLine();
+  bool AtLineStart() const { return m_atLineStart; }
   // Prints a line to the error output (as UTF-8), with a line break.
   void PrintError(std::wstring_view text);
 
-  // Runs a transparent command typed as "'name" at an inner prompt: returns false when
-  // there is no such transparent command (the line is then rejected).
-  using TransparentHook = std::function<bool(const std::wstring& name)>;
+  // Runs a transparent command typed as "'name" (name without the apostrophe) at an
+  // inner prompt. Returns empty when it ran, else why not ("Unknown command ...", "...
+  // cannot be used transparently."), with which the line is then rejected.
+  using TransparentHook = std::function<std::wstring(const std::wstring& name)>;
   void SetTransparentHook(TransparentHook hook);
 
  private:
   ReadStatus Read(std::wstring_view prompt, std::wstring& line, bool atCommandPrompt,
                   bool transparent);
   void EchoInput(std::wstring_view shown);
+  bool NextAnswer(std::wstring& line);
 
   std::unique_ptr<InputSource> m_source;
   std::ostream* m_out;
   std::ostream* m_err;
   TransparentHook m_transparent;
+  std::deque<std::wstring> m_pending;  // pushed answers, the next first
   bool m_ended = false;
   bool m_failed = false;
   // Whether the transcript is at the start of a line (a message then needs no break).

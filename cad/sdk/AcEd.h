@@ -81,9 +81,16 @@ AcEdCommandStack* acedRegCmdsInstance();
 #define acedRegCmds (acedRegCmdsInstance())
 
 // Runs a command as if typed at the command prompt, inside the command that calls it:
-// acedCommand(RTSTR, L"NAME", RTNONE). The command's prompts read the user's input.
+//   acedCommand(RTSTR, L"NAME", [type, value, ...,] RTNONE)   (0 ends the list too)
+// The values after the name answer the command's prompts, in order, before the user's
+// input; each is echoed after its prompt as if typed, and none counts as a script line
+// in error positions. RTSTR a text (L"" is Enter alone; L"'NAME" a transparent
+// command), RTREAL a number, RTANG an angle in radians (answered in degrees), RTSHORT
+// and RTLONG an int, RTPOINT a pointer to an ads_point (x,y), RT3DPOINT one (x,y,z).
+// When the values run out, the prompts read the user's input; values left when the
+// command ends are dropped with a message on the command line.
 // Returns RTNORM when the command ran, RTCAN when the run ended during it (a script
-// failed or ran out), RTERROR for an unknown command, a command not allowed now, or a
-// list other than one RTSTR name (this host takes no answers after the name); nothing
-// runs then.
+// failed or ran out), RTERROR for an unknown command, a command not allowed now, an
+// empty or null name or text, a value type other than those, a number that is not
+// finite, or more than 1000 values; nothing runs then.
 extern "C" int acedCommand(int rtype, ...);

@@ -96,7 +96,7 @@ TEST(Modules, ARefusingModuleIsClosedAgain) {
   const auto run = RunScript(folder, Load("test_refuse"));
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
   EXPECT_EQ(Count(run.output, "REFUSE initialised"), 1);
-  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 9 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 12 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "REFUSE statics destroyed"), 1);
   EXPECT_EQ(Count(run.output, "REFUSE unloading"), 0);
 }
@@ -123,7 +123,7 @@ TEST(Modules, CommandsAModuleLeavesBehindAreRemovedWithIt) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_keeper") + Unload("test_keeper") + "KEEPER_HELLO\n");
   SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
-  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 9 commands registered; removed."), std::string::npos);
+  EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 12 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "KEEPER statics destroyed"), 1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("Unknown command \"KEEPER_HELLO\""), std::string::npos);
@@ -250,6 +250,131 @@ TEST(Modules, CommandsThatCannotOrMustNotRunEndCleanly) {
       EXPECT_NE(run.errors.find(test.errors), std::string::npos);
     }
     EXPECT_EQ(Count(run.output, "GOOD statics destroyed"), 1);
+  }
+}
+
+TEST(Modules, AcedCommandAnswersTheCommandsPromptsFirst) {
+  struct Case {
+    const char* call;     // which of GOOD_FEED's calls (after NEW, so two drawings are open)
+    std::string after;    // script lines after it
+    int status;
+    std::string output;   // expected in standard output, from the call's prompt on
+    std::string errors;   // expected in standard error ("" for none)
+  };
+  const Case cases[] = {
+      {"text", "LIST\nALL\n\n", 0,
+       "Specify start point of text or [Justify]: 1,2\nSpecify height <2.5000>: 3.5\n"
+       "Specify rotation angle of text <0>: 90\nEnter text: fed\nEnter text: \nGOOD fed text answered 5100\n",
+       ""},
+      {"line", "", 0,
+       "Specify first point: 0,0,5\nSpecify next point or [Undo]: 3,4\nSpecify next point or [Undo]: \n"
+       "GOOD fed line answered 5100\n",
+       ""},
+      {"partly", "8,9\n\n", 0,
+       "Specify first point: 1,2\nSpecify next point or [Undo]: 8,9\nSpecify next point or [Undo]: \n"
+       "GOOD fed partly answered 5100\n",
+       ""},
+      {"switch", "DOCS\n", 0, "<2>: 1\nGOOD drawing loaded Drawing1.dxf\nGOOD fed switch answered 5100\n", ""},
+      {"leftover", "", 0,
+       "* 2  Drawing2.dxf\n2 answers to DOCS left over when it ended; dropped.\nGOOD fed leftover answered 5100\n", ""},
+      {"nested", "", 0,
+       "Which call: switch\nDrawing number to make current (1-2) <2>: 1\nGOOD drawing loaded Drawing1.dxf\n"
+       "GOOD fed switch answered 5100\n1 answer to GOOD_FEED left over when it ended; dropped.\n"
+       "GOOD fed nested answered 5100\n",
+       ""},
+      {"transparent", "", 0, "<2>: 'GOOD_HELLO\nGOOD hello\nDrawing number to make current (1-2) <2>: 1\n", ""},
+      // A refused answer names the script line that started the command.
+      {"wrong", "DOCS\n", 1, "<2>: x\nGOOD fed wrong answered -5002\n",
+       "script.scr:6: A whole number from -32768 to 32767 is needed."},
+      {"badtype", "", 0, "Which call: badtype\nGOOD fed badtype answered -5001\n", ""},
+      {"nulltext", "", 0, "Which call: nulltext\nGOOD fed nulltext answered -5001\n", ""},
+      {"nan", "", 0, "Which call: nan\nGOOD fed nan answered -5001\n", ""},
+      {"nullpoint", "", 0, "Which call: nullpoint\nGOOD fed nullpoint answered -5001\n", ""},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, Load("test_good") + "NEW\nGOOD_FEED\n" + test.call + "\n" + test.after);
+    SCOPED_TRACE(std::string(test.call) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, test.status);
+    EXPECT_NE(At(run.output, test.output), std::string::npos);
+    if (test.errors.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(test.errors), std::string::npos);
+    }
+  }
+}
+
+TEST(Modules, AnsweredTextIsTheTextMade) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "GOOD_FEED\ntext\nLIST\nALL\n\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(At(run.output, "  Text: \"fed\"\n"), std::string::npos);
+  EXPECT_NE(At(run.output, "  Position: X=1.0000  Y=2.0000  Z=0.0000\n"), std::string::npos);
+  EXPECT_NE(At(run.output, "  Height: 3.5000  Rotation: 90  "), std::string::npos);
+}
+
+TEST(Modules, TransparentCommandsRefusedAtAPromptSayWhy) {
+  struct Case {
+    const char* typed;  // at SWITCH's prompt
+    std::string error;
+  };
+  const Case cases[] = {
+      {"'NEW", "script.scr:6: NEW cannot be used transparently."},
+      {"'GOOD_LEAK", "script.scr:6: GOOD_LEAK cannot be used transparently."},
+      {"'NOSUCH", "script.scr:6: Unknown command \"NOSUCH\"."},
+      {"'GOOD_ASK\n'GOOD_HELLO",
+       "script.scr:7: A transparent command is running already; GOOD_HELLO cannot start inside it."},
+      {"'GOOD_ASK\n'DOCS", "script.scr:7: A transparent command is running already; DOCS cannot start inside it."},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n" + test.typed + "\n1\n");
+    SCOPED_TRACE(std::string(test.typed) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    EXPECT_EQ(run.status, 1);
+    // The one error: the script's path, then that line.
+    EXPECT_TRUE(run.errors.ends_with("/" + test.error + "\n"));
+    EXPECT_EQ(Count(run.errors, "\n"), 1);
+    EXPECT_EQ(At(run.output, "GOOD hello"), std::string::npos);
+  }
+}
+
+TEST(Modules, ATransparentCommandsOwnPromptsWorkInsideAnother) {
+  ScratchFolder folder;
+  const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n'GOOD_ASK\n42\n1\n");
+  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(At(run.output, "<2>: 'GOOD_ASK\nGOOD number: 42\nGOOD got 42\nDrawing number to make current (1-2) <2>: 1\n"),
+            std::string::npos);
+}
+
+// A module's output that ends without a line break: the host's next prompt or message
+// starts a new line; the module's own bytes stay as they are.
+TEST(Modules, HostLinesNeverRunOnAfterAModulesOutput) {
+  struct Case {
+    const char* name;
+    std::string lines;  // after loading test_good
+    std::string output;
+    bool atEnd;         // the output must end with it
+  };
+  const Case cases[] = {
+      {"the command prompt", "GOOD_PARTING\nDOCS\n", "Command: GOOD_PARTING\n\nGOOD parting\nCommand: DOCS\n", false},
+      {"an error", "GOOD_PARTING\nGOOD_LEAK\n", "\nGOOD parting\nCommand: GOOD_LEAK\n", false},
+      {"a host message after unloading", "GOOD_PARTING\n" + Unload("test_good"),
+       "GOOD unloading\n\nGOOD bye\nUnloaded test_good.\n", false},
+      {"the end of the transcript", "GOOD_PARTING\n", "GOOD unloading\n\nGOOD bye\n", true},
+  };
+  for (const Case& test : cases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, Load("test_good") + test.lines);
+    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    const std::size_t found = At(run.output, test.output);
+    ASSERT_NE(found, std::string::npos);
+    if (test.atEnd) {
+      EXPECT_EQ(found + test.output.size(), run.output.size());
+    }
+    EXPECT_EQ(Count(run.output, "\n\n\n"), 0);
   }
 }
 

@@ -10,10 +10,16 @@
 // through acedCommand; NAME_APPINFO prints its registry description; NAME_ARX runs ARX
 // (whose prompts then read the script); NAME_RECURSE runs itself through acedCommand;
 // NAME_THROW throws; NAME_PAPER is flagged for paper space only; NAME_BADCALLS makes
-// acedCommand calls the host must refuse.
+// acedCommand calls the host must refuse; NAME_FEED asks which of its acedCommand calls
+// with answers to make; NAME_ASK (transparent) asks for a number; NAME_PARTING prints
+// without a final line break and makes the module's last words at unload do the same
+// (its statics' witness then keeps quiet, so that those words stay last).
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include "cad/sdk/Arx.h"
 
@@ -30,9 +36,12 @@
 
 namespace {
 
+bool g_parting = false;
+
 // Proves at unload that dlclose ran the module's static destructors.
 struct StaticWitness {
   ~StaticWitness() {
+    if (g_parting) return;
     std::printf("%s statics destroyed\n", TEST_MODULE_NAME);
     std::fflush(stdout);
   }
@@ -76,10 +85,52 @@ void Recurse() {
 
 void BadCalls() {
   const int unknown = acedCommand(RTSTR, L"NO_SUCH_COMMAND", RTNONE);
-  const int withAnswer = acedCommand(RTSTR, L"SWITCH", RTSTR, L"1", RTNONE);
+  const int withAnswer = acedCommand(RTSTR, L"SWITCH", RTENAME, nullptr, RTNONE);
   const int notAName = acedCommand(RTSHORT, 1, RTNONE);
   const int empty = acedCommand(RTSTR, L"", RTNONE);
   acutPrintf(L"%ls calls answered %d %d %d %d\n", TM_NAME, unknown, withAnswer, notAName, empty);
+}
+
+// Each call answers the prompts of the command it runs, rightly or not.
+int FeedCall(const std::wstring& which) {
+  ads_point corner = {1.0, 2.0, 0.0};
+  ads_point raised = {0.0, 0.0, 5.0};
+  ads_point far = {3.0, 4.0, 0.0};
+  if (which == L"text") {
+    return acedCommand(RTSTR, L"TEXT", RTPOINT, corner, RTREAL, 3.5, RTANG, std::numbers::pi / 2, RTSTR, L"fed",
+                       RTSTR, L"", RTNONE);
+  }
+  if (which == L"line") return acedCommand(RTSTR, L"LINE", RT3DPOINT, raised, RTPOINT, far, RTSTR, L"", RTNONE);
+  if (which == L"switch") return acedCommand(RTSTR, L"SWITCH", RTSHORT, 1, RTNONE);
+  if (which == L"partly") return acedCommand(RTSTR, L"LINE", RTPOINT, corner, 0);
+  if (which == L"leftover") return acedCommand(RTSTR, L"DOCS", RTSTR, L"extra", RTLONG, 7, RTNONE);
+  if (which == L"wrong") return acedCommand(RTSTR, L"SWITCH", RTSTR, L"x", RTNONE);
+  const std::wstring hello = L"'" + std::wstring(TM_NAME) + L"_HELLO";
+  const std::wstring feed = std::wstring(TM_NAME) + L"_FEED";
+  if (which == L"transparent") return acedCommand(RTSTR, L"SWITCH", RTSTR, hello.c_str(), RTSHORT, 1, RTNONE);
+  if (which == L"nested") return acedCommand(RTSTR, feed.c_str(), RTSTR, L"switch", RTSTR, L"unused", RTNONE);
+  if (which == L"badtype") return acedCommand(RTSTR, L"DOCS", RTENAME, nullptr, RTNONE);
+  if (which == L"nulltext") return acedCommand(RTSTR, L"DOCS", RTSTR, nullptr, RTNONE);
+  if (which == L"nan") return acedCommand(RTSTR, L"DOCS", RTREAL, std::nan(""), RTNONE);
+  if (which == L"nullpoint") return acedCommand(RTSTR, L"DOCS", RTPOINT, nullptr, RTNONE);
+  return -1;
+}
+
+void Feed() {
+  ACHAR which[64] = {};
+  if (acedGetString(0, L"Which call: ", which) != RTNORM) return;
+  const int status = FeedCall(which);
+  acutPrintf(L"%ls fed %ls answered %d\n", TM_NAME, which, status);
+}
+
+void Ask() {
+  int number = 0;
+  if (acedGetInt(L"GOOD number: ", &number) == RTNORM) acutPrintf(L"%ls got %d\n", TM_NAME, number);
+}
+
+void Parting() {
+  acutPrintf(L"\n%ls parting", TM_NAME);
+  g_parting = true;
 }
 
 void Throw() { throw std::runtime_error("thrown by " TEST_MODULE_NAME); }
@@ -101,6 +152,9 @@ const CommandEntry kCommands[] = {
     {L"_THROW", ACRX_CMD_MODAL, &Throw},
     {L"_PAPER", ACRX_CMD_NOTILEMODE, &Paper},
     {L"_BADCALLS", ACRX_CMD_MODAL, &BadCalls},
+    {L"_FEED", ACRX_CMD_MODAL, &Feed},
+    {L"_ASK", ACRX_CMD_TRANSPARENT, &Ask},
+    {L"_PARTING", ACRX_CMD_MODAL, &Parting},
 };
 
 std::wstring CommandName(const CommandEntry& entry) { return std::wstring(TM_NAME) + entry.suffix; }
@@ -136,6 +190,7 @@ class CTestApp : public AcRxArxApp {
     acedRegCmds->removeGroup(TM_NAME);
 #endif
     acutPrintf(L"%ls unloading\n", TM_NAME);
+    if (g_parting) acutPrintf(L"\n%ls bye", TM_NAME);
     return AcRx::kRetOK;
   }
   AcRx::AppRetCode On_kLoadDwgMsg(void* pkt) override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,7 +165,7 @@ TEST(Console, TransparentCommandsRunInsideAPrompt) {
   std::vector<std::wstring> ran;
   TheConsole().SetTransparentHook([&](const std::wstring& name) {
     ran.push_back(name);
-    return name == L"cal";
+    return name == L"cal" ? std::wstring() : L"Unknown command \"" + name + L"\".";
   });
   const Read r = Ask(L"Height: ");
   TheConsole().SetTransparentHook(nullptr);
@@ -174,11 +175,31 @@ TEST(Console, TransparentCommandsRunInsideAPrompt) {
   EXPECT_EQ(console.Transcript(), "Height: 'cal\nHeight: 'nosuch\n");
 }
 
+TEST(Console, TheHooksRefusalIsTheMessageAPersonSees) {
+  std::istringstream typed("'line\n7\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  TheConsole().SetOutput(out, err);
+  TheConsole().SetSource(MakeStreamSource(typed, "tty", true));
+  TheConsole().SetTransparentHook(
+      [](const std::wstring& name) { return name + L" cannot be used transparently."; });
+  const Read r = Ask(L"Height: ");
+  TheConsole().SetTransparentHook(nullptr);
+  TheConsole().SetOutput(std::cout, std::cerr);
+  EXPECT_EQ(r.status, ReadStatus::kLine);
+  EXPECT_EQ(r.line, L"7");
+  EXPECT_EQ(out.str(), "Height: line cannot be used transparently.\nHeight: ");
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST(Console, ApostropheIsPlainTextWhereTransparentCommandsAreOff) {
   ScriptedConsole console;
   console.Feed("'quoted\n");
   bool called = false;
-  TheConsole().SetTransparentHook([&](const std::wstring&) { return called = true; });
+  TheConsole().SetTransparentHook([&](const std::wstring&) {
+    called = true;
+    return std::wstring();
+  });
   std::wstring line;
   EXPECT_EQ(TheConsole().ReadInput(L"Text: ", line, false), ReadStatus::kLine);
   TheConsole().SetTransparentHook(nullptr);
@@ -186,10 +207,176 @@ TEST(Console, ApostropheIsPlainTextWhereTransparentCommandsAreOff) {
   EXPECT_FALSE(called);
 }
 
+// What a module prints around a host message, and the transcript that must result: the
+// module's bytes kept as they are, a break added only where it left none.
+TEST(Console, PromptsAndHostMessagesStartOnANewLine) {
+  static const struct {
+    const wchar_t* printed;
+    const char* transcript;
+  } cases[] = {
+      {L"", "Command: X\nnote\nCommand: \n"},
+      {L"\ndone.", "Command: X\n\ndone.\nnote\n\ndone.\nCommand: \n"},
+      {L"\ndone.\n", "Command: X\n\ndone.\nnote\n\ndone.\nCommand: \n"},
+      {L"a\n\n", "Command: X\na\n\nnote\na\n\nCommand: \n"},
+      {L"\x5378\x8F7D", "Command: X\n\xE5\x8D\xB8\xE8\xBD\xBD\nnote\n\xE5\x8D\xB8\xE8\xBD\xBD\nCommand: \n"},
+  };
+  for (const auto& c : cases) {
+    ScriptedConsole console;
+    console.Feed("X\n");
+    std::wstring line;
+    ASSERT_EQ(TheConsole().ReadCommand(L"Command: ", line), ReadStatus::kLine);
+    TheConsole().Print(c.printed);
+    TheConsole().PrintLine(L"note");
+    TheConsole().Print(c.printed);
+    EXPECT_EQ(TheConsole().ReadCommand(L"Command: ", line), ReadStatus::kEnd);
+    EXPECT_EQ(console.Transcript(), c.transcript) << testing::PrintToString(std::wstring(c.printed));
+  }
+}
+
+TEST(Console, EndLineBreaksOnlyAnOpenLine) {
+  ScriptedConsole console;
+  console.Feed("");
+  TheConsole().EndLine();
+  EXPECT_TRUE(TheConsole().AtLineStart());
+  TheConsole().Print(L"\nbye");
+  EXPECT_FALSE(TheConsole().AtLineStart());
+  TheConsole().EndLine();
+  TheConsole().EndLine();
+  EXPECT_TRUE(TheConsole().AtLineStart());
+  EXPECT_EQ(console.Transcript(), "\nbye\n");
+}
+
+TEST(Console, AnInteractiveRejectionStartsItsOwnLine) {
+  std::istringstream typed("x\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  TheConsole().SetOutput(out, err);
+  TheConsole().SetSource(MakeStreamSource(typed, "tty", true));
+  Ask(L"Point: ");
+  TheConsole().Print(L"partial");
+  EXPECT_TRUE(TheConsole().Reject(L"A point is needed."));
+  TheConsole().SetOutput(std::cout, std::cerr);
+  EXPECT_EQ(out.str(), "Point: partial\nA point is needed.\n");
+}
+
+// Answers pushed by a program, then the script's lines; the transcript echoes both.
+TEST(Console, PushedAnswersComeFirstAndAreEchoedAsTyped) {
+  ScriptedConsole console;
+  console.Feed("from script\n", "p.scr");
+  TheConsole().PushInput({L"b", L""});
+  TheConsole().PushInput({L"a"});
+  EXPECT_EQ(TheConsole().PendingInput(), 3u);
+  const std::vector<std::wstring> expected = {L"a", L"b", L"", L"from script"};
+  for (const std::wstring& want : expected) {
+    const Read r = Ask(L"> ");
+    ASSERT_EQ(r.status, ReadStatus::kLine) << testing::PrintToString(want);
+    EXPECT_EQ(r.line, want);
+  }
+  EXPECT_EQ(console.Transcript(), "> a\n> b\n> \n> from script\n");
+}
+
+TEST(Console, PushedAnswersAreTakenLiterallyAndAreNoScriptLines) {
+  ScriptedConsole console;
+  console.Feed("first\nsecond\n", "p.scr");
+  ASSERT_EQ(Ask().line, L"first");
+  TheConsole().PushInput({L";not a comment", L"*cancel*", L"bad"});
+  EXPECT_EQ(Ask().line, L";not a comment");
+  const Read cancel = Ask();
+  EXPECT_EQ(cancel.status, ReadStatus::kLine);
+  EXPECT_EQ(cancel.line, L"*cancel*");
+  EXPECT_EQ(Ask().line, L"bad");
+  // The error names the script's line read last, not a count that includes the answers.
+  EXPECT_FALSE(TheConsole().Reject(L"A number is needed."));
+  EXPECT_EQ(console.Errors(), "p.scr:1: A number is needed.\n");
+}
+
+TEST(Console, PushedAnswersReachAPersonsPromptsAndShowOnTheTerminal) {
+  std::istringstream typed("typed\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  TheConsole().SetOutput(out, err);
+  TheConsole().SetSource(MakeStreamSource(typed, "tty", true));
+  TheConsole().PushInput({L"1,2"});
+  const Read first = Ask(L"Point: ");
+  const Read second = Ask(L"Height: ");
+  TheConsole().SetOutput(std::cout, std::cerr);
+  EXPECT_EQ(first.line, L"1,2");
+  EXPECT_EQ(second.line, L"typed");
+  EXPECT_EQ(out.str(), "Point: 1,2\nHeight: ");
+}
+
+TEST(Console, PushedAnswersCanRunTransparentCommands) {
+  ScriptedConsole console;
+  console.Feed("");
+  std::vector<std::wstring> ran;
+  TheConsole().SetTransparentHook([&](const std::wstring& name) {
+    ran.push_back(name);
+    return std::wstring();
+  });
+  TheConsole().PushInput({L"'cal", L"5"});
+  const Read r = Ask(L"Height: ");
+  TheConsole().SetTransparentHook(nullptr);
+  EXPECT_EQ(r.line, L"5");
+  EXPECT_EQ(ran, std::vector<std::wstring>{L"cal"});
+  EXPECT_EQ(console.Transcript(), "Height: 'cal\nHeight: 5\n");
+}
+
+TEST(Console, DroppingAnswersKeepsThoseFurtherBack) {
+  static const struct {
+    std::size_t keep;
+    std::size_t dropped;
+    std::vector<std::wstring> left;
+  } cases[] = {
+      {0, 3, {}},
+      {1, 2, {L"outer"}},
+      {3, 0, {L"inner1", L"inner2", L"outer"}},
+      {5, 0, {L"inner1", L"inner2", L"outer"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedConsole console;
+    console.Feed("");
+    TheConsole().PushInput({L"outer"});
+    TheConsole().PushInput({L"inner1", L"inner2"});
+    EXPECT_EQ(TheConsole().DropInput(c.keep), c.dropped) << c.keep;
+    std::vector<std::wstring> left;
+    while (TheConsole().PendingInput() > 0) left.push_back(Ask().line);
+    EXPECT_EQ(left, c.left) << c.keep;
+  }
+}
+
+TEST(Console, ANewSourceDropsPendingAnswers) {
+  ScriptedConsole console;
+  console.Feed("");
+  TheConsole().PushInput({L"stale"});
+  console.Feed("fresh\n");
+  EXPECT_EQ(TheConsole().PendingInput(), 0u);
+  EXPECT_EQ(Ask().line, L"fresh");
+}
+
+TEST(Console, AfterTheRunEndedPushedAnswersAreNotRead) {
+  ScriptedConsole console;
+  console.Feed("x\n", "e.scr");
+  Ask();
+  EXPECT_FALSE(TheConsole().Reject(L"bad"));
+  TheConsole().PushInput({L"never"});
+  EXPECT_EQ(Ask().status, ReadStatus::kCancel);
+  EXPECT_EQ(console.Transcript().find("never"), std::string::npos);
+}
+
 TEST(Console, ScriptFilesThatCannotBeReadAreReported) {
   std::string error;
   EXPECT_EQ(OpenScriptFile("no/such/dir/x.scr", &error), nullptr);
   EXPECT_NE(error.find("no/such/dir/x.scr"), std::string::npos);
+}
+
+TEST(Console, AFolderIsNoScript) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  std::string error;
+  EXPECT_EQ(OpenScriptFile(folder.string(), &error), nullptr);
+  EXPECT_EQ(error, "cannot read the script " + folder.string() + ": it is a folder");
+  const std::filesystem::path slash = folder / "";
+  EXPECT_EQ(OpenScriptFile(slash.string(), &error), nullptr);
+  EXPECT_NE(error.find("it is a folder"), std::string::npos);
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ TEST(GetString, AnApostropheStartsNoTransparentCommand) {
   ScriptedConsole console;
   console.Feed("'help\n");
   int calls = 0;
-  TheConsole().SetTransparentHook([&](const std::wstring&) { return ++calls > 0; });
+  TheConsole().SetTransparentHook([&](const std::wstring&) {
+    ++calls;
+    return std::wstring();
+  });
   ACHAR text[16];
   const int status = acedGetString(1, L"Text: ", text);
   TheConsole().SetTransparentHook(nullptr);
