@@ -168,6 +168,26 @@ TEST(ProgramAtTerminal, APersonIsAskedAgainAndTheRunGoesOn) {
   EXPECT_EQ(Count(run.output, "NEW"), 1);
 }
 
+TEST(ProgramAtTerminal, ARefusedTransparentCommandIsExplainedAndThePromptAskedAgain) {
+  struct Case {
+    const char* typed;  // at SWITCH's prompt
+    const char* message;
+  };
+  const Case cases[] = {
+      {"'NEW", "NEW cannot be used transparently.\r\nDrawing number to make current (1-2) <2>: "},
+      {"'SWITCH", "SWITCH cannot be used transparently.\r\nDrawing number to make current (1-2) <2>: "},
+      {"'NOSUCH", "Unknown command \"NOSUCH\".\r\nDrawing number to make current (1-2) <2>: "},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const auto run = tallymere_test::RunAtTerminal(folder, std::string("NEW\nSWITCH\n") + c.typed + "\n1\nDOCS\n");
+    SCOPED_TRACE(std::string(c.typed) + "\n" + run.output);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(c.message), std::string::npos);
+    EXPECT_NE(run.output.find("* 1  Drawing1.dxf"), std::string::npos);
+  }
+}
+
 TEST(ProgramAtTerminal, AFailedCommandStillSetsTheExitStatus) {
   ScratchFolder folder;
   const auto run = tallymere_test::RunAtTerminal(folder, "ARX\nLoad\nabsent.arx\nDOCS\n");
