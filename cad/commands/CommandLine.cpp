@@ -101,7 +101,6 @@ std::wstring SpaceRefusal(const Command& command) {
   return {};
 }
 
-
 }  // namespace
 
 RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal) {
