@@ -67,7 +67,18 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
       std::vector<std::pair<const void*, std::size_t>> order(rows);
       for (std::size_t k = 0; k < rows; ++k) order[k] = {sources[k].m_id.stub(), k};
       std::sort(order.begin(), order.end());
-      for (const auto& [stub, k] : order) WriteText(sources[k], results[k]);
+      // In that order the texts' wrappers and results are visited at random; the ones a
+      // few writes ahead are fetched while the current one is written.
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t i = 0; i < rows; ++i) {
+        if (i + kAhead < rows) {
+          const std::size_t ahead = order[i + kAhead].second;
+          __builtin_prefetch(&sources[ahead]);
+          __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
+          __builtin_prefetch(&results[ahead]);
+        }
+        WriteText(sources[order[i].second], results[order[i].second]);
+      }
       break;
     }
     default:

@@ -4,7 +4,38 @@
 
 #include "cad/sdk/WinApi.h"
 
+namespace {
+
+// Every ANSI code page keeps the bytes 0 to 0x7F as the ASCII characters, so a text made
+// of them alone needs no code-page call; most drawing texts are plain numbers. False, with
+// `out` unspecified, when the text up to its first null holds any other character.
+bool AsciiWideToNarrow(const std::wstring& wide, std::string& out) {
+  out.clear();
+  out.reserve(wide.size());
+  for (wchar_t c : wide) {
+    if (c == L'\0') break;
+    if (c < 0 || c >= 0x80) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+bool AsciiNarrowToWide(const std::string& narrow, std::wstring& out) {
+  out.clear();
+  out.reserve(narrow.size());
+  for (char c : narrow) {
+    if (c == '\0') break;
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    out.push_back(static_cast<wchar_t>(c));
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string WideToNarrow(const std::wstring& wide) {
+  std::string ascii;
+  if (AsciiWideToNarrow(wide, ascii)) return ascii;
   int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::vector<char> buffer(static_cast<std::size_t>(size));
@@ -14,6 +45,8 @@ std::string WideToNarrow(const std::wstring& wide) {
 }
 
 std::wstring NarrowToWide(const std::string& narrow) {
+  std::wstring ascii;
+  if (AsciiNarrowToWide(narrow, ascii)) return ascii;
   int count = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),
                                   nullptr, 0);
   if (count <= 0) return {};

@@ -93,27 +93,23 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   } else {
     RadixSort(keys);
   }
-  // keys[i].place is the member that goes to place i: each cycle of that permutation is
-  // followed once, in place; a place done is marked with the size.
-  const std::size_t done = keys.size();
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    std::size_t from = keys[start].place;
-    if (from == done) continue;
-    if (from == start) {
-      keys[start].place = done;
-      continue;
+  // keys[i].place is the member that goes to place i. The members are gathered into a new
+  // sequence in that order: the reads are independent of each other, so the ones ahead can
+  // be fetched while the current one is moved, where following the permutation's cycles in
+  // place waits for one cache miss after the other.
+  constexpr std::size_t kAhead = 16;
+  std::vector<Wrapper> ordered;
+  ordered.reserve(seq.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) {
+      // A member may straddle two cache lines.
+      const char* ahead = reinterpret_cast<const char*>(&seq[keys[i + kAhead].place]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(Wrapper) - 1);
     }
-    Wrapper held = std::move(seq[start]);
-    std::size_t to = start;
-    while (from != start) {
-      seq[to] = std::move(seq[from]);
-      keys[to].place = done;
-      to = from;
-      from = keys[to].place;
-    }
-    seq[to] = std::move(held);
-    keys[to].place = done;
+    ordered.push_back(std::move(seq[keys[i].place]));
   }
+  seq.swap(ordered);
 }
 
 template <class Wrapper>

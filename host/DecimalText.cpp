@@ -1,7 +1,7 @@
 #include "host/DecimalText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "host/DocData.h"
 
@@ -22,11 +22,13 @@ std::string FormatDecimals(double x) {
   int places = CurrentDocData().m_decimalPlaces;
   if (places < 0) places = 0;
   if (places > kMostDecimals) places = kMostDecimals;
-  // 101 integer digits, sign, point and the decimals.
+  // 101 integer digits, sign, point and the decimals. Fixed notation with a precision
+  // gives the exactly rounded text that "%.*f" gives, without the cost of a format string.
   char buffer[160];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", places, x + kRoundingNudge);
-  if (length <= 0) return std::string();
-  return std::string(buffer, static_cast<std::size_t>(length));
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, x + kRoundingNudge, std::chars_format::fixed, places);
+  if (written.ec != std::errc()) return std::string();
+  return std::string(buffer, written.ptr);
 }
 
 std::string DisplayText(const Value& value) {

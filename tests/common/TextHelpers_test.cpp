@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/win/CodePage.h"
 #include "common/SystemText.h"
 
 namespace {
@@ -43,6 +44,51 @@ TEST(TextHelpers, NarrowToWideReadsGbkBytes) {
 TEST(TextHelpers, RoundTripKeepsEveryGbkCharacter) {
   std::string narrow = "\xC4\xE3\xBA\xC3 \xA1\xC1 %%C12";
   EXPECT_EQ(WideToNarrow(NarrowToWide(narrow)), narrow);
+}
+
+// The conversions straight through the code-page calls, as the texts' reference bytes.
+std::string NarrowByCodePage(const std::wstring& wide) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+  return narrow.c_str();
+}
+
+std::wstring WideByCodePage(const std::string& narrow) {
+  const int count = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+  if (count <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(), count);
+  return wide.c_str();
+}
+
+// Plain ASCII texts skip the code-page calls; mixed ones must not. Both must give the
+// bytes the calls give, in every code page.
+TEST(TextHelpers, ConversionsMatchTheCodePageCallsInEveryCodePage) {
+  std::string everyAscii;
+  for (int c = 1; c < 0x80; ++c) everyAscii.push_back(static_cast<char>(c));
+  const std::wstring everyAsciiWide(everyAscii.begin(), everyAscii.end());
+  const std::wstring wides[] = {
+      L"", L"1034.50", everyAsciiWide, L"12\u00D8", L"\u00D812", L"x\u94A2y",
+      std::wstring(L"ab\0\u94A2", 4), std::wstring(L"\u94A2\0ab", 4), L"a\x7F\x80",
+  };
+  const std::string narrows[] = {
+      "", "1034.50", everyAscii, "12\xD8", "\xB8\xD6" "12", "x\xB8\xD6y",
+      std::string("ab\0\xB8\xD6", 5), std::string("\xB8\xD6\0ab", 5), "a\x7F\x80",
+  };
+  for (UINT codePage : {936u, 1252u, 932u, 65001u}) {
+    ASSERT_TRUE(cad::win::SetAnsiCodePage(codePage)) << codePage;
+    for (const std::wstring& wide : wides) {
+      EXPECT_EQ(WideToNarrow(wide), NarrowByCodePage(wide)) << codePage << " " << testing::PrintToString(wide);
+    }
+    for (const std::string& narrow : narrows) {
+      EXPECT_EQ(NarrowToWide(narrow), WideByCodePage(narrow)) << codePage << " " << testing::PrintToString(narrow);
+    }
+  }
+  ASSERT_TRUE(cad::win::SetAnsiCodePage(936));
+  EXPECT_EQ(WideToNarrow(everyAsciiWide), everyAscii);
+  EXPECT_EQ(NarrowToWide(everyAscii), everyAsciiWide);
 }
 
 TEST(TextHelpers, NumberCharsKeepsSignsPointsAndDigits) {

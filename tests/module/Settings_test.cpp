@@ -1,6 +1,10 @@
 // The settings record and the number texts written with its decimal places.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,38 @@ TEST_F(DecimalTextTest, FixedNotationWithTheDrawingsDecimalPlaces) {
     CurrentDocData().m_decimalPlaces = c.places;
     EXPECT_EQ(FormatDecimals(c.x), c.text) << c.x << " with " << c.places << " places";
   }
+}
+
+// The text is the exactly rounded fixed notation of the C library's "%.*f" of the nudged
+// value, whatever the magnitude, the places and however near a tie the value falls.
+TEST_F(DecimalTextTest, SameTextAsTheCLibraryOverManyValues) {
+  constexpr double kNudge = 5e-13;
+  std::mt19937_64 random(20261222);
+  const auto expected = [&](double x, int places) {
+    char buffer[200];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", places, x + kNudge);
+    return std::string(buffer, static_cast<std::size_t>(length));
+  };
+  std::vector<double> values = {0.0, -0.0, -1e-12, -5e-13, 1e-300, -1e-300, 0.5, 2.5, -2.5, 0.125,
+                                1e22, 1e23, 9.999999999999999e99, 1e100, -1e100};
+  for (int k = 0; k < 40000; ++k) {
+    const double bits = std::bit_cast<double>(random());
+    if (std::fabs(bits) <= 1e100) values.push_back(bits);
+    // Binary fractions and values just off a decimal tie.
+    values.push_back(static_cast<double>(random() % 100000) / static_cast<double>(1 << (random() % 12)));
+    values.push_back((static_cast<double>(random() % 2000001) - 1e6 + 0.5) / std::pow(10.0, static_cast<double>(random() % 8)));
+  }
+  int mismatches = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const int places = static_cast<int>(k % 21);
+    CurrentDocData().m_decimalPlaces = places;
+    const std::string want = expected(values[k], places);
+    const std::string got = FormatDecimals(values[k]);
+    if (got != want && ++mismatches <= 10) {
+      ADD_FAILURE() << std::hexfloat << values[k] << " with " << places << " places: " << got << " instead of " << want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(DecimalTextTest, LargestMagnitudeIsWrittenOutInFull) {
