@@ -72,8 +72,39 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// Nearly every real in a drawing is plain digits with a point ("12.500000"). When the
+// digits fit in 53 bits, both they and the power of ten are exact doubles, so one
+// division gives the correctly rounded value, the one from_chars gives. Anything else is
+// left to from_chars.
+std::optional<double> ParsePlainDecimal(std::string_view text) {
+  constexpr std::size_t kMostDigits = 19;  // what a 64-bit integer holds
+  static constexpr double kPowersOfTen[kMostDigits] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                        1e14, 1e15, 1e16, 1e17, 1e18};
+  const bool negative = !text.empty() && text[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  std::size_t whole = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && whole < kMostDigits; ++i, ++whole) {
+    digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (whole == 0) return std::nullopt;
+  std::size_t fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && whole + fraction < kMostDigits; ++i, ++fraction) {
+      digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (fraction == 0) return std::nullopt;
+  }
+  if (i != text.size() || digits > (std::uint64_t{1} << 53)) return std::nullopt;
+  const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+  return negative ? -value : value;
+}
+
 std::optional<double> ParseReal(std::string_view text) {
   text = TrimBlanks(text);
+  if (std::optional<double> plain = ParsePlainDecimal(text)) return plain;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -248,6 +279,15 @@ class Names {
     return id;
   }
 
+  // Texts come in runs in one style, as entities do on one layer.
+  AcDbObjectId Style(std::string_view raw, const TextCodec& codec) {
+    if (m_styleKnown && raw == m_lastStyleRaw) return m_lastStyle;
+    m_lastStyle = Style(codec.Decode(raw));
+    m_lastStyleRaw.assign(raw);
+    m_styleKnown = true;
+    return m_lastStyle;
+  }
+
   AcDbObjectId Block(const std::wstring& name) {
     AcDbObjectId id;
     AcDbBlockTable* table = nullptr;
@@ -263,6 +303,9 @@ class Names {
   std::unordered_map<std::string, AcDbObjectId> m_layers;
   std::string m_lastRaw;
   AcDbObjectId m_lastLayer;
+  std::string m_lastStyleRaw;
+  AcDbObjectId m_lastStyle;
+  bool m_styleKnown = false;
 };
 
 std::wstring RecordName(AcDbObjectId id) {
@@ -326,7 +369,7 @@ AcDbEntity* ReadModelled(std::string_view type, const Fields& fields, ValueReade
       switch (code) {
         case 1: text->setTextString(values.Text(i).c_str()); break;
         case 7: {
-          AcDbObjectId style = names.Style(values.Text(i));
+          AcDbObjectId style = names.Style(image.Value(i), codec);
           if (!style.isNull()) text->setTextStyle(style);
           break;
         }

@@ -1,5 +1,7 @@
 #include "cad/dxf/Image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -74,6 +76,16 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) {
   }
   for (; i < size; ++i) count += data[i] == '\n';
   return count;
+}
+
+// Asks for the whole pages of [data, data + size) to be backed by huge pages: the big
+// buffers of a drawing are filled once front to back, and with small pages the faults
+// and the TLB misses of that cost about as much as the reading itself. Advice only.
+void AdviseHugePages(const void* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
@@ -170,6 +182,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
   // is read in chunks.
   std::size_t have = 0;
   if (size > 0) {
+    bytes.reserve(static_cast<std::size_t>(size));
+    AdviseHugePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(size));
     have = std::fread(bytes.data(), 1, bytes.size(), file.get());
     bytes.resize(have);
@@ -208,7 +222,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   // memory than the file itself.
   const std::size_t lines = CountLineFeeds(data + pos, size - pos);
   image.m_groups.reserve(lines / 2 + 1);
-  image.m_objects.reserve(lines / 16 + 1);
+  AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
   // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch
   // guesses each line end wrong, and a library call per line.
   static_assert(std::endian::native == std::endian::little, "the scan numbers bytes from the low end");
@@ -226,6 +240,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     return from;
   };
 
+  std::size_t typeGroups = 0;  // "0" groups: no more objects than these
   while (pos < size) {
     const std::size_t line = 1 + 2 * image.m_groups.size();
     std::size_t codeEnd = lineEnd(pos);
@@ -262,6 +277,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
       image.m_rightAligned = codeLength > 0 && data[pos] == ' ';
     }
     pos = valueEnd == size ? size : valueEnd + 1;
+    typeGroups += *code == 0;
     if (*code == 0 && Trim(std::string_view(data + valueStart, valueLength)) == "EOF") {
       break;
     }
@@ -272,8 +288,9 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
 
   const std::vector<Group>& groups = image.m_groups;
   const std::size_t count = groups.size();
+  image.m_objects.reserve(typeGroups);
   std::vector<std::uint64_t> handles;
-  handles.reserve(count / 8);
+  handles.reserve(typeGroups);
   std::size_t i = 0;
   while (i < count) {
     if (groups[i].code == 999) {
@@ -355,7 +372,6 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     ++i;
   }
 
-  image.m_objects.shrink_to_fit();
   std::sort(handles.begin(), handles.end());
   if (auto repeated = std::adjacent_find(handles.begin(), handles.end()); repeated != handles.end()) {
     // Rare: only now are the objects searched for the two that share the handle.

@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +211,82 @@ TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
     EXPECT_EQ(block->entityIds().size(), 1u);
     EXPECT_EQ(block->origin().x, 1.0);
   });
+}
+
+// Reals are read as the exact double that their spelling rounds to, whatever route the
+// reader takes for them; from_chars is the reference.
+TEST(DrawingFile, RealsReadAsTheDoubleTheirSpellingRoundsTo) {
+  const char* spellings[] = {
+      "0.1", "0.3", "-0.7", "2.675", "1.005", "9.95", "0.000123", "-0.0", "0.30000000000000004", "-12.5", "123.456", "5", "5.", ".5", "-.5",
+      "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890.123456789",
+      "12345678901234567890123", "0.000000000000000001", "0.0000000000000000000000001",
+      "00000000000000000000001.5", "1e3", "-2.5E-3", "4.9e-324", "1.7976931348623157e308", "+3.25",
+      " 7.75", "7.75 ", "1.5\t", "--1", "1..5", "1.5.", "1,5", "0x10", "",
+  };
+  for (const char* spelling : spellings) {
+    std::string value = spelling;
+    if (std::size_t tab = value.find("\\t"); tab != std::string::npos) value.replace(tab, 2, "\t");
+    SCOPED_TRACE("\"" + value + "\"");
+    std::string expectedText = value;
+    while (!expectedText.empty() && (expectedText.front() == ' ' || expectedText.front() == '\t')) expectedText.erase(0, 1);
+    while (!expectedText.empty() && (expectedText.back() == ' ' || expectedText.back() == '\t')) expectedText.pop_back();
+    if (!expectedText.empty() && expectedText.front() == '+') expectedText.erase(0, 1);
+    double expected = 0;
+    auto [end, ec] = std::from_chars(expectedText.data(), expectedText.data() + expectedText.size(), expected);
+    const bool readable = ec == std::errc() && end == expectedText.data() + expectedText.size() && std::isfinite(expected);
+
+    std::string bytes = kPlan;
+    const std::string from = " 11\n5.0\n 21\n5.0";
+    std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), " 11\n" + value + "\n 21\n5.0");
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(bytes, "plan.dxf", &error);
+    ASSERT_EQ(db != nullptr, readable) << error;
+    if (!db) continue;
+    With<AcDbLine>(*db, 0x31, AcDb::kForRead, [&](AcDbLine* line) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(line->endPoint().x), std::bit_cast<std::uint64_t>(expected))
+          << line->endPoint().x << " against " << expected;
+    });
+  }
+}
+
+// Texts that take turns between styles, one of them missing from the table, each keep
+// their own.
+TEST(DrawingFile, TextsKeepTheirOwnStylesInAnyOrder) {
+  const std::string text = "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
+                           " 30\n0.0\n 40\n2.5\n  1\npaper\n100\nAcDbText\n";
+  const char* styles[] = {"NOTES", "SKETCH", "NOTES", "NOTES", "SKETCH", "Notes"};
+  std::string extra;
+  for (std::size_t k = 0; k < std::size(styles); ++k) {
+    char handle[8];
+    std::snprintf(handle, sizeof handle, "%zX", 0x40 + k);
+    std::string one = text;
+    const std::string oldHandle = "  5\n37\n";
+    one.replace(one.find(oldHandle), oldHandle.size(), std::string("  5\n") + handle + "\n");
+    one.insert(one.find("100\nAcDbText\n", one.find("  1\n")), std::string("  7\n") + styles[k] + "\n");
+    extra += one;
+  }
+  std::string bytes = kPlan;
+  bytes.insert(bytes.find("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"), extra);
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(bytes, "plan.dxf", &error);
+  ASSERT_TRUE(db) << error;
+  for (std::size_t k = 0; k < std::size(styles); ++k) {
+    SCOPED_TRACE(styles[k]);
+    With<AcDbText>(*db, 0x40 + k, AcDb::kForRead, [&](AcDbText* text) {
+      AcDbTextStyleTableRecord* style = nullptr;
+      ASSERT_EQ(acdbOpenObject(style, text->textStyle(), AcDb::kForRead), Acad::eOk);
+      std::wstring name = style->name();
+      style->close();
+      std::string wanted = styles[k];
+      std::wstring upper = name;
+      for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+      std::wstring wantedUpper(wanted.begin(), wanted.end());
+      for (wchar_t& c : wantedUpper) c = static_cast<wchar_t>(std::towupper(c));
+      EXPECT_EQ(upper, wantedUpper);
+    });
+  }
 }
 
 // The lines of b that differ from a, when both have the same number of lines.
