@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 
@@ -149,7 +150,7 @@ Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) 
 }
 
 Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& normal) {
-    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
     m_normal = normal.normal();
     return Acad::eOk;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
 
 CAD_DB_DEFINE_CLASS(AcDbLine, AcDbCurve, L"LINE")
@@ -30,14 +31,9 @@ Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
 }
 
 Acad::ErrorStatus AcDbLine::setNormal(const AcGeVector3d& normal) {
-    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
-    const AcGeVector3d unit = normal.normal();
-    if (unit == AcGeVector3d::kZAxis) {
-        m_normal.reset();
-    } else {
-        m_normal = std::make_unique<AcGeVector3d>(unit);
-    }
+    cad::db::StoreNormal(m_normal, normal);
     return Acad::eOk;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
 
 namespace {
@@ -196,7 +197,7 @@ Acad::ErrorStatus AcDbPolyline::setElevation(double elevation) {
 }
 
 Acad::ErrorStatus AcDbPolyline::setNormal(const AcGeVector3d& normal) {
-    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
     m_normal = normal.normal();
     return Acad::eOk;

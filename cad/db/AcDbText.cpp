@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbSymbolTable.h"
@@ -142,14 +143,9 @@ Acad::ErrorStatus AcDbText::setThickness(double thickness) {
 }
 
 Acad::ErrorStatus AcDbText::setNormal(const AcGeVector3d& normal) {
-    if (normal.isZeroLength() || !std::isfinite(normal.length())) return Acad::eInvalidInput;
+    if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
     CAD_DB_CHECK_WRITE();
-    const AcGeVector3d unit = normal.normal();
-    if (unit == AcGeVector3d::kZAxis) {
-        m_normal.reset();
-    } else {
-        m_normal = std::make_unique<AcGeVector3d>(unit);
-    }
+    cad::db::StoreNormal(m_normal, normal);
     return Acad::eOk;
 }
 
