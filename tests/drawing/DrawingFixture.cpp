@@ -43,12 +43,14 @@ std::string DrawingFixture::Run(const std::function<void()>& body, const std::st
   const std::string transcript = m_out.str();
   EXPECT_EQ(transcript.find(" open for "), std::string::npos) << transcript;
   EXPECT_EQ(m_err.str().find(" open for "), std::string::npos) << m_err.str();
+  EXPECT_EQ(Db()->openObjectCount(), 0u) << "an object was left open";
   return transcript;
 }
 
-AcDbObjectId DrawingFixture::Append(AcDbEntity* entity) {
+AcDbObjectId DrawingFixture::Append(AcDbEntity* entity, bool paper) {
   AcDbBlockTableRecord* space = nullptr;
-  EXPECT_EQ(acdbOpenObject(space, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  EXPECT_EQ(acdbOpenObject(space, paper ? Db()->paperSpaceId() : Db()->modelSpaceId(), AcDb::kForWrite),
+            Acad::eOk);
   AcDbObjectId id;
   EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
   entity->close();
@@ -114,22 +116,29 @@ AcDbObjectId DrawingFixture::AddOpaque(const wchar_t* typeName, const AcDbExtent
 void DrawingFixture::Erase(AcDbObjectId id) {
   AcDbEntity* entity = nullptr;
   ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForWrite), Acad::eOk);
-  ASSERT_EQ(entity->erase(), Acad::eOk);
+  EXPECT_EQ(entity->erase(), Acad::eOk);
   entity->close();
 }
 
-void DrawingFixture::PutOnLockedLayer(AcDbObjectId id) {
+AcDbObjectId DrawingFixture::AddLayer(const wchar_t* name) {
   AcDbLayerTable* table = nullptr;
-  ASSERT_EQ(Db()->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
+  EXPECT_EQ(Db()->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
+  if (table == nullptr) return AcDbObjectId::kNull;
   auto* layer = new AcDbLayerTableRecord;
-  layer->setName((L"LOCKED" + std::to_wstring(++m_names)).c_str());
-  AcDbObjectId layerId;
-  ASSERT_EQ(table->add(layerId, layer), Acad::eOk);
+  layer->setName(name);
+  AcDbObjectId id;
+  EXPECT_EQ(table->add(id, layer), Acad::eOk);
   layer->close();
   table->close();
+  return id;
+}
+
+void DrawingFixture::PutOnLockedLayer(AcDbObjectId id) {
+  const AcDbObjectId layerId = AddLayer((L"LOCKED" + std::to_wstring(++m_names)).c_str());
+  ASSERT_FALSE(layerId.isNull());
   AcDbEntity* entity = nullptr;
   ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForWrite), Acad::eOk);
-  entity->setLayer(layerId);
+  EXPECT_EQ(entity->setLayer(layerId), Acad::eOk);
   entity->close();
   AcDbLayerTableRecord* record = nullptr;
   ASSERT_EQ(acdbOpenObject(record, layerId, AcDb::kForWrite), Acad::eOk);

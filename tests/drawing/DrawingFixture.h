@@ -1,7 +1,7 @@
-// The real host in the test process for the drawing routines: a document manager with a
-// new drawing (the working database), the console fed with test input lines, and a host
-// command that runs a piece of test code, so that the host's check for objects left open
-// runs after every operation as it does after every command.
+// The real host in the test process for the drawing routines and the calculation built on
+// them: a document manager with a new drawing (the working database), the console fed with
+// test input lines, and a host command that runs a piece of test code, so that the host's
+// check for objects left open runs after every operation as it does after every command.
 #pragma once
 
 #include <functional>
@@ -19,13 +19,14 @@ class DrawingFixture : public testing::Test {
   ~DrawingFixture() override;
 
   // Runs `body` inside a host command with `input` as the console's lines; fails the test
-  // when the host reports an object left open. Returns the transcript of the run (UTF-8).
+  // when the host reports an object left open, one is still open afterwards or the command
+  // does not end normally. Returns the transcript of the run (UTF-8).
   std::string Run(const std::function<void()>& body, const std::string& input = "");
 
   AcDbDatabase* Db() const { return m_documents.Current()->database(); }
 
-  // Appends to model space and closes the entity.
-  AcDbObjectId Append(AcDbEntity* entity);
+  // Appends to model space (or paper space) and closes the entity.
+  AcDbObjectId Append(AcDbEntity* entity, bool paper = false);
   AcDbObjectId AddText(const AcGePoint3d& position, const wchar_t* text);
   // A text of that justification, placed by `alignment` (and by `position` for the
   // aligned and fit modes and for left on the baseline).
@@ -42,6 +43,8 @@ class DrawingFixture : public testing::Test {
   void Erase(AcDbObjectId id);
   // Moves the entity to a new layer, locked.
   void PutOnLockedLayer(AcDbObjectId id);
+  // A new layer of that name, unlocked.
+  AcDbObjectId AddLayer(const wchar_t* name);
 
   cad::docs::DocumentManager m_documents;
 
