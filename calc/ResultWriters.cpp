@@ -1,7 +1,8 @@
 #include "calc/ResultWriters.h"
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "calc/Placement.h"
@@ -22,6 +23,30 @@ constexpr int kOutputAuto = 2;
 void WriteText(CDText& target, const std::string& text) {
   target.m_text = text;
   target.WriteBack();
+}
+
+// (slot address, row) pairs by ascending address: least significant digit first, passes in
+// which every address has the same digit skipped (heap addresses share their high bits).
+void SortBySlot(std::vector<std::pair<std::uintptr_t, std::size_t>>& order) {
+  constexpr int kDigitBits = 11;
+  constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  if (order.size() < 2) return;
+  std::vector<std::pair<std::uintptr_t, std::size_t>> other(order.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const int shift = pass * kDigitBits;
+    std::array<std::size_t, kBuckets> count{};
+    for (const auto& entry : order) ++count[(entry.first >> shift) & (kBuckets - 1)];
+    if (count[(order.front().first >> shift) & (kBuckets - 1)] == order.size()) continue;
+    std::size_t next = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = next;
+      next += here;
+    }
+    for (const auto& entry : order) other[count[(entry.first >> shift) & (kBuckets - 1)]++] = entry;
+    order.swap(other);
+  }
 }
 
 }  // namespace
@@ -64,9 +89,9 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
       // Each text receives its own result whatever the order of the writes; going through
       // them in the order of their slots in the database rather than in row order spares
       // most of the cache misses of opening them.
-      std::vector<std::pair<const void*, std::size_t>> order(rows);
-      for (std::size_t k = 0; k < rows; ++k) order[k] = {sources[k].m_id.stub(), k};
-      std::sort(order.begin(), order.end());
+      std::vector<std::pair<std::uintptr_t, std::size_t>> order(rows);
+      for (std::size_t k = 0; k < rows; ++k) order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
+      SortBySlot(order);
       // In that order the texts' wrappers and results are visited at random; the ones a
       // few writes ahead are fetched while the current one is written.
       constexpr std::size_t kAhead = 8;
