@@ -71,11 +71,11 @@ TEST(TextHelpers, ConversionsMatchTheCodePageCallsInEveryCodePage) {
   const std::wstring everyAsciiWide(everyAscii.begin(), everyAscii.end());
   const std::wstring wides[] = {
       L"", L"1034.50", everyAsciiWide, L"12\u00D8", L"\u00D812", L"x\u94A2y",
-      std::wstring(L"ab\0\u94A2", 4), std::wstring(L"\u94A2\0ab", 4), L"a\x7F\x80",
+      std::wstring(L"ab\0\u94A2", 4), std::wstring(L"\u94A2\0ab", 4), std::wstring(L"ab\0cd", 5), L"a\x7F\x80",
   };
   const std::string narrows[] = {
       "", "1034.50", everyAscii, "12\xD8", "\xB8\xD6" "12", "x\xB8\xD6y",
-      std::string("ab\0\xB8\xD6", 5), std::string("\xB8\xD6\0ab", 5), "a\x7F\x80",
+      std::string("ab\0\xB8\xD6", 5), std::string("\xB8\xD6\0ab", 5), std::string("ab\0cd", 5), "a\x7F\x80",
   };
   for (UINT codePage : {936u, 1252u, 932u, 65001u}) {
     ASSERT_TRUE(cad::win::SetAnsiCodePage(codePage)) << codePage;
