@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "tests/cad/app/ProgramRun.h"
+#include "tests/cad/app/RunChecks.h"
 
 namespace {
 
 using tallymere_test::Count;
+using tallymere_test::ErrorsAre;
 using tallymere_test::RunProgram;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
+using tallymere_test::Shown;
 
 struct OptionCase {
   std::vector<std::string> arguments;
@@ -42,7 +45,7 @@ TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
     const auto run = RunProgram(folder, test.arguments);
     std::string shown;
     for (const std::string& argument : test.arguments) shown += " " + argument;
-    SCOPED_TRACE("arguments:" + shown + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE("arguments:" + shown + "\n" + Shown(run));
     EXPECT_EQ(run.status, test.status);
     if (!test.errorText.empty()) {
       EXPECT_NE(run.errors.find(test.errorText), std::string::npos);
@@ -88,13 +91,9 @@ TEST(ProgramScripts, ExitStatusFollowsTheScriptRules) {
   for (const ScriptCase& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, test.script);
-    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(std::string(test.name) + "\n" + Shown(run));
     EXPECT_EQ(run.status, test.status);
-    if (test.errorText.empty()) {
-      EXPECT_EQ(run.errors, "");
-    } else {
-      EXPECT_NE(run.errors.find(test.errorText), std::string::npos);
-    }
+    EXPECT_TRUE(ErrorsAre(run, test.errorText));
     if (!test.absentText.empty()) {
       EXPECT_EQ(run.output.find(test.absentText), std::string::npos);
     }

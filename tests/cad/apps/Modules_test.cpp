@@ -10,13 +10,17 @@
 #include "cad/apps/ModuleLoader.h"
 #include "cad/commands/CommandStack.h"
 #include "tests/cad/app/ProgramRun.h"
+#include "tests/cad/app/RunChecks.h"
 
 namespace {
 
 using tallymere_test::BinFolder;
 using tallymere_test::Count;
+using tallymere_test::ErrorsAre;
+using tallymere_test::InOrder;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
+using tallymere_test::Shown;
 
 std::string ModulePath(const std::string& variant) { return (BinFolder() / (variant + ".arx")).string(); }
 
@@ -31,7 +35,7 @@ TEST(Modules, LoadRunUnload) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "GOOD_HELLO\nARX\n?\n" + Unload("test_good") +
                                          "ARX\n?\nGOOD_HELLO\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 1);  // the last line names a command that is gone
   EXPECT_NE(run.errors.find("script.scr:12: Unknown command \"GOOD_HELLO\""), std::string::npos);
   EXPECT_EQ(Count(run.output, "GOOD initialised\n"), 1);
@@ -39,14 +43,7 @@ TEST(Modules, LoadRunUnload) {
   EXPECT_EQ(Count(run.output, "GOOD hello\n"), 1);
   EXPECT_NE(At(run.output, "  test_good.arx  " + ModulePath("test_good")), std::string::npos);
   // Unloading sends the message, then closes the library, which destroys its statics.
-  const std::size_t unloading = At(run.output, "GOOD unloading\n");
-  const std::size_t destroyed = At(run.output, "GOOD statics destroyed\n");
-  const std::size_t listedEmpty = At(run.output, "No modules are loaded.");
-  ASSERT_NE(unloading, std::string::npos);
-  ASSERT_NE(destroyed, std::string::npos);
-  ASSERT_NE(listedEmpty, std::string::npos);
-  EXPECT_LT(unloading, destroyed);
-  EXPECT_LT(destroyed, listedEmpty);
+  EXPECT_TRUE(InOrder(run.output, {"GOOD unloading\n", "GOOD statics destroyed\n", "No modules are loaded."}));
   EXPECT_EQ(Count(run.output, "GOOD statics destroyed"), 1);
 }
 
@@ -54,7 +51,7 @@ TEST(Modules, UnloadTakesTheFileNameWithOrWithoutExtensionOrThePath) {
   for (const std::string& name : {std::string("test_good"), std::string("TEST_GOOD.ARX"), ModulePath("test_good")}) {
     ScratchFolder folder;
     const auto run = RunScript(folder, Load("test_good") + Unload(name));
-    SCOPED_TRACE(name + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(name + "\n" + Shown(run));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Count(run.output, "GOOD unloading"), 1);
   }
@@ -80,7 +77,7 @@ TEST(Modules, RefusedModulesLeaveNothingLoaded) {
     std::string script = "ARX\nLoad\n" + test.path + "\nARX\n?\n";
     if (!test.command.empty()) script += test.command + "\n";
     const auto run = RunScript(runFolder, script);
-    SCOPED_TRACE(test.path + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(test.path + "\n" + Shown(run));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(At(run.output, "Error: Cannot load"), std::string::npos);
     EXPECT_NE(At(run.output, test.message), std::string::npos);
@@ -94,7 +91,7 @@ TEST(Modules, RefusedModulesLeaveNothingLoaded) {
 TEST(Modules, ARefusingModuleIsClosedAgain) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_refuse"));
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(Count(run.output, "REFUSE initialised"), 1);
   EXPECT_NE(At(run.output, "\"test_refuse.arx\" left 12 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "REFUSE statics destroyed"), 1);
@@ -104,25 +101,16 @@ TEST(Modules, ARefusingModuleIsClosedAgain) {
 TEST(Modules, ALockedModuleStaysUntilTheProgramEnds) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_locked") + Unload("test_locked") + "LOCKED_HELLO\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 1);
-  const std::size_t refused = At(run.output, "Error: \"test_locked.arx\" is locked and cannot be unloaded.");
-  const std::size_t hello = At(run.output, "LOCKED hello\n");
-  const std::size_t unloading = At(run.output, "LOCKED unloading\n");
-  const std::size_t destroyed = At(run.output, "LOCKED statics destroyed\n");
-  ASSERT_NE(refused, std::string::npos);
-  ASSERT_NE(hello, std::string::npos);
-  ASSERT_NE(unloading, std::string::npos);
-  ASSERT_NE(destroyed, std::string::npos);
-  EXPECT_LT(refused, hello);
-  EXPECT_LT(hello, unloading);
-  EXPECT_LT(unloading, destroyed);
+  EXPECT_TRUE(InOrder(run.output, {"Error: \"test_locked.arx\" is locked and cannot be unloaded.", "LOCKED hello\n",
+                                   "LOCKED unloading\n", "LOCKED statics destroyed\n"}));
 }
 
 TEST(Modules, CommandsAModuleLeavesBehindAreRemovedWithIt) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_keeper") + Unload("test_keeper") + "KEEPER_HELLO\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_NE(At(run.output, "\"test_keeper.arx\" left 12 commands registered; removed."), std::string::npos);
   EXPECT_EQ(Count(run.output, "KEEPER statics destroyed"), 1);
   EXPECT_EQ(run.status, 1);
@@ -143,7 +131,7 @@ TEST(Modules, LoadErrorsAfterTheModuleIsIn) {
   for (const Case& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, test.script);
-    SCOPED_TRACE(test.script + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(test.script + "\n" + Shown(run));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(At(run.output, test.message), std::string::npos);
   }
@@ -152,7 +140,7 @@ TEST(Modules, LoadErrorsAfterTheModuleIsIn) {
 TEST(Modules, DrawingMessagesFollowTheDocuments) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n1\nCLOSE\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
   const char* expected[] = {
       "GOOD initialised\n",
@@ -177,16 +165,10 @@ TEST(Modules, DrawingMessagesFollowTheDocuments) {
 TEST(Modules, ObjectsLeftOpenAreReportedAfterTheCommand) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "GOOD_LEAK\nDOCS\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 1);
-  const std::size_t opened = At(run.output, "GOOD opened the current space\n");
-  const std::size_t reported = At(run.output, "Error: GOOD_LEAK left AcDbBlockTableRecord ");
-  const std::size_t next = At(run.output, "Command: DOCS");
-  ASSERT_NE(opened, std::string::npos);
-  ASSERT_NE(reported, std::string::npos);
-  ASSERT_NE(next, std::string::npos);
-  EXPECT_LT(opened, reported);
-  EXPECT_LT(reported, next);
+  EXPECT_TRUE(InOrder(run.output, {"GOOD opened the current space\n", "Error: GOOD_LEAK left AcDbBlockTableRecord ",
+                                   "Command: DOCS"}));
   EXPECT_NE(At(run.output, " open for read.\n"), std::string::npos);
   // Reported once: the next command did not open it.
   EXPECT_EQ(Count(run.output, "left AcDbBlockTableRecord"), 1);
@@ -195,7 +177,7 @@ TEST(Modules, ObjectsLeftOpenAreReportedAfterTheCommand) {
 TEST(Modules, TransparentModuleCommandRunsInsideAPrompt) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n'GOOD_HELLO\n1\nDOCS\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
   const std::size_t hello = At(run.output, "GOOD hello\n");
   ASSERT_NE(hello, std::string::npos);
@@ -207,13 +189,9 @@ TEST(Modules, TransparentModuleCommandRunsInsideAPrompt) {
 TEST(Modules, ACommandRunsAnotherThroughAcedCommand) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "GOOD_DOCS\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
-  const std::size_t listed = At(run.output, "Open drawings");
-  const std::size_t answered = At(run.output, "GOOD acedCommand answered 5100\n");
-  ASSERT_NE(listed, std::string::npos);
-  ASSERT_NE(answered, std::string::npos);
-  EXPECT_LT(listed, answered);
+  EXPECT_TRUE(InOrder(run.output, {"Open drawings", "GOOD acedCommand answered 5100\n"}));
 }
 
 TEST(Modules, CommandsThatCannotOrMustNotRunEndCleanly) {
@@ -241,14 +219,10 @@ TEST(Modules, CommandsThatCannotOrMustNotRunEndCleanly) {
   for (const Case& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, Load("test_good") + test.lines);
-    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(std::string(test.name) + "\n" + Shown(run));
     EXPECT_EQ(run.status, test.status);
     EXPECT_NE(At(run.output, test.output), std::string::npos);
-    if (test.errors.empty()) {
-      EXPECT_EQ(run.errors, "");
-    } else {
-      EXPECT_NE(run.errors.find(test.errors), std::string::npos);
-    }
+    EXPECT_TRUE(ErrorsAre(run, test.errors));
     EXPECT_EQ(Count(run.output, "GOOD statics destroyed"), 1);
   }
 }
@@ -294,21 +268,17 @@ TEST(Modules, AcedCommandAnswersTheCommandsPromptsFirst) {
   for (const Case& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, Load("test_good") + "NEW\nGOOD_FEED\n" + test.call + "\n" + test.after);
-    SCOPED_TRACE(std::string(test.call) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(std::string(test.call) + "\n" + Shown(run));
     EXPECT_EQ(run.status, test.status);
     EXPECT_NE(At(run.output, test.output), std::string::npos);
-    if (test.errors.empty()) {
-      EXPECT_EQ(run.errors, "");
-    } else {
-      EXPECT_NE(run.errors.find(test.errors), std::string::npos);
-    }
+    EXPECT_TRUE(ErrorsAre(run, test.errors));
   }
 }
 
 TEST(Modules, AnsweredTextIsTheTextMade) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "GOOD_FEED\ntext\nLIST\nALL\n\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(At(run.output, "  Text: \"fed\"\n"), std::string::npos);
   EXPECT_NE(At(run.output, "  Position: X=1.0000  Y=2.0000  Z=0.0000\n"), std::string::npos);
@@ -331,7 +301,7 @@ TEST(Modules, TransparentCommandsRefusedAtAPromptSayWhy) {
   for (const Case& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n" + test.typed + "\n1\n");
-    SCOPED_TRACE(std::string(test.typed) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(std::string(test.typed) + "\n" + Shown(run));
     EXPECT_EQ(run.status, 1);
     // The one error: the script's path, then that line.
     EXPECT_TRUE(run.errors.ends_with("/" + test.error + "\n"));
@@ -343,7 +313,7 @@ TEST(Modules, TransparentCommandsRefusedAtAPromptSayWhy) {
 TEST(Modules, ATransparentCommandsOwnPromptsWorkInsideAnother) {
   ScratchFolder folder;
   const auto run = RunScript(folder, Load("test_good") + "NEW\nSWITCH\n'GOOD_ASK\n42\n1\n");
-  SCOPED_TRACE("stdout: " + run.output + "\nstderr: " + run.errors);
+  SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(At(run.output, "<2>: 'GOOD_ASK\nGOOD number: 42\nGOOD got 42\nDrawing number to make current (1-2) <2>: 1\n"),
             std::string::npos);
@@ -368,7 +338,7 @@ TEST(Modules, HostLinesNeverRunOnAfterAModulesOutput) {
   for (const Case& test : cases) {
     ScratchFolder folder;
     const auto run = RunScript(folder, Load("test_good") + test.lines);
-    SCOPED_TRACE(std::string(test.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(std::string(test.name) + "\n" + Shown(run));
     const std::size_t found = At(run.output, test.output);
     ASSERT_NE(found, std::string::npos);
     if (test.atEnd) {
@@ -402,7 +372,7 @@ TEST(Modules, ApplicationInfoComesFromTheRegistryFile) {
       arguments.push_back(folder.Write("apps.ini", test.registry).string());
     }
     const auto run = RunScript(folder, Load("test_good") + "GOOD_APPINFO\n", arguments);
-    SCOPED_TRACE(test.registry + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+    SCOPED_TRACE(test.registry + "\n" + Shown(run));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(At(run.output, test.expected), std::string::npos);
   }
