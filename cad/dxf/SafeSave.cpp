@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -64,9 +65,12 @@ class FileWriter {
 
  private:
   static constexpr std::size_t kCapacity = 1 << 20;
+  // Written data is handed to the disk in steps of this size while the rest is still
+  // being written, so that the final flush waits for little more than the last step.
+  static constexpr std::size_t kWritebackStep = 4 << 20;
   bool WriteAll(std::string_view data) {
     while (!data.empty()) {
-      ssize_t written = write(m_fd, data.data(), data.size());
+      ssize_t written = write(m_fd, data.data(), std::min(data.size(), kWritebackStep));
       if (written < 0) {
         if (errno == EINTR) continue;
         m_errno = errno;
@@ -74,10 +78,19 @@ class FileWriter {
         return false;
       }
       data.remove_prefix(static_cast<std::size_t>(written));
+      m_written += static_cast<std::size_t>(written);
+      if (m_written - m_handedOff >= kWritebackStep) {
+        // Advice only: fsync still decides whether the file reached the disk.
+        sync_file_range(m_fd, static_cast<off_t>(m_handedOff), static_cast<off_t>(m_written - m_handedOff),
+                        SYNC_FILE_RANGE_WRITE);
+        m_handedOff = m_written;
+      }
     }
     return true;
   }
   int m_fd;
+  std::size_t m_written = 0;
+  std::size_t m_handedOff = 0;
   std::string m_buffer;
   bool m_failed = false;
   int m_errno = 0;

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace cad::dxf {
 namespace {
@@ -101,6 +104,32 @@ TEST_F(SafeSave, NewFileGetsNoBackup) {
   std::string error;
   ASSERT_TRUE(SaveFileSafely(file.string(), Producing("x"), &error)) << error;
   EXPECT_EQ(Listing(), (std::vector<std::string>{"fresh.dxf"}));
+}
+
+// Pieces of every size, small ones gathered and large ones written in steps, arrive
+// whole and in order.
+TEST_F(SafeSave, PiecesOfAnySizeArriveInOrder) {
+  std::vector<std::string> pieces;
+  for (std::size_t size : {std::size_t{1}, std::size_t{5000}, std::size_t{9} << 20, std::size_t{3}, (std::size_t{1} << 20) + 7,
+                           (std::size_t{4} << 20) - 1, std::size_t{0}, std::size_t{12345}}) {
+    std::string piece(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) piece[k] = static_cast<char>('a' + (k * 7 + pieces.size()) % 26);
+    pieces.push_back(piece);
+  }
+  std::string expected;
+  for (const std::string& piece : pieces) expected += piece;
+  fs::path file = m_dir / "large.dxf";
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(file.string(), [&](const ByteSink& sink) {
+    for (const std::string& piece : pieces) {
+      if (!sink(piece)) return false;
+    }
+    return true;
+  }, &error)) << error;
+  const std::string written = ReadAll(file);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "first difference at byte "
+                                   << std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin();
 }
 
 TEST_F(SafeSave, ReplacesTheTargetOfASymbolicLink) {
