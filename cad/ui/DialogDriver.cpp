@@ -29,6 +29,22 @@ ControlKind KindOf(const Window& w) {
   }
 }
 
+// What a refusal calls a control of the class an action needs.
+struct NeededClass {
+  WindowClass windowClass;
+  const wchar_t* name;
+};
+constexpr NeededClass kNeededClasses[] = {
+    {WindowClass::kEdit, L"an edit box"},
+    {WindowClass::kComboBox, L"a list"},
+};
+
+const wchar_t* NeededName(WindowClass windowClass) {
+  for (const NeededClass& needed : kNeededClasses)
+    if (needed.windowClass == windowClass) return needed.name;
+  return L"of the needed kind";
+}
+
 bool IsPushButton(const Window& w) {
   ControlKind kind = KindOf(w);
   return kind == ControlKind::kPushButton || kind == ControlKind::kDefPushButton;
@@ -65,12 +81,19 @@ Window* DialogDriver::Reach(int id, ActionStatus* refusal) const {
   return nullptr;
 }
 
+Window* DialogDriver::ReachAs(int id, WindowClass windowClass, ActionStatus* refusal) const {
+  Window* w = Reach(id, refusal);
+  if (w && w->windowClass != windowClass) {
+    *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is not " + NeededName(windowClass));
+    return nullptr;
+  }
+  return w;
+}
+
 ActionStatus DialogDriver::Type(int editId, const std::wstring& text) {
   ActionStatus status;
-  Window* edit = Reach(editId, &status);
+  Window* edit = ReachAs(editId, WindowClass::kEdit, &status);
   if (!edit) return status;
-  if (edit->windowClass != WindowClass::kEdit)
-    return ActionStatus::Refused(L"control " + Id(editId) + L" is not an edit box");
   if (GetFocus() != edit->handle) SetFocus(edit->handle);
   for (std::size_t i = 0; i < text.size(); ++i) {
     // Each keystroke may run the dialog's actions, which can hide or end it.
@@ -83,10 +106,8 @@ ActionStatus DialogDriver::Type(int editId, const std::wstring& text) {
 
 ActionStatus DialogDriver::Paste(int editId, const std::wstring& text) {
   ActionStatus status;
-  Window* edit = Reach(editId, &status);
+  Window* edit = ReachAs(editId, WindowClass::kEdit, &status);
   if (!edit) return status;
-  if (edit->windowClass != WindowClass::kEdit)
-    return ActionStatus::Refused(L"control " + Id(editId) + L" is not an edit box");
   if (GetFocus() != edit->handle) SetFocus(edit->handle);
   edit->selStart = 0;
   edit->selEnd = static_cast<int>(edit->text.size());
@@ -117,10 +138,8 @@ ActionStatus DialogDriver::Click(int id) {
 
 ActionStatus DialogDriver::Choose(int comboId, int index) {
   ActionStatus status;
-  Window* combo = Reach(comboId, &status);
+  Window* combo = ReachAs(comboId, WindowClass::kComboBox, &status);
   if (!combo) return status;
-  if (combo->windowClass != WindowClass::kComboBox)
-    return ActionStatus::Refused(L"control " + Id(comboId) + L" is not a list");
   int count = static_cast<int>(combo->items.size());
   if (index < 0 || index >= count)
     return ActionStatus::Refused(L"list " + Id(comboId) + L" has no item " + Id(index) + L" (it has " +
@@ -133,10 +152,8 @@ ActionStatus DialogDriver::Choose(int comboId, int index) {
 
 ActionStatus DialogDriver::ChooseText(int comboId, const std::wstring& item) {
   ActionStatus status;
-  Window* combo = Reach(comboId, &status);
+  Window* combo = ReachAs(comboId, WindowClass::kComboBox, &status);
   if (!combo) return status;
-  if (combo->windowClass != WindowClass::kComboBox)
-    return ActionStatus::Refused(L"control " + Id(comboId) + L" is not a list");
   auto it = std::find(combo->items.begin(), combo->items.end(), item);
   if (it == combo->items.end()) {
     std::wstring items;

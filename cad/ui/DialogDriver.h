@@ -86,6 +86,8 @@ class DialogDriver {
  private:
   // The control, when a user can reach it; else NULL and *refusal says why.
   Window* Reach(int id, ActionStatus* refusal) const;
+  // Reach, and the control must be of that class (an edit box or a list).
+  Window* ReachAs(int id, WindowClass windowClass, ActionStatus* refusal) const;
   ActionStatus Shown() const;
 
   HWND m_dialog;

@@ -405,6 +405,36 @@ TEST_F(DialogTest, SortedListAndSelectionBounds) {
   }});
 }
 
+TEST_F(DialogTest, ActionsOnTheWrongKindOfControlAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<cad::ui::ActionStatus(DialogDriver&)> action;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"typing into a list", [](DialogDriver& d) { return d.Type(140, L"7"); }, L"control 140 is not an edit box"},
+      {"pasting into a list", [](DialogDriver& d) { return d.Paste(140, L"7"); }, L"control 140 is not an edit box"},
+      {"choosing in an edit box", [](DialogDriver& d) { return d.Choose(101, 0); }, L"control 101 is not a list"},
+      {"choosing text in an edit box", [](DialogDriver& d) { return d.ChooseText(101, L"2"); },
+       L"control 101 is not a list"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    CTestDialog dialog;
+    Run(dialog, {[&](DialogDriver& d) {
+      const ControlState edit = d.State(101);
+      const ControlState list = d.State(140);
+      const cad::ui::ActionStatus status = test.action(d);
+      EXPECT_FALSE(status);
+      EXPECT_EQ(status.message, test.message);
+      EXPECT_EQ(d.State(101).text, edit.text);
+      EXPECT_EQ(d.State(140).curSel, list.curSel);
+      d.Escape();
+    }});
+    EXPECT_EQ(WithoutKeepFocus(dialog.m_calls), std::vector<std::string>{});
+  }
+}
+
 TEST_F(DialogTest, MovingAndResizing) {
   CTestDialog dialog;
   Run(dialog, {[&](DialogDriver& d) {
