@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -152,7 +153,18 @@ std::vector<AcDbObjectId> SelectObjects() {
     return ids;
 }
 
-void ReportLocked(int locked) {
+// Selects objects and hands each, open for write, to `change` (which leaves closing it to
+// this call). Those on locked layers are left alone and counted in one line at the end.
+void ChangeSelected(const std::function<void(AcDbEntity&)>& change) {
+    int locked = 0;
+    for (const AcDbObjectId id : SelectObjects()) {
+        AcDbEntity* entity = nullptr;
+        const Acad::ErrorStatus es = acdbOpenAcDbEntity(entity, id, AcDb::kForWrite);
+        if (es == Acad::eOnLockedLayer) ++locked;
+        if (es != Acad::eOk) continue;
+        change(*entity);
+        entity->close();
+    }
     if (locked == 0) return;
     PrintLine(std::to_wstring(locked) + (locked == 1 ? L" was on a locked layer." : L" were on a locked layer."));
 }
@@ -442,16 +454,7 @@ void RunBlock() {
     ads_point base;
     if (acedGetPoint(nullptr, L"Specify insertion base point: ", base) != RTNORM) return;
     std::vector<AcDbObjectId> moving;
-    int locked = 0;
-    for (const AcDbObjectId id : SelectObjects()) {
-        AcDbEntity* entity = nullptr;
-        const Acad::ErrorStatus es = acdbOpenAcDbEntity(entity, id, AcDb::kForWrite);
-        if (es == Acad::eOnLockedLayer) ++locked;
-        if (es != Acad::eOk) continue;
-        entity->close();
-        moving.push_back(id);
-    }
-    ReportLocked(locked);
+    ChangeSelected([&moving](AcDbEntity& entity) { moving.push_back(entity.objectId()); });
     if (moving.empty()) {
         PrintLine(L"No objects selected; block \"" + name + L"\" is not made.");
         return;
@@ -517,16 +520,7 @@ void RunInsert() {
 
 void RunErase() {
     if (Drawing() == nullptr) return;
-    int locked = 0;
-    for (const AcDbObjectId id : SelectObjects()) {
-        AcDbEntity* entity = nullptr;
-        const Acad::ErrorStatus es = acdbOpenAcDbEntity(entity, id, AcDb::kForWrite);
-        if (es == Acad::eOnLockedLayer) ++locked;
-        if (es != Acad::eOk) continue;
-        entity->erase();
-        entity->close();
-    }
-    ReportLocked(locked);
+    ChangeSelected([](AcDbEntity& entity) { entity.erase(); });
 }
 
 // ---- -LAYER

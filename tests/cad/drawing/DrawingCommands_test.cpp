@@ -100,6 +100,11 @@ const MadeCase kMadeCases[] = {
      {"Block \"B\" made of 1 object.", "INSERT  Handle:", "Block: \"B\"  Position: X=10.0000  Y=10.0000",
       "X scale: 2.0000  Y scale: 2.0000  Z scale: 2.0000  Rotation: 90"},
      {"LINE  Handle:"}},
+    {"a block leaves out what lies on a locked layer",
+     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nS\n0\nLO\nL1\n\nLINE\n0,5\n1,5\n\n-BLOCK\nB\n0,0\nALL\n\n"
+     "LIST\nALL\n\n",
+     {"1 was on a locked layer.", "Block \"B\" made of 1 object.", "LINE  Handle:", "Layer: \"L1\""},
+     {"Layer: \"0\""}},
     {"coordinates of seventy digits are listed in full",
      "TEXT\n" + std::string(70, '4') + ",0\n\n\nfar\n\nLIST\nALL\n\n",
      {"Position: X=" + std::string(70, '4').substr(0, 16)},
