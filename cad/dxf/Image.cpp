@@ -243,7 +243,11 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   std::size_t typeGroups = 0;  // "0" groups: no more objects than these
   while (pos < size) {
     const std::size_t line = 1 + 2 * image.m_groups.size();
-    std::size_t codeEnd = lineEnd(pos);
+    // Most code lines are three columns wide: taking those without a scan spares a line
+    // end guessed wrong per group.
+    const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' && data[pos + 1] != '\n' &&
+                              data[pos + 2] != '\n';
+    std::size_t codeEnd = threeColumns ? pos + 3 : lineEnd(pos);
     if (codeEnd == size) {
       return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -172,6 +173,39 @@ TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(image->Objects().size(), 2u);
     EXPECT_EQ(WriteImageToString(*image), c.bytes);
+  }
+}
+
+// Code lines of any width, beside values of a few bytes, give the groups they spell.
+TEST(Image, CodeLinesOfEveryWidthReadAsTheirGroups) {
+  const std::pair<int, std::string> groups[] = {
+      {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "A"}, {8, ""}, {62, "7"}, {10, "1"}, {1001, "AB"},
+      {1000, "ABC"},  {0, "ENDSEC"},   {0, "EOF"},
+  };
+  const struct {
+    const char* format;
+    const char* lineEnd;
+  } spellings[] = {
+      {"%d", "\n"}, {"%3d", "\n"}, {"%-3d", "\n"}, {"%4d", "\n"}, {"%03d", "\n"}, {"%6d", "\n"},
+      {"%d", "\r\n"}, {"%3d", "\r\n"}, {"%-2d", "\r\n"},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(std::string(spelling.format) + (std::string(spelling.lineEnd) == "\n" ? " LF" : " CRLF"));
+    std::string bytes;
+    for (const auto& [code, value] : groups) {
+      char text[16];
+      std::snprintf(text, sizeof text, spelling.format, code);
+      bytes += text + std::string(spelling.lineEnd) + value + spelling.lineEnd;
+    }
+    std::string error;
+    std::optional<Image> image = Image::Parse(bytes, "small.dxf", &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Groups().size(), std::size(groups));
+    for (std::size_t i = 0; i < std::size(groups); ++i) {
+      EXPECT_EQ(image->Groups()[i].code, groups[i].first) << "group " << i;
+      EXPECT_EQ(image->Value(i), groups[i].second) << "group " << i;
+    }
+    EXPECT_EQ(WriteImageToString(*image), bytes);
   }
 }
 
