@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cad/ui/DialogTemplate.h"
+
 namespace cad::ui {
 namespace {
 
@@ -15,16 +17,7 @@ ControlKind KindOf(const Window& w) {
   switch (w.windowClass) {
     case WindowClass::kEdit: return ControlKind::kEdit;
     case WindowClass::kComboBox: return ControlKind::kComboBox;
-    case WindowClass::kButton:
-      switch (w.style & BS_TYPEMASK) {
-        case BS_DEFPUSHBUTTON: return ControlKind::kDefPushButton;
-        case BS_GROUPBOX: return ControlKind::kGroupBox;
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON: return ControlKind::kRadioButton;
-        case BS_CHECKBOX:
-        case BS_AUTOCHECKBOX: return ControlKind::kCheckBox;
-        default: return ControlKind::kPushButton;
-      }
+    case WindowClass::kButton: return ButtonKind(w.style);
     default: return ControlKind::kStatic;
   }
 }

@@ -9,20 +9,22 @@
 
 namespace cad::ui {
 
+ControlKind ButtonKind(DWORD style) {
+  switch (style & BS_TYPEMASK) {
+    case BS_DEFPUSHBUTTON: return ControlKind::kDefPushButton;
+    case BS_GROUPBOX: return ControlKind::kGroupBox;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return ControlKind::kRadioButton;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX: return ControlKind::kCheckBox;
+    default: return ControlKind::kPushButton;
+  }
+}
+
 ControlKind ControlTemplate::Kind() const {
   if (className == L"Edit") return ControlKind::kEdit;
   if (className == L"ComboBox") return ControlKind::kComboBox;
-  if (className == L"Button") {
-    switch (style & BS_TYPEMASK) {
-      case BS_DEFPUSHBUTTON: return ControlKind::kDefPushButton;
-      case BS_GROUPBOX: return ControlKind::kGroupBox;
-      case BS_RADIOBUTTON:
-      case BS_AUTORADIOBUTTON: return ControlKind::kRadioButton;
-      case BS_CHECKBOX:
-      case BS_AUTOCHECKBOX: return ControlKind::kCheckBox;
-      default: return ControlKind::kPushButton;
-    }
-  }
+  if (className == L"Button") return ButtonKind(style);
   return ControlKind::kStatic;
 }
 

@@ -14,6 +14,9 @@ namespace cad::ui {
 enum class ControlKind { kEdit, kPushButton, kDefPushButton, kGroupBox, kRadioButton,
                          kCheckBox, kComboBox, kStatic };
 
+// The kind of a "Button" control of that style (its BS_ type).
+ControlKind ButtonKind(DWORD style);
+
 struct ControlTemplate {
   int id = 0;                   // -1 for a control without an id
   std::wstring className;       // "Edit", "Button", "ComboBox" or "Static"
