@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tests/cad/app/ProgramRun.h"
+#include "tests/cad/app/RunChecks.h"
 
 namespace {
 
 using tallymere_test::Count;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
+using tallymere_test::Shown;
 
 struct MadeCase {
     const char* name;
@@ -119,7 +121,7 @@ TEST(DrawingCommands, WhatTheyMakeIsWhatLISTShows) {
     for (const MadeCase& c : kMadeCases) {
         ScratchFolder folder;
         const auto run = RunScript(folder, c.script);
-        SCOPED_TRACE(std::string(c.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+        SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "");
         for (const std::string& text : c.present) EXPECT_NE(run.output.find(text), std::string::npos) << text;
@@ -173,7 +175,7 @@ TEST(DrawingCommands, BadAnswersEndTheScriptWithAClearMessage) {
     for (const RefusedCase& c : kRefusedCases) {
         ScratchFolder folder;
         const auto run = RunScript(folder, c.script + "LIST\nALL\n\n");
-        SCOPED_TRACE(std::string(c.name) + "\nstdout: " + run.output + "\nstderr: " + run.errors);
+        SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.errors.find(c.error), std::string::npos);
         EXPECT_EQ(run.output.find("Command: LIST"), std::string::npos) << "the run goes no further";
