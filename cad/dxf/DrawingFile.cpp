@@ -347,6 +347,10 @@ struct Point {
   bool seen = false;
 };
 
+// Whether code can be a coordinate of a point that ReadPoint reads (bases 10 to 19 and
+// 210): most groups are not, and are passed over without a call per point.
+bool MayBeCoordinate(int code) { return (code >= 10 && code <= 39) || (code >= 210 && code <= 239); }
+
 void ReadPoint(Point& p, int code, int base, std::size_t i, ValueReader& values) {
   if (code == base) p.x = values.Real(i), p.seen = true;
   else if (code == base + 10) p.y = values.Real(i), p.seen = true;
@@ -363,9 +367,11 @@ AcDbEntity* ReadModelled(std::string_view type, const Fields& fields, ValueReade
     normal.z = 1;
     for (std::size_t i : fields.Groups()) {
       int code = image.Groups()[i].code;
-      ReadPoint(position, code, 10, i, values);
-      ReadPoint(alignment, code, 11, i, values);
-      ReadPoint(normal, code, 210, i, values);
+      if (MayBeCoordinate(code)) {
+        ReadPoint(position, code, 10, i, values);
+        ReadPoint(alignment, code, 11, i, values);
+        ReadPoint(normal, code, 210, i, values);
+      }
       switch (code) {
         case 1: text->setTextString(values.Text(i).c_str()); break;
         case 7: {
@@ -415,9 +421,11 @@ AcDbEntity* ReadModelled(std::string_view type, const Fields& fields, ValueReade
     normal.z = 1;
     for (std::size_t i : fields.Groups()) {
       int code = image.Groups()[i].code;
-      ReadPoint(start, code, 10, i, values);
-      ReadPoint(end, code, 11, i, values);
-      ReadPoint(normal, code, 210, i, values);
+      if (MayBeCoordinate(code)) {
+        ReadPoint(start, code, 10, i, values);
+        ReadPoint(end, code, 11, i, values);
+        ReadPoint(normal, code, 210, i, values);
+      }
       if (code == 39) line->setThickness(values.Real(i));
     }
     line->setStartPoint(AcGePoint3d(start.x, start.y, start.z));
