@@ -169,6 +169,17 @@ void ChangeSelected(const std::function<void(AcDbEntity&)>& change) {
     PrintLine(std::to_wstring(locked) + (locked == 1 ? L" was on a locked layer." : L" were on a locked layer."));
 }
 
+// The name of the record, for the current style or layer in a header line; "" when id is
+// not a record of that class.
+template <class Record>
+std::wstring RecordName(AcDbObjectId id) {
+    Record* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
+    std::wstring name = rec->name();
+    rec->close();
+    return name;
+}
+
 AcDbObjectId FindRecord(AcDbObjectId tableId, const std::wstring& name) {
     AcDbSymbolTable* table = nullptr;
     if (acdbOpenObject(table, tableId, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
@@ -245,15 +256,6 @@ bool PlaceTextLine(AcDbDatabase* db, TextPlacement& place, const std::wstring& c
     return true;
 }
 
-// The style's name for the header line.
-std::wstring StyleName(AcDbObjectId style) {
-    AcDbTextStyleTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, style, AcDb::kForRead) != Acad::eOk) return L"";
-    std::wstring name = rec->name();
-    rec->close();
-    return name;
-}
-
 // Where the last TEXT left off, so that Enter at its first prompt goes on below it.
 struct LastText {
     const AcDbDatabase* db = nullptr;
@@ -275,7 +277,8 @@ void RunText() {
     AcDbDatabase* db = Drawing();
     if (db == nullptr) return;
     static double s_rotation = 0.0;
-    PrintLine(L"Current text style:  \"" + StyleName(db->textstyle()) + L"\"  Text height:  " + FormatLength(db->textsize()));
+    PrintLine(L"Current text style:  \"" + RecordName<AcDbTextStyleTableRecord>(db->textstyle()) +
+              L"\"  Text height:  " + FormatLength(db->textsize()));
 
     TextPlacement place{&kJustifications[0], {}, {}, db->textsize(), s_rotation};
     ads_point pt;
@@ -525,14 +528,6 @@ void RunErase() {
 
 // ---- -LAYER
 
-std::wstring LayerName(AcDbObjectId id) {
-    AcDbLayerTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
-    std::wstring name = rec->name();
-    rec->close();
-    return name;
-}
-
 // Asks for a list of existing layer names (or "*" for all) until every name is found.
 bool GetLayerList(AcDbDatabase* db, const wchar_t* prompt, std::vector<AcDbObjectId>& layers) {
     for (;;) {
@@ -618,7 +613,7 @@ void RunLayer() {
     AcDbDatabase* db = Drawing();
     if (db == nullptr) return;
     for (;;) {
-        PrintLine(L"Current layer:  \"" + LayerName(db->clayer()) + L"\"");
+        PrintLine(L"Current layer:  \"" + RecordName<AcDbLayerTableRecord>(db->clayer()) + L"\"");
         std::wstring option;
         if (GetKeyword(L"Enter an option [New/Set/LOck/Unlock]: ", L"New Set LOck Unlock", option) != RTNORM) return;
         if (option == L"New") {

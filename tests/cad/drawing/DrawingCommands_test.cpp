@@ -26,7 +26,8 @@ struct MadeCase {
 const MadeCase kMadeCases[] = {
     {"left text, the next line below",
      "TEXT\n10,20\n2.5\n0\n12.5\nabc\n\nLIST\nALL\n\n",
-     {"Text: \"12.5\"\n  Style: \"Standard\"  Justification: Left\n  Position: X=10.0000  Y=20.0000  Z=0.0000\n",
+     {"Current text style:  \"Standard\"  Text height:  2.5000\n",
+      "Text: \"12.5\"\n  Style: \"Standard\"  Justification: Left\n  Position: X=10.0000  Y=20.0000  Z=0.0000\n",
       "Text: \"abc\"", "Position: X=10.0000  Y=15.8333  Z=0.0000"},
      {"Alignment point"}},
     {"middle-center turned a quarter",
