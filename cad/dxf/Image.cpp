@@ -376,7 +376,8 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     ++i;
   }
 
-  std::sort(handles.begin(), handles.end());
+  // Files number their objects mostly in order; such a list needs no sorting.
+  if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
   if (auto repeated = std::adjacent_find(handles.begin(), handles.end()); repeated != handles.end()) {
     // Rare: only now are the objects searched for the two that share the handle.
     std::vector<std::size_t> lines;
