@@ -4,6 +4,7 @@
 
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
+#include "tests/cad/db/AppendEntity.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ std::string DrawingFixture::Run(const std::function<void()>& body, const std::st
 }
 
 AcDbObjectId DrawingFixture::Append(AcDbEntity* entity, bool paper) {
-  AcDbBlockTableRecord* space = nullptr;
-  EXPECT_EQ(acdbOpenObject(space, paper ? Db()->paperSpaceId() : Db()->modelSpaceId(), AcDb::kForWrite),
-            Acad::eOk);
-  AcDbObjectId id;
-  EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-  entity->close();
-  space->close();
-  return id;
+  return AppendEntity(paper ? Db()->paperSpaceId() : Db()->modelSpaceId(), entity);
 }
 
 AcDbObjectId DrawingFixture::AddText(const AcGePoint3d& position, const wchar_t* text) {

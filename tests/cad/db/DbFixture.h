@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cad/sdk/AcDb.h"
+#include "tests/cad/db/AppendEntity.h"
 
 class DbFixture : public ::testing::Test {
 protected:
@@ -21,13 +22,7 @@ protected:
 
     // Appends the entity to the block record (model space by default) and closes it.
     AcDbObjectId Add(AcDbEntity* entity, AcDbObjectId block = AcDbObjectId::kNull) {
-        AcDbBlockTableRecord* rec = nullptr;
-        EXPECT_EQ(acdbOpenObject(rec, block.isNull() ? m_db->modelSpaceId() : block, AcDb::kForWrite), Acad::eOk);
-        AcDbObjectId id;
-        EXPECT_EQ(rec->appendAcDbEntity(id, entity), Acad::eOk);
-        entity->close();
-        rec->close();
-        return id;
+        return AppendEntity(block.isNull() ? m_db->modelSpaceId() : block, entity);
     }
 
     AcDbObjectId AddLayer(const ACHAR* name, bool locked = false) {

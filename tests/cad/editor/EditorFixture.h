@@ -11,6 +11,7 @@
 #include "cad/editor/Console.h"
 #include "cad/editor/Prompts.h"
 #include "cad/sdk/AcDb.h"
+#include "tests/cad/db/AppendEntity.h"
 
 namespace cad::editor::test {
 
@@ -45,15 +46,7 @@ class TestDrawing {
 
   // Appends to model space (paper space when paper is true).
   AcDbObjectId Append(AcDbEntity* entity, bool paper = false) {
-    AcDbBlockTableRecord* space = nullptr;
-    EXPECT_EQ(
-        acdbOpenObject(space, paper ? m_db->paperSpaceId() : m_db->modelSpaceId(), AcDb::kForWrite),
-        Acad::eOk);
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-    entity->close();
-    space->close();
-    return id;
+    return AppendEntity(paper ? m_db->paperSpaceId() : m_db->modelSpaceId(), entity);
   }
   AcDbObjectId AddText(double x, double y, const wchar_t* text, double height = 1.0,
                        bool paper = false) {
