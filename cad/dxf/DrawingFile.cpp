@@ -216,6 +216,31 @@ class ValueReader {
 };
 
 // Looks up (and, for names the tables lack, adds) layers by their name in the file.
+// The record of that name in one of the database's symbol tables; when the table lacks
+// it, a record is made (and marked unmodified, as if read), so that entities naming it
+// keep the name. Null when the name is empty or nothing could be made.
+template <typename Table, typename TableRecord>
+AcDbObjectId FindOrAddRecord(AcDbDatabase& db, const std::wstring& name) {
+  AcDbObjectId id;
+  Table* table = nullptr;
+  if (db.getSymbolTable(table, AcDb::kForRead) == Acad::eOk) {
+    table->getAt(name.c_str(), id);
+    table->close();
+  }
+  if (id.isNull() && !name.empty() && db.getSymbolTable(table, AcDb::kForWrite) == Acad::eOk) {
+    auto* record = new TableRecord();
+    if (record->setName(name.c_str()) == Acad::eOk && table->add(id, record) == Acad::eOk) {
+      record->clearModified();
+      record->close();
+    } else {
+      delete record;
+      id = AcDbObjectId();
+    }
+    table->close();
+  }
+  return id;
+}
+
 class Names {
  public:
   explicit Names(AcDbDatabase& db) : m_db(db) {}
@@ -232,24 +257,7 @@ class Names {
   AcDbObjectId Find(std::string_view raw, const TextCodec& codec) {
     if (auto it = m_layers.find(std::string(raw)); it != m_layers.end()) return it->second;
     std::wstring name = codec.Decode(TrimBlanks(raw));
-    AcDbObjectId id;
-    AcDbLayerTable* table = nullptr;
-    if (m_db.getLayerTable(table, AcDb::kForRead) == Acad::eOk) {
-      table->getAt(name.c_str(), id);
-      table->close();
-    }
-    if (id.isNull() && !name.empty() && m_db.getLayerTable(table, AcDb::kForWrite) == Acad::eOk) {
-      // A layer that entities name but the file's table lacks (or a file without tables).
-      auto* record = new AcDbLayerTableRecord();
-      if (record->setName(name.c_str()) == Acad::eOk && table->add(id, record) == Acad::eOk) {
-        record->clearModified();
-        record->close();
-      } else {
-        delete record;
-        id = AcDbObjectId();
-      }
-      table->close();
-    }
+    AcDbObjectId id = FindOrAddRecord<AcDbLayerTable, AcDbLayerTableRecord>(m_db, name);
     if (id.isNull()) id = m_db.clayer();
     m_layers.emplace(std::string(raw), id);
     return id;
@@ -259,24 +267,7 @@ class Names {
   // A style that texts name but the file's table lacks is made, so that such texts keep
   // their style's name.
   AcDbObjectId Style(const std::wstring& name) {
-    AcDbObjectId id;
-    AcDbTextStyleTable* table = nullptr;
-    if (m_db.getTextStyleTable(table, AcDb::kForRead) == Acad::eOk) {
-      table->getAt(name.c_str(), id);
-      table->close();
-    }
-    if (id.isNull() && !name.empty() && m_db.getTextStyleTable(table, AcDb::kForWrite) == Acad::eOk) {
-      auto* record = new AcDbTextStyleTableRecord();
-      if (record->setName(name.c_str()) == Acad::eOk && table->add(id, record) == Acad::eOk) {
-        record->clearModified();
-        record->close();
-      } else {
-        delete record;
-        id = AcDbObjectId();
-      }
-      table->close();
-    }
-    return id;
+    return FindOrAddRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(m_db, name);
   }
 
   // Texts come in runs in one style, as entities do on one layer.
