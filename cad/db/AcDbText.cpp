@@ -4,20 +4,11 @@
 
 #include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
+#include "cad/db/TextDisplay.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 
 namespace {
-
-// East Asian wide and full-width characters take two character cells.
-bool IsDoubleWidth(wchar_t c) {
-    const auto u = static_cast<std::uint32_t>(c);
-    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) ||
-           (u >= 0x3041 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
-           (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) ||
-           (u >= 0x20000 && u <= 0x3FFFD);
-}
 
 // The text's box in its own frame: x along the baseline from the reference point, y up.
 struct Frame {
@@ -177,7 +168,7 @@ Acad::ErrorStatus AcDbText::mirrorInY(bool mirror) {
 
 double AcDbText::nominalWidth() const {
     double cells = 0.0;
-    for (const wchar_t c : m_text) cells += IsDoubleWidth(c) ? 2.0 : 1.0;
+    cad::ForEachDisplayedChar(m_text, [&cells](wchar_t c) { cells += cad::IsDoubleWidth(c) ? 2.0 : 1.0; });
     return cells * m_height * m_widthFactor;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "cad/db/TextDisplay.h"
 #include "tests/cad/db/DbFixture.h"
 
 namespace {
@@ -52,6 +53,10 @@ const TextBoxCase kTextBoxes[] = {
     {"fit along a slope", L"AB", 1.0, 1.0, AcDb::kTextFit, AcDb::kTextBase, {0, 0, 0}, {3, 4, 0}, 0, -0.8, 0, 3,
      4.6},
     {"empty string", L"", 2.5, 1.0, AcDb::kTextLeft, AcDb::kTextBase, {10, 20, 0}, {}, 0, 10, 20, 10, 22.5},
+    {"control codes are one character", L"%%C12%%%%%D", 1.0, 1.0, AcDb::kTextLeft, AcDb::kTextBase, {0, 0, 0}, {},
+     0, 0, 0, 5, 1},
+    {"grade code and underline switch", L"%%13225%%u", 1.0, 1.0, AcDb::kTextLeft, AcDb::kTextBase, {0, 0, 0}, {}, 0,
+     0, 0, 3, 1},
 };
 
 TEST(TextExtents, BoxFollowsHeightWidthJustificationAndRotation) {
@@ -141,6 +146,30 @@ TEST_F(BlockExtents, ReferenceBoxIsTheTransformedContents) {
     AcDbExtents ext;
     EXPECT_EQ(selfRef.getGeomExtents(ext), Acad::eOk) << "a block that holds itself is measured, not looped";
     EXPECT_FALSE(ext.isEmpty());
+}
+
+TEST(TextDisplay, ControlCodesShowAsTheirCharacters) {
+    const struct {
+        const wchar_t* raw;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"%%C12", L"\u230012"},
+        {L"%%c12%%d%%p1", L"\u230012\u00b0\u00b11"},
+        {L"100%%%", L"100%"},
+        {L"%%13225", L"\u216225"},
+        {L"%%065%%066", L"AB"},
+        {L"%%007", L"\ufffd"},
+        {L"%%uL=1%%O", L"L=1"},
+        {L"%%X %%1 %%12", L"%%X %%1 %%12"},
+        {L"%%", L"%%"},
+        {L"%", L"%"},
+        {L"%%%%", L"%%"},
+        {L"\u6570%%C", L"\u6570\u2300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.raw)));
+        EXPECT_EQ(cad::DisplayedText(c.raw), c.shown);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// What a single-line text shows: its control codes read as the CAD convention has them.
+// One rule for everything that draws or measures a text (extents, pictures, tables).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cad {
+
+// Calls `emit(c)` for each character `raw` draws, read from left to right: %%C
+// (diameter) as U+2300, %%D (degree) as U+00B0, %%P (plus-minus) as U+00B1, %%% as "%",
+// %%nnn (three decimal digits) as the one character of that code, and %%U / %%O
+// (underline and overline switches) as nothing. The letters ignore case. Any other "%%"
+// stays as written. The codes 130 to 133, which Chinese structural drawings use for the
+// steel grades, show as the Roman numerals I to IV; a code that would be a control
+// character shows as U+FFFD.
+template <typename Emit>
+void ForEachDisplayedChar(std::wstring_view raw, Emit&& emit);
+
+// The characters `raw` draws, as ForEachDisplayedChar gives them.
+std::wstring DisplayedText(std::wstring_view raw);
+
+// True for East Asian wide and full-width characters, which take two character cells.
+bool IsDoubleWidth(wchar_t c);
+
+namespace detail {
+
+inline bool IsCodeDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+inline wchar_t CodeCharacter(unsigned code) {
+    if (code >= 130 && code <= 133) return static_cast<wchar_t>(0x2160 + (code - 130));
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return 0xFFFD;
+    return static_cast<wchar_t>(code);
+}
+
+}  // namespace detail
+
+template <typename Emit>
+void ForEachDisplayedChar(std::wstring_view raw, Emit&& emit) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        if (raw[i] != L'%' || i + 2 >= raw.size() || raw[i + 1] != L'%') {
+            emit(raw[i++]);
+            continue;
+        }
+        const wchar_t c = raw[i + 2];
+        if (i + 4 < raw.size() && detail::IsCodeDigit(c) && detail::IsCodeDigit(raw[i + 3]) &&
+            detail::IsCodeDigit(raw[i + 4])) {
+            emit(detail::CodeCharacter(static_cast<unsigned>((c - L'0') * 100 + (raw[i + 3] - L'0') * 10 +
+                                                             (raw[i + 4] - L'0'))));
+            i += 5;
+            continue;
+        }
+        switch (c) {
+            case L'c': case L'C': emit(L'\u2300'); break;
+            case L'd': case L'D': emit(L'\u00B0'); break;
+            case L'p': case L'P': emit(L'\u00B1'); break;
+            case L'%': emit(L'%'); break;
+            case L'u': case L'U': case L'o': case L'O': break;
+            default:
+                emit(L'%');
+                emit(L'%');
+                i += 2;
+                continue;
+        }
+        i += 3;
+    }
+}
+
+}  // namespace cad
