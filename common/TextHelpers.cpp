@@ -61,7 +61,12 @@ std::wstring NarrowToWide(const std::string& narrow) {
 
 std::string NumberChars(std::string_view narrow) {
   std::string kept;
-  for (char c : narrow) {
+  for (std::size_t i = 0; i < narrow.size(); ++i) {
+    if (const std::size_t code = ControlCodeLength(narrow, i)) {
+      i += code - 1;
+      continue;
+    }
+    const char c = narrow[i];
     if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) kept.push_back(c);
   }
   return kept;

@@ -2,6 +2,7 @@
 // system's ANSI code page), and the number-character filter.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,17 @@ std::string WideToNarrow(const std::wstring& wide);
 // when nothing converts.
 std::wstring NarrowToWide(const std::string& narrow);
 
-// The bytes "+", "-", "." and "0" to "9" of the text, in their order.
+// The length of the drawing-text control code at text[i], read as CAD reads codes from
+// left to right: 5 for "%%" and three digits (one character given by its code, as
+// "%%132" for a steel grade), 3 for "%%%" (a percent sign), 0 when none starts there.
+// Number readings drop such a code whole, so that its digits never join a number.
+inline std::size_t ControlCodeLength(std::string_view text, std::size_t i) {
+  if (text.size() - i < 3 || text[i] != '%' || text[i + 1] != '%') return 0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() - i >= 5 && digit(text[i + 2]) && digit(text[i + 3]) && digit(text[i + 4])) return 5;
+  return text[i + 2] == '%' ? 3 : 0;
+}
+
+// The bytes "+", "-", "." and "0" to "9" of the text, in their order, control codes
+// (see ControlCodeLength) dropped whole.
 std::string NumberChars(std::string_view narrow);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/TextHelpers.h"
 #include "expr/ExpressionExcept.h"
 
 namespace {
@@ -213,6 +214,12 @@ double ReadNumber(std::string_view text) {
   DigitReader reader;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '%') {
+      if (const std::size_t code = ControlCodeLength(text, i)) {
+        i += code - 1;
+        continue;
+      }
+    }
     if (reader.Take(c) != DigitReader::kRefused) {
       if ((c == '=' || c == ':') && i + 1 < text.size()) reader = DigitReader();
       continue;

@@ -9,7 +9,8 @@
 // The number in a drawing text such as "L=3500" or "%%C12". Only the digits, ".", "+"
 // and "-" count, and only those after the last "=" or ":" that is not the text's final
 // byte; every other byte (letters, "e" included, and the bytes of double-byte
-// characters) is dropped, so "Φ12×200" reads 12200. A sign must be the first byte
+// characters) is dropped, so "Φ12×200" reads 12200; a control code "%%nnn" or "%%%" is
+// dropped whole, so "%%13225" reads 25. A sign must be the first byte
 // kept, and at most one "." may be kept. Raises when nothing is kept or when the
 // kept bytes are not such a number.
 double ReadNumber(std::string_view text);

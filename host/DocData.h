@@ -6,6 +6,9 @@
 #include <list>
 #include <string>
 
+// The output modes m_outputMode holds.
+enum class OutputMode : std::int32_t { kNew = 0, kModify = 1, kAuto = 2 };
+
 class CDocData {
  public:
   // Appends `text` to the input history unless it equals the last entry byte for byte.
@@ -36,3 +39,6 @@ class CDocData {
 // The reference stays valid until that drawing closes; call again for each use, so that
 // a switch of drawings switches records.
 CDocData& CurrentDocData();
+
+// The current drawing's output mode.
+inline OutputMode CurrentOutputMode() { return static_cast<OutputMode>(CurrentDocData().m_outputMode); }

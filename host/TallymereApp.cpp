@@ -8,6 +8,9 @@
 #include "cad/sdk/Arx.h"
 #include "common/SystemText.h"
 #include "palette/Maindlg.h"
+#include "tools/EqualSpacing.h"
+#include "tools/LineLength.h"
+#include "tools/TextEdits.h"
 
 namespace {
 
@@ -36,6 +39,10 @@ struct CCommandEntry {
 
 // Registered in this order, removed in this order.
 constexpr CCommandEntry kCommandTable[] = {
+    {L"_GetLineLen", L"qix_getlinelen", &GetLineLen},
+    {L"_SplitText", L"qix_SplitText", &SplitText},
+    {L"_AligLeft", L"qix_AligLeft", &AligLeft},
+    {L"_Split", L"qix_Split", &Split},
     {L"_main", kPaletteCommand, &OpenPalette},
 };
 

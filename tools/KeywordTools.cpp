@@ -1,8 +1,12 @@
 #include "tools/KeywordTools.h"
 
-#include <array>
-
 #include "calc/ResultWriters.h"
+#include "tools/EqualSpacing.h"
+#include "tools/LineLength.h"
+#include "tools/QuantityTable.h"
+#include "tools/Reformat.h"
+#include "tools/Sums.h"
+#include "tools/TextEdits.h"
 
 namespace {
 
@@ -11,9 +15,13 @@ struct CKeywordTool {
   ToolOperation m_tool;
 };
 
-// Keyword and tool, in the order the keywords are inserted. A keyword joins the table
-// together with its tool; until then it is written as a literal text like any other input.
-constexpr std::array<CKeywordTool, 0> kKeywordTools{};
+// Keyword and tool, in the order the keywords are inserted.
+constexpr CKeywordTool kKeywordTools[] = {
+    {"sum", &Sum},        {"ssum", &ClassifiedSum}, {"stb", &QuantityTable}, {"sdot", &SetDecimals},
+    {"sdos", &SetDotSize}, {"gll", &GetLineLen},     {"spl", &Split},          {"splt", &SplitText},
+    {"spld", &SplitDot},  {"splb", &SplitBlock},    {"al", &AligLeft},        {"dc", &SwapText},
+    {"gn", &GetNumber},
+};
 
 }  // namespace
 

@@ -11,7 +11,7 @@ typedef void (*ToolOperation)();
 // Keyword (narrow, compared byte by byte: exact and case-sensitive) to tool.
 typedef std::map<std::string, ToolOperation> KeywordToolMap;
 
-// The keyword table, built afresh for each routed input; it holds the tools that exist.
+// The thirteen keywords and their tools, built afresh for each routed input.
 KeywordToolMap BuildKeywordTools();
 
 // Runs the tool of `text` when it is a keyword; writes any other text into the drawing as

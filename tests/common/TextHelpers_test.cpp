@@ -98,6 +98,7 @@ TEST(TextHelpers, NumberCharsKeepsSignsPointsAndDigits) {
   } cases[] = {
       {"2.5mm", "2.5"}, {"h=3.00", "3.00"}, {"abc", ""}, {"", ""},
       {"1.2.3", "1.2.3"}, {"-", "-"}, {"\xA6\xB5" "12+4", "12+4"}, {"1e5", "15"},
+      {"%%C12", "12"}, {"%%13225", "25"}, {"%%%-5", "-5"}, {"%%12", "12"}, {"%%1234", "4"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberChars(c.text), c.kept) << c.text;
 }

@@ -136,6 +136,14 @@ TEST(ReadNumberTest, ReadsTheNumberOutOfADrawingText) {
       {"1.2.3=5", 5},
       {"--5:6", 6},
       {"3-4=+2", 2},
+      // Control codes are one character each and never part of the number.
+      {"%%13225", 25},
+      {"L=%%1323600", 3600},
+      {"%%%12", 12},
+      {"50%%%", 50},
+      {"%%1%%13212", 112},
+      {"%%12", 12},
+      {"%%%%13225", 13225},  // "%%%" then a lone "%": no code is left
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,6 @@
+#include "tools/EqualSpacing.h"
+
+void Split() {}
+void SplitText() {}
+void SplitDot() {}
+void SplitBlock() {}

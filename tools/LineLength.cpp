@@ -1,0 +1,3 @@
+#include "tools/LineLength.h"
+
+void GetLineLen() {}

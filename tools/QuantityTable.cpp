@@ -1,0 +1,3 @@
+#include "tools/QuantityTable.h"
+
+void QuantityTable() {}

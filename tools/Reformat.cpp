@@ -1,0 +1,5 @@
+#include "tools/Reformat.h"
+
+void SetDecimals() {}
+
+void SetDotSize() {}

@@ -1,0 +1,137 @@
+#include "tools/Sums.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calc/Placement.h"
+#include "calc/ResultWriters.h"
+#include "calc/TextValueJig.h"
+#include "common/SystemText.h"
+#include "common/TextHelpers.h"
+#include "drawing/Ordering.h"
+#include "drawing/Prompt.h"
+#include "drawing/Selection.h"
+#include "expr/ExpressionExcept.h"
+#include "expr/NumberText.h"
+#include "host/DecimalText.h"
+#include "host/DocData.h"
+
+namespace {
+
+// One distinct index text: its sum, the row it first appears in, and the messages of the
+// data texts that could not be read, in row order.
+struct CGroup {
+  double m_sum = 0.0;
+  std::size_t m_firstRow = 0;
+  std::vector<std::string> m_messages;
+};
+
+// The result lines by class: "$" first, then "&", then "^", then the rest, each class in
+// the order the lines came.
+void ArrangeByClass(std::vector<std::string>& lines) {
+  auto rank = [](const std::string& line) {
+    if (line.empty()) return 3;
+    switch (line.front()) {
+      case '$': return 0;
+      case '&': return 1;
+      case '^': return 2;
+      default: return 3;
+    }
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+}
+
+void WriteText(CDText& target, const std::string& text) {
+  target.m_text = text;
+  target.WriteBack();
+}
+
+}  // namespace
+
+void Sum() {
+  PromptMessage(SysText(u8"\n已启用求和命令。请选择一组文本:"));
+  const CDTextArray texts = SelectTexts();
+  if (texts.empty()) return;
+  double total = 0.0;
+  for (const CDText& text : texts) {
+    try {
+      total += ReadNumber(text.m_text);
+    } catch (const ExpressionExcept& e) {
+      PromptMessage(text.m_text + e.Message());
+    }
+  }
+  OutputValue(FormatDecimals(total));
+}
+
+void ClassifiedSum() {
+  PromptMessage(SysText(u8"\n已启用分类求和命令。请选择索引组："));
+  CDTextArray indexes = SelectTexts();
+  if (indexes.empty()) {
+    PromptMessage(SysText(u8"索引组不能为空。"));
+    return;
+  }
+  OrderTexts(indexes);
+  PromptMessage(SysText(u8"选择数据组：\n"));
+  CDTextArray data = SelectTexts();
+  if (data.size() != indexes.size()) {
+    PromptMessage(SysText(u8"索引与数据个数不匹配。"));
+    return;
+  }
+  OrderTexts(data);
+
+  // One pass in row order: each group's sum is added up in the order of its rows, as a
+  // scan of the later rows from each group's first row would add it.
+  std::map<std::string, CGroup> groups;
+  std::vector<const CGroup*> byAppearance;
+  for (std::size_t row = 0; row < indexes.size(); ++row) {
+    const auto [it, added] = groups.try_emplace(indexes[row].m_text);
+    CGroup& group = it->second;
+    if (added) {
+      group.m_firstRow = row;
+      byAppearance.push_back(&group);
+    }
+    try {
+      group.m_sum += ReadNumber(NumberChars(data[row].m_text));
+    } catch (const ExpressionExcept& e) {
+      group.m_messages.push_back(e.Message());
+    }
+  }
+  // The messages come group by group, in the order the groups first appear.
+  for (const CGroup* group : byAppearance) {
+    for (const std::string& message : group->m_messages) PromptMessage(message);
+  }
+
+  std::vector<std::string> lines;
+  std::vector<AcDbObjectId> references;
+  lines.reserve(groups.size());
+  references.reserve(groups.size());
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) lines.push_back(it->first + ":" + FormatDecimals(it->second.m_sum));
+  for (const auto& [index, group] : groups) references.push_back(data[group.m_firstRow].m_id);
+  ArrangeByClass(lines);
+
+  if (CurrentOutputMode() == OutputMode::kNew) {
+    CTextValueJig jig;
+    PlaceValueTexts(references, jig, lines);
+    return;
+  }
+  PromptMessage(SysText(u8"选择要修改的文本集合:"));
+  CDTextArray targets = SelectTexts();
+  OrderTexts(targets);
+  const std::size_t n = lines.size();
+  if (targets.size() == n) {
+    for (std::size_t k = 0; k < n; ++k) WriteText(targets[k], lines[k]);
+  } else if (targets.size() == 2 * n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      // Each line is "index:sum"; the index itself may hold colons, the sum never does.
+      const std::size_t colon = lines[k].rfind(':');
+      WriteText(targets[2 * k], lines[k].substr(0, colon + 1));
+      WriteText(targets[2 * k + 1], lines[k].substr(colon + 1));
+    }
+  } else {
+    PromptMessage(SysText(u8"要修改的文本个数不匹配。"));
+  }
+}

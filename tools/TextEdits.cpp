@@ -1,0 +1,5 @@
+#include "tools/TextEdits.h"
+
+void AligLeft() {}
+void SwapText() {}
+void GetNumber() {}
