@@ -131,16 +131,22 @@ std::vector<ToolFixture::Vertex> ToolFixture::Vertices(AcDbObjectId id) const {
 
 std::vector<std::wstring> ToolFixture::Strings() const {
   std::vector<std::wstring> strings;
+  for (const auto& [text, point] : Texts()) strings.push_back(text);
+  return strings;
+}
+
+std::vector<std::pair<std::wstring, AcGePoint3d>> ToolFixture::Texts() const {
+  std::vector<std::pair<std::wstring, AcGePoint3d>> texts;
   Opened<AcDbBlockTableRecord> space(Db()->modelSpaceId());
-  if (!space) return strings;
+  if (!space) return texts;
   AcDbBlockTableRecordIterator* it = nullptr;
   space->newIterator(it);
   for (; !it->done(); it->step()) {
     AcDbEntity* entity = nullptr;
     if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-    if (const AcDbText* text = AcDbText::cast(entity)) strings.emplace_back(text->textString());
+    if (const AcDbText* text = AcDbText::cast(entity)) texts.emplace_back(text->textString(), text->position());
     entity->close();
   }
   delete it;
-  return strings;
+  return texts;
 }

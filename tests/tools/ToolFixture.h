@@ -52,8 +52,9 @@ class ToolFixture : public ModuleFixture, public DrawingBuilder {
     double width;
   };
   std::vector<Vertex> Vertices(AcDbObjectId id) const;
-  // The strings of model space's texts in drawing order.
+  // Model space's texts in drawing order: their strings, and with their insertion points.
   std::vector<std::wstring> Strings() const;
+  std::vector<std::pair<std::wstring, AcGePoint3d>> Texts() const;
 
  private:
   std::string Checked(std::string transcript);
