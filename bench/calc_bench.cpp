@@ -10,12 +10,10 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cad/docs/DocumentManager.h"
-#include "cad/editor/Console.h"
+#include "bench/BenchHost.h"
 #include "calc/DrawingCalculation.h"
 #include "calc/ResultWriters.h"
 #include "drawing/Ordering.h"
@@ -26,20 +24,17 @@
 
 namespace {
 
+using bench_host::Feed;
+using bench_host::FreshDrawing;
+using bench_host::Window;
+
 constexpr double kRowPitch = 2.0;
 constexpr double kColumnB = 10.0;
 constexpr char kLine[] = "=a*b/1000";
 
-cad::docs::DocumentManager& Documents() {
-  static cad::docs::DocumentManager documents;
-  return documents;
-}
-
 // A new current drawing with the two columns: a at x = 0, b at x = 10, row k at y = -2k.
 void MakeDrawing(long n) {
-  AcDbDatabase* db = Documents().NewDrawing().database();
-  // The earlier drawings go; the new one, made last, stays current.
-  while (Documents().Count() > 1) Documents().CloseDrawing(Documents().At(0));
+  AcDbDatabase* db = FreshDrawing();
   std::vector<long> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(12345));
@@ -65,20 +60,7 @@ void MakeDrawing(long n) {
   settings.m_decimalPlaces = 2;
 }
 
-std::string Window(double x1, double y1, double x2, double y2) {
-  std::ostringstream os;
-  os << "w\n" << x1 << "," << y1 << "\n" << x2 << "," << y2 << "\n\n";
-  return os.str();
-}
-
 std::string ColumnWindow(double x, long n) { return Window(x - 1, -kRowPitch * static_cast<double>(n), x + 8, 2); }
-
-void Feed(const std::string& input) {
-  static std::ostringstream sink;
-  sink.str("");
-  cad::editor::TheConsole().SetOutput(sink, sink);
-  cad::editor::TheConsole().SetSource(cad::editor::MakeStringSource(input, "bench"));
-}
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
