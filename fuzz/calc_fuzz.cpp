@@ -1,12 +1,15 @@
-// Arbitrary bytes as one drawing-bound calculation over a small drawing: the first two
-// bytes choose the output and arrangement modes, the first line is the input line as the
-// palette hands it over, the rest answers the prompts (selections, points). Engine errors
-// are the run's own way to end; anything left open afterwards is a fault.
+// Arbitrary bytes as one routed palette input over a small drawing: the first two bytes
+// choose the output and arrangement modes, the first line is the input line as the palette
+// hands it over (a drawing-bound calculation when it starts with "=", else a keyword tool
+// or a literal text; tools.dict names the keywords), the rest answers the prompts
+// (selections, points, numbers). Engine errors are the run's own way to end; anything
+// left open afterwards is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
@@ -14,6 +17,7 @@
 #include "calc/DrawingCalculation.h"
 #include "expr/ExpressionExcept.h"
 #include "host/DocData.h"
+#include "tools/KeywordTools.h"
 
 namespace {
 
@@ -27,7 +31,8 @@ cad::docs::DocumentManager& Documents() {
   return documents;
 }
 
-// Two columns of texts, numbers and words mixed, one of them on a locked layer.
+// Two columns of texts, numbers, words and control codes mixed, one of them on a locked
+// layer; beside them lines, rebar dots, a polyline that is no dot and block references.
 void MakeDrawing() {
   AcDbDatabase* db = Documents().NewDrawing().database();
   while (Documents().Count() > 1) Documents().CloseDrawing(Documents().At(0));
@@ -43,17 +48,45 @@ void MakeDrawing() {
     delete locked;
   }
   layers->close();
-  const wchar_t* contents[] = {L"1", L"2.5", L"x", L"-3", L"1e3", L"\u00d812", L"", L"7"};
-  AcDbBlockTableRecord* space = nullptr;
-  acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
-  for (int k = 0; k < 8; ++k) {
+  const wchar_t* contents[] = {L"&12", L"2.5", L"x", L"-3", L"%%13225", L"\u00d812", L"", L"L=1,250", L"1.2.3",
+                               L"&12"};
+  std::vector<AcDbEntity*> entities;
+  for (int k = 0; k < 10; ++k) {
     AcDbText* text = new AcDbText(AcGePoint3d(10.0 * (k % 2), -2.0 * (k / 2), 0), contents[k],
                                   AcDbObjectId::kNull, 1.0);
     if (k == 5) text->setLayer(lockedId);
-    if (space->appendAcDbEntity(text) == Acad::eOk) {
-      text->close();
+    entities.push_back(text);
+  }
+  entities.push_back(new AcDbLine(AcGePoint3d(20, 0, 0), AcGePoint3d(20, 5, 0)));
+  entities.push_back(new AcDbLine(AcGePoint3d(23, 0, 0), AcGePoint3d(26, 4, 12)));
+  for (int k = 0; k < 3; ++k) {
+    auto* polyline = new AcDbPolyline;
+    const double x = 30.0 + 3.0 * k;
+    polyline->addVertexAt(0, AcGePoint2d(x, 1), 1.0, 0.5, 0.5);
+    polyline->addVertexAt(1, AcGePoint2d(x, -1), k == 2 ? 0.0 : 1.0, 0.5, 0.5);
+    polyline->setClosed(true);
+    entities.push_back(polyline);
+  }
+  AcDbBlockTable* blocks = nullptr;
+  db->getBlockTable(blocks, AcDb::kForWrite);
+  auto* record = new AcDbBlockTableRecord;
+  record->setName(L"MARK");
+  AcDbObjectId block;
+  if (blocks->add(block, record) == Acad::eOk) {
+    record->close();
+  } else {
+    delete record;
+  }
+  blocks->close();
+  entities.push_back(new AcDbBlockReference(AcGePoint3d(40, 0, 0), block));
+  entities.push_back(new AcDbBlockReference(AcGePoint3d(45, 3, 0), block));
+  AcDbBlockTableRecord* space = nullptr;
+  acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
+  for (AcDbEntity* entity : entities) {
+    if (space->appendAcDbEntity(entity) == Acad::eOk) {
+      entity->close();
     } else {
-      delete text;
+      delete entity;
     }
   }
   space->close();
@@ -79,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.SetOutput(sink, sink);
   console.SetSource(cad::editor::MakeStringSource(answers, "fuzz"));
   try {
-    RunDrawingCalculation(line);
+    if (line.size() > 1 && line[0] == '=' && line[1] != '=') {
+      RunDrawingCalculation(line);
+    } else if (!line.empty()) {
+      DispatchKeyword(BuildKeywordTools(), line[0] == '=' ? line.substr(1) : line);
+    }
   } catch (const ExpressionExcept&) {
   }
   if (Documents().Current()->database()->openObjectCount() != 0) std::abort();
