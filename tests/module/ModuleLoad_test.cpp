@@ -2,9 +2,11 @@
 // from the application registry, and the messages.
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cad/commands/CommandStack.h"
 #include "cad/sdk/Arx.h"
 #include "tests/module/ModuleFixture.h"
 
@@ -16,19 +18,40 @@ std::string Registry(const std::string& description) {
   return "[Tallymere]\nDESCRIPTION=" + description + "\n";
 }
 
-TEST_F(ModuleLoadTest, PaletteCommandIsTransparentAndGoneAfterUnload) {
+// The five commands of group QIX_TM, in the order they are registered.
+TEST_F(ModuleLoadTest, CommandsAreTransparentInTableOrderAndGoneAfterUnload) {
+  const struct {
+    const wchar_t* local;
+    const wchar_t* global;
+  } table[] = {
+      {L"qix_getlinelen", L"_GetLineLen"}, {L"qix_SplitText", L"_SplitText"}, {L"qix_AligLeft", L"_AligLeft"},
+      {L"qix_Split", L"_Split"},           {L"qix_tm", L"_main"},
+  };
   ASSERT_TRUE(LoadModule());
-  AcEdCommand* command = acedRegCmds->lookupCmd(L"qix_tm", false);
-  ASSERT_NE(command, nullptr);
-  EXPECT_STREQ(command->groupName(), L"QIX_TM");
-  EXPECT_STREQ(command->globalName(), L"_main");
-  EXPECT_EQ(command->commandFlags(), ACRX_CMD_TRANSPARENT);
-  EXPECT_EQ(acedRegCmds->lookupCmd(L"_main", true), command);
+  std::vector<std::wstring> registered;
+  for (const AcEdCommand* command : cad::commands::Commands().All()) {
+    if (std::wstring(command->groupName()) == L"QIX_TM") registered.emplace_back(command->localName());
+  }
+  std::vector<std::wstring> expected;
+  for (const auto& entry : table) expected.emplace_back(entry.local);
+  EXPECT_EQ(registered, expected);
+  for (const auto& entry : table) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(entry.local)));
+    AcEdCommand* command = acedRegCmds->lookupCmd(entry.local, false);
+    ASSERT_NE(command, nullptr);
+    EXPECT_STREQ(command->groupName(), L"QIX_TM");
+    EXPECT_STREQ(command->globalName(), entry.global);
+    EXPECT_EQ(command->commandFlags(), ACRX_CMD_TRANSPARENT);
+    EXPECT_EQ(acedRegCmds->lookupCmd(entry.global, true), command);
+  }
 
   ASSERT_TRUE(UnloadModule());
-  EXPECT_EQ(acedRegCmds->lookupCmd(L"qix_tm", false), nullptr);
-  EXPECT_EQ(acedRegCmds->lookupCmd(L"_main", true), nullptr);
-  EXPECT_FALSE(Run(L"qix_tm"));
+  for (const auto& entry : table) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(entry.local)));
+    EXPECT_EQ(acedRegCmds->lookupCmd(entry.local, false), nullptr);
+    EXPECT_EQ(acedRegCmds->lookupCmd(entry.global, true), nullptr);
+    EXPECT_FALSE(Run(entry.local));
+  }
 }
 
 TEST_F(ModuleLoadTest, AliasIsTheDescriptionsLastTwoCharacters) {
