@@ -1,6 +1,7 @@
 #include "tools/EqualSpacing.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "common/SystemText.h"
@@ -39,11 +40,18 @@ void MoveToTargets(std::vector<TEntity>& group, const CSteps& steps, TMove move)
   }
 }
 
-// Lines, dots and blocks move their reference point on both axes.
+// Dots and blocks: the whole group moves by its reference points on both axes.
 template <typename TEntity>
-void MoveReference(TEntity& member, double dx, double dy) {
-  member.m_position.x += dx;
-  member.m_position.y += dy;
+void SplitByReference(const std::string& prompt, std::vector<TEntity> (*select)(),
+                      bool (*order)(std::vector<TEntity>&)) {
+  PromptMessage(prompt);
+  std::vector<TEntity> group = select();
+  if (group.size() < 2) return;
+  order(group);
+  MoveToTargets(group, StepsBetweenEnds(group), [](TEntity& member, double dx, double dy) {
+    member.m_position.x += dx;
+    member.m_position.y += dy;
+  });
 }
 
 }  // namespace
@@ -76,17 +84,9 @@ void SplitText() {
 }
 
 void SplitDot() {
-  PromptMessage(SysText(u8"\n已启用等间距排列小圆点命令。请选择一组小圆点："));
-  CDotArray dots = SelectDots();
-  if (dots.size() < 2) return;
-  OrderDots(dots);
-  MoveToTargets(dots, StepsBetweenEnds(dots), MoveReference<CDot>);
+  SplitByReference(SysText(u8"\n已启用等间距排列小圆点命令。请选择一组小圆点："), &SelectDots, &OrderDots);
 }
 
 void SplitBlock() {
-  PromptMessage(SysText(u8"\n已启用等间距排列块命令。请选择一组块："));
-  CBlockArray blocks = SelectBlocks();
-  if (blocks.size() < 2) return;
-  OrderBlocks(blocks);
-  MoveToTargets(blocks, StepsBetweenEnds(blocks), MoveReference<CBlock>);
+  SplitByReference(SysText(u8"\n已启用等间距排列块命令。请选择一组块："), &SelectBlocks, &OrderBlocks);
 }

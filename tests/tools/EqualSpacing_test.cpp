@@ -18,7 +18,18 @@ void ExpectPoint(const AcGePoint3d& actual, const AcGePoint3d& expected, const s
   EXPECT_NEAR(actual.z, expected.z, 1e-9) << transcript;
 }
 
-class EqualSpacingTest : public ToolFixture {};
+class EqualSpacingTest : public ToolFixture {
+ protected:
+  // A new drawing with the arrangement mode.
+  void Begin(int arrange) {
+    m_documents.NewDrawing();
+    Configure({IDC_OUT_NEW, arrange, 2});
+  }
+  AcDbObjectId LockedIf(bool locked, AcDbObjectId id) {
+    if (locked) PutOnLockedLayer(id);
+    return id;
+  }
+};
 
 TEST_F(EqualSpacingTest, LinesMoveTheirMidpointsOntoTheSegmentFromFirstToLast) {
   struct Line {
@@ -69,13 +80,9 @@ TEST_F(EqualSpacingTest, LinesMoveTheirMidpointsOntoTheSegmentFromFirstToLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_documents.NewDrawing();
-    Configure({IDC_OUT_NEW, c.arrange, 2});
+    Begin(c.arrange);
     std::vector<AcDbObjectId> ids;
-    for (const Line& line : c.lines) {
-      ids.push_back(AddLine(line.start, line.end));
-      if (line.locked) PutOnLockedLayer(ids.back());
-    }
+    for (const Line& line : c.lines) ids.push_back(LockedIf(line.locked, AddLine(line.start, line.end)));
     const std::string transcript = Start(c.entry, c.input);
     for (std::size_t k = 0; k < ids.size(); ++k) {
       SCOPED_TRACE(k);
@@ -104,8 +111,7 @@ TEST_F(EqualSpacingTest, TextsMoveVerticallyByTheEqualOrTheGivenSpacing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_documents.NewDrawing();
-    Configure({IDC_OUT_NEW, IDC_ARR_Y, 2});
+    Begin(IDC_ARR_Y);
     std::vector<AcDbObjectId> ids;
     for (std::size_t k = 0; k < c.ys.size(); ++k) ids.push_back(AddText(3.0 * k, c.ys[k], L"t"));
     const std::string transcript = Start(c.entry, kAll + c.answer);
@@ -193,12 +199,11 @@ TEST_F(EqualSpacingTest, DotsAndBlocksMoveOntoTheSegmentFromFirstToLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_documents.NewDrawing();
-    Configure({IDC_OUT_NEW, c.arrange, 2});
+    Begin(c.arrange);
     std::vector<AcDbObjectId> ids;
     for (const Member& m : c.members) {
-      ids.push_back(c.dots ? AddDot(AcGePoint2d(m.point.x, m.point.y), 0.5, 0.25) : AddBlockReference(m.point));
-      if (m.locked) PutOnLockedLayer(ids.back());
+      ids.push_back(LockedIf(m.locked, c.dots ? AddDot(AcGePoint2d(m.point.x, m.point.y), 0.5, 0.25)
+                                              : AddBlockReference(m.point)));
     }
     const AcDbObjectId square = AddPolyline({{40, 0}, {42, 0}, {42, 2}, {40, 2}}, {}, true);
     const std::string transcript = Keyword(c.dots ? L"spld" : L"splb", c.input);
