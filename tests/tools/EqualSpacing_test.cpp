@@ -52,10 +52,12 @@ TEST_F(EqualSpacingTest, LinesMoveTheirMidpointsOntoTheSegmentFromFirstToLast) {
         {{0, 0, 0}, {0, 4, 0}, false, {0, 0, 0}, {0, 4, 0}},
         {{1, 0, 0}, {1, 4, 0}, false, {5, 0, 0}, {5, 4, 0}}},
        kAll},
-      {"the same from the command line", L"qix_Split", IDC_ARR_X,
-       {{{10, 0, 0}, {10, 4, 0}, false, {10, 0, 0}, {10, 4, 0}},
-        {{0, 0, 0}, {0, 4, 0}, false, {0, 0, 0}, {0, 4, 0}},
-        {{1, 0, 0}, {1, 4, 0}, false, {5, 0, 0}, {5, 4, 0}}},
+      // By Y: (0,10), (30,6), (2,0), the middle to (1,5); auto, a new drawing's mode, would
+      // order these by X.
+      {"the command with the drawing's own order", L"qix_Split", IDC_ARR_Y,
+       {{{-1, 10, 0}, {1, 10, 0}, false, {-1, 10, 0}, {1, 10, 0}},
+        {{29, 6, 0}, {31, 6, 0}, false, {0, 5, 0}, {2, 5, 0}},
+        {{1, 0, 0}, {3, 0, 0}, false, {1, 0, 0}, {3, 0, 0}}},
        kAll},
       // By Y from the top, first and last at x 0: the middle line comes to x 0 and y 5.
       {"equal x of the ends: every line to that x", L"spl", IDC_ARR_Y,
@@ -98,20 +100,23 @@ TEST_F(EqualSpacingTest, TextsMoveVerticallyByTheEqualOrTheGivenSpacing) {
   struct Case {
     const char* name;
     const wchar_t* entry;
+    int arrange;
     std::vector<double> ys;  // drawing order, x = 3 * k
     std::string answer;
     std::vector<double> after;
   } cases[] = {
-      {"Enter: equal spacing", L"splt", {90, 100, 40, 85}, "\n", {80, 100, 40, 60}},
-      {"spacing 7 downwards from the first", L"splt", {90, 100, 40, 85}, "7\n", {93, 100, 79, 86}},
-      {"cancel: equal spacing, from the command line", L"qix_SplitText", {90, 100, 40, 85}, "*cancel*\n",
-       {80, 100, 40, 60}},
-      {"two texts, spacing 5", L"splt", {20, 50}, "5\n", {45, 50}},
-      {"a negative spacing stacks upwards", L"splt", {20, 50}, "-5\n", {55, 50}},
+      {"Enter: equal spacing", L"splt", IDC_ARR_Y, {90, 100, 40, 85}, "\n", {80, 100, 40, 60}},
+      {"spacing 7 downwards from the first", L"splt", IDC_ARR_Y, {90, 100, 40, 85}, "7\n", {93, 100, 79, 86}},
+      {"cancel: equal spacing", L"splt", IDC_ARR_Y, {90, 100, 40, 85}, "*cancel*\n", {80, 100, 40, 60}},
+      // By X from (0,90) to (9,85); auto, a new drawing's mode, would order these by Y.
+      {"the command with the drawing's own order", L"qix_SplitText", IDC_ARR_X, {90, 100, 40, 85}, "\n",
+       {90, 90 - 5.0 / 3.0, 90 - 10.0 / 3.0, 85}},
+      {"two texts, spacing 5", L"splt", IDC_ARR_Y, {20, 50}, "5\n", {45, 50}},
+      {"a negative spacing stacks upwards", L"splt", IDC_ARR_Y, {20, 50}, "-5\n", {55, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Begin(IDC_ARR_Y);
+    Begin(c.arrange);
     std::vector<AcDbObjectId> ids;
     for (std::size_t k = 0; k < c.ys.size(); ++k) ids.push_back(AddText(3.0 * k, c.ys[k], L"t"));
     const std::string transcript = Start(c.entry, kAll + c.answer);

@@ -46,11 +46,12 @@ TEST_F(LineLengthTest, LengthsGoIntoTheTextsInArrangementOrderAndCycle) {
        {{{20, 0, 0}, {20, 30, 0}}, {{0, 0, 0}, {0, 10, 0}}, {{10, 0, 0}, {10, 20, 0}}},
        {{10, -20, false, false, L"20"}, {0, -20, false, false, L"10"}},
        kLines + kTexts, true},
-      // Ordered by Y from the top: the short line (midpoint y 50) first. The 3-4-12 line
-      // measures in three dimensions.
+      // Ordered by Y from the top: the short line (midpoint y 5) first; auto, the mode a
+      // new drawing starts with, would take the lines by X. The 3-4-12 line measures in
+      // three dimensions.
       {"the command with the drawing's own order and decimals",
        L"qix_getlinelen", {IDC_OUT_AUTO, IDC_ARR_Y, 2},
-       {{{0, 0, 0}, {3, 4, 12}}, {{10, 50, 0}, {10 + 1.0 / 3.0, 50, 0}}},
+       {{{0, 0, 0}, {3, 4, 12}}, {{100, 5, 0}, {100 + 1.0 / 3.0, 5, 0}}},
        {{0, -30, false, false, L"13.00"}, {0, -20, false, false, L"0.33"}},
        kLines + kTexts, false},
       {"an erased text is not selected, a locked one not written",

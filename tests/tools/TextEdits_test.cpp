@@ -35,8 +35,12 @@ TEST_F(TextEditsTest, AlignmentGivesTheFirstTextsCoordinateAcrossTheOrder) {
       // Auto: 2 wide, 20 tall, so by Y; the top text's x.
       {"auto on a tall column", L"al", IDC_ARR_AUTO,
        {{0, 0, false, 1, 0}, {2, 10, false, 1, 10}, {1, 20, false, 1, 20}}, kAll},
-      {"auto on a wide row, from the command line", L"qix_AligLeft", IDC_ARR_AUTO,
+      {"auto on a wide row", L"al", IDC_ARR_AUTO,
        {{10, 1, false, 10, 0}, {0, 0, false, 0, 0}, {20, 2, false, 20, 0}}, kAll},
+      // By X a tall column takes the y of its leftmost text; auto, a new drawing's mode,
+      // would align the x values.
+      {"the command with the drawing's own order", L"qix_AligLeft", IDC_ARR_X,
+       {{0, 0, false, 0, 0}, {2, 10, false, 2, 0}, {1, 20, false, 1, 0}}, kAll},
       {"a locked text stays", L"al", IDC_ARR_Y,
        {{10, 20, false, 10, 20}, {12, 10, true, 12, 10}, {15, 0, false, 10, 0}}, kAll},
       {"one text", L"qix_AligLeft", IDC_ARR_Y, {{12, 10, false, 12, 10}}, kAll},
