@@ -96,8 +96,9 @@ TEST_F(ReformatTest, DotsTakeTheDiameterAroundTheirCentres) {
       const std::vector<Vertex> after = Vertices(dots[k]);
       ASSERT_EQ(after.size(), 2u);
       for (int v = 0; v < 2; ++v) {
-        const AcGePoint2d expected = c.changed ? AcGePoint2d(centres[k].x + (v == 0 ? -1 : 1) * c.diameter / 4, centres[k].y)
-                                               : before[k][v].point;
+        const double side = v == 0 ? -1.0 : 1.0;
+        const AcGePoint2d expected =
+            c.changed ? AcGePoint2d(centres[k].x + side * c.diameter / 4, centres[k].y) : before[k][v].point;
         EXPECT_DOUBLE_EQ(after[v].point.x, expected.x) << transcript;
         EXPECT_DOUBLE_EQ(after[v].point.y, expected.y) << transcript;
         EXPECT_DOUBLE_EQ(after[v].bulge, 1.0);
