@@ -92,6 +92,10 @@ std::string ToolFixture::Command(const std::wstring& name, const std::string& in
   return Checked(TakeOutput());
 }
 
+std::string ToolFixture::Start(const std::wstring& entry, const std::string& input) {
+  return entry.rfind(L"qix_", 0) == 0 ? Command(entry, input) : Keyword(entry, input);
+}
+
 std::wstring ToolFixture::StringOf(AcDbObjectId id) const {
   Opened<AcDbText> text(id);
   return text ? std::wstring(text->textString()) : std::wstring();

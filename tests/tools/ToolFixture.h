@@ -38,6 +38,9 @@ class ToolFixture : public ModuleFixture, public DrawingBuilder {
   std::string Keyword(const std::wstring& keyword, const std::string& input);
   // Runs the host command with `input` answering its prompts, the same way.
   std::string Command(const std::wstring& name, const std::string& input);
+  // A host command ("qix_...") by Command, anything else by Keyword: a table of cases
+  // runs a tool's keyword and its command alike.
+  std::string Start(const std::wstring& entry, const std::string& input);
 
   // What the drawing holds now.
   std::wstring StringOf(AcDbObjectId id) const;
