@@ -6,7 +6,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,17 +20,19 @@ namespace fs = std::filesystem;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
 
-// Texts by insertion point as ezdxf reads them, the point written "x y" with three decimals.
+// Model space as ezdxf reads it: texts by insertion point ("x y", three decimals), and
+// the lines, polylines and block references as the lines of ezdxf_entities.py.
 struct EzdxfReading {
   bool read = false;
   int auditErrors = 0;
   std::map<std::string, std::string> texts;
+  std::vector<std::string> others;
 };
 
 EzdxfReading ReadWithEzdxf(const fs::path& file) {
   EzdxfReading reading;
-  const std::string command = "/usr/bin/python3 '" + std::string(TALLYMERE_TOOLS_TEST_DIR) + "/ezdxf_texts.py' '" +
-                              file.string() + "' 2>&1";
+  const std::string command = "/usr/bin/python3 '" + std::string(TALLYMERE_TOOLS_TEST_DIR) +
+                              "/ezdxf_entities.py' '" + file.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return reading;
   std::string output;
@@ -39,15 +43,37 @@ EzdxfReading ReadWithEzdxf(const fs::path& file) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("ERROR", 0) == 0) {
       ++reading.auditErrors;
-      continue;
+    } else if (line.rfind("TEXT ", 0) == 0) {
+      const std::size_t first = line.find(' ', 5);
+      const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+      if (second != std::string::npos) reading.texts[line.substr(5, second - 5)] = line.substr(second + 1);
+    } else {
+      reading.others.push_back(line);
     }
-    const std::size_t first = line.find(' ');
-    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (second == std::string::npos) continue;
-    reading.texts[line.substr(0, second)] = line.substr(second + 1);
   }
   return reading;
 }
+
+// Runs the script on a copy of the example drawing, saves it and reads it back.
+EzdxfReading RunOnExample(const std::string& script) {
+  ScratchFolder folder;
+  const fs::path drawing = folder.Path() / "schedule.dxf";
+  fs::copy_file(fs::path(TALLYMERE_SOURCE_DIR) / "examples" / "schedule.dxf", drawing);
+  const tallymere_test::ProgramRun run = RunScript(folder, script + "QSAVE\nQUIT\n", {drawing.string()});
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EzdxfReading saved = ReadWithEzdxf(drawing);
+  EXPECT_TRUE(saved.read) << "ezdxf could not read the saved drawing";
+  EXPECT_EQ(saved.auditErrors, 0);
+  return saved;
+}
+
+// The text at the point, or "(none)".
+std::string TextAt(const EzdxfReading& reading, const std::string& point) {
+  const auto found = reading.texts.find(point);
+  return found == reading.texts.end() ? "(none)" : found->second;
+}
+
+std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
 std::string At(double x, double y) {
   char point[64];
@@ -58,24 +84,15 @@ std::string At(double x, double y) {
 std::string Window(const char* from, const char* to) { return std::string("w\n") + from + "\n" + to + "\n\n"; }
 
 TEST(ExampleDrawing, StbFillsTheScheduleAndSumTotalsIt) {
-  ScratchFolder folder;
-  const fs::path drawing = folder.Path() / "schedule.dxf";
-  fs::copy_file(fs::path(TALLYMERE_SOURCE_DIR) / "examples" / "schedule.dxf", drawing);
   const std::string columns = Window("19,-65", "35,-4") + Window("39,-65", "60,-4") + Window("69,-65", "85,-4") +
                               Window("89,-65", "113,-4") + Window("114,-65", "145,-4");
-  const std::string script =
+  const EzdxfReading saved = RunOnExample(
       // One total per diameter beside the schedule.
       "qix_tm\nstb\n" + columns + Window("149,-50", "170,-4") +
       // The same totals as diameter and weight in two columns below it.
       "qix_tm\nstb\n" + columns + Window("-1,-137", "40,-92") +
       // The weights added up into the total row.
-      "qix_tm\nsum\n" + Window("114,-65", "145,-4") + Window("114,-73", "130,-68") + "QSAVE\nQUIT\n";
-  const tallymere_test::ProgramRun run = RunScript(folder, script, {drawing.string()});
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
-
-  const EzdxfReading saved = ReadWithEzdxf(drawing);
-  ASSERT_TRUE(saved.read) << "ezdxf could not read the saved drawing";
-  EXPECT_EQ(saved.auditErrors, 0);
+      "qix_tm\nsum\n" + Window("114,-65", "145,-4") + Window("114,-73", "130,-68"));
   // Rows: diameter, single length x count / 1000 (2 decimals), kg/m x that (1 decimal).
   const struct {
     const char* length;
@@ -92,8 +109,8 @@ TEST(ExampleDrawing, StbFillsTheScheduleAndSumTotalsIt) {
   };
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE("row " + std::to_string(k + 1));
-    EXPECT_EQ(saved.texts.at(At(90, -8.0 * (k + 1))), rows[k].length);
-    EXPECT_EQ(saved.texts.at(At(115, -8.0 * (k + 1))), rows[k].weight);
+    EXPECT_EQ(TextAt(saved, At(90, -8.0 * (k + 1))), rows[k].length);
+    EXPECT_EQ(TextAt(saved, At(115, -8.0 * (k + 1))), rows[k].weight);
   }
   // Per diameter, in byte order of the diameter texts, with no decimals: %%C12 69.3 + 25.8,
   // %%C16 211.1 + 52.1.
@@ -101,13 +118,64 @@ TEST(ExampleDrawing, StbFillsTheScheduleAndSumTotalsIt) {
                                                         {"%%C20", "178"}, {"%%C25", "226"}, {"%%C8", "47"}};
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(totals[k].first);
-    EXPECT_EQ(saved.texts.at(At(150, -8.0 * (k + 1))), std::string(totals[k].first) + ":" + totals[k].second);
-    EXPECT_EQ(saved.texts.at(At(0, -96.0 - 8 * k)), std::string(totals[k].first) + ":");
-    EXPECT_EQ(saved.texts.at(At(20, -96.0 - 8 * k)), totals[k].second);
+    EXPECT_EQ(TextAt(saved, At(150, -8.0 * (k + 1))), std::string(totals[k].first) + ":" + totals[k].second);
+    EXPECT_EQ(TextAt(saved, At(0, -96.0 - 8 * k)), std::string(totals[k].first) + ":");
+    EXPECT_EQ(TextAt(saved, At(20, -96.0 - 8 * k)), totals[k].second);
   }
   // 69.3 + 108.4 + 211.1 + 177.8 + 226.4 + 47.4 + 25.8 + 52.1 = 918.3, written with the 0
   // decimal places stb leaves behind.
-  EXPECT_EQ(saved.texts.at(At(115, -72)), "918");
+  EXPECT_EQ(TextAt(saved, At(115, -72)), "918");
+}
+
+TEST(ExampleDrawing, EveryOtherToolOnItsPartOfTheDrawing) {
+  const EzdxfReading saved = RunOnExample(
+      // 1250 + 2400.5 + 3600 + 875 with one decimal place.
+      "qix_tm\nsum\n" + Window("199,-34", "230,-4") + Window("229,-41", "245,-35") +
+      // A1: 12 + 5, B2: 8 + 3, C3: 20; descending into three texts.
+      "qix_tm\nssum\n" + Window("259,-42", "275,-4") + Window("279,-42", "295,-4") + Window("309,-26", "325,-4") +
+      "qix_tm\ngn\n" + Window("199,-94", "240,-64") +
+      "qix_tm\n!decimals 2\nsdot\n" + Window("259,-94", "280,-64") +
+      "qix_tm\ndc\n" + Window("319,-70", "360,-60") +
+      // Lines of 120, 80 and 60 into the texts beside them, top to bottom.
+      "qix_tm\ngll\n" + Window("-1,-245", "125,-155") + Window("129,-245", "140,-155") +
+      // Midpoints (60,-160), (40,-200), (30,-240): the middle one goes to (45,-200).
+      "qix_tm\nspl\n" + Window("-1,-245", "125,-155") +
+      "qix_tm\nal\n" + Window("197,-186", "280,-155") +
+      // y -160, -168, -180, -196: Enter at the spacing, so steps of -12.
+      "qix_tm\nsplt\n" + Window("299,-197", "320,-155") + "\n" +
+      // Centres x 0, 7, 11, 25, 30: steps of 7.5; then outer diameter 6.
+      "qix_tm\nspld\n" + Window("-5,-305", "35,-295") +
+      "qix_tm\nsdos\n" + Window("-5,-305", "35,-295") + "6\n" +
+      // Insertion points x 0, 12, 15, 45: steps of 15.
+      "qix_tm\nsplb\n" + Window("-5,-345", "50,-335"));
+
+  const std::pair<std::string, std::string> texts[] = {
+      {At(230, -40), "8125.5"},
+      {At(310, -8), "C3:20.0"}, {At(310, -16), "B2:11.0"}, {At(310, -24), "A1:17.0"},
+      {At(200, -68), "1250"}, {At(200, -76), "3.5"}, {At(200, -84), "25"}, {At(200, -92), "24"},
+      {At(260, -68), "3.50"}, {At(260, -76), "12.00"}, {At(260, -84), "0.13"}, {At(260, -92), "3.5m"},
+      {At(320, -68), Utf8(u8"乙")}, {At(340, -68), Utf8(u8"甲")},
+      {At(130, -160), "120.00"}, {At(130, -200), "80.00"}, {At(130, -240), "60.00"},
+      {At(200, -168), Utf8(u8"1. 保护层厚度25mm")},
+      {At(200, -176), Utf8(u8"2. 搭接长度40d")},
+      {At(300, -172), Utf8(u8"2号")}, {At(300, -184), Utf8(u8"3号")},
+  };
+  for (const auto& [point, content] : texts) {
+    SCOPED_TRACE(point);
+    EXPECT_EQ(TextAt(saved, point), content);
+  }
+  // Lines, dots (left vertex x, width, bulge) and blocks in drawing order.
+  std::vector<std::string> expected = {
+      "LINE 0.000 -160.000 120.000 -160.000", "LINE 5.000 -200.000 85.000 -200.000",
+      "LINE 0.000 -240.000 60.000 -240.000"};
+  for (const char* x : {"-1.500", "6.000", "13.500", "21.000", "28.500"}) {
+    const double left = std::stod(x);
+    char line[160];
+    std::snprintf(line, sizeof line, "LWPOLYLINE %.3f -300.000 3.000 1.000 %.3f -300.000 3.000 1.000", left, left + 3);
+    expected.push_back(line);
+  }
+  for (const char* x : {"0.000", "15.000", "30.000", "45.000"}) expected.push_back(std::string("INSERT ") + x + " -340.000");
+  EXPECT_EQ(saved.others, expected);
 }
 
 }  // namespace
