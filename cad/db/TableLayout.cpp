@@ -6,23 +6,27 @@
 namespace cad {
 namespace {
 
-// Numbers each place's band along one axis: places sorted by key ascending, a new band
-// starting where a key lies more than tolerance past the first key of the current band.
-// Returns the band count.
+// Numbers each place's band along one axis: places sorted by key ascending (ties in the
+// order given), a new band starting where a key lies more than tolerance past the first
+// key of the current band. Returns the band count; order receives the sorted indices.
 template <typename Key>
-std::size_t Bands(std::size_t count, Key key, double tolerance, std::vector<std::size_t>& band) {
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+std::size_t Bands(std::size_t count, Key key, double tolerance, std::vector<std::size_t>& band,
+                  std::vector<std::size_t>& order) {
+  std::vector<std::pair<double, std::size_t>> keyed(count);
+  for (std::size_t i = 0; i < count; ++i) keyed[i] = {key(i), i};
+  std::sort(keyed.begin(), keyed.end());
   band.assign(count, 0);
+  order.resize(count);
   std::size_t bands = 0;
   double start = 0.0;
-  for (std::size_t i : order) {
-    if (bands == 0 || key(i) - start > tolerance) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto [value, i] = keyed[k];
+    if (bands == 0 || value - start > tolerance) {
       ++bands;
-      start = key(i);
+      start = value;
     }
     band[i] = bands - 1;
+    order[k] = i;
   }
   return bands;
 }
@@ -46,9 +50,11 @@ TableLayout::TableLayout(std::span<const TablePlace> places) {
   const double tolerance = 0.5 * MedianHeight(places);
   std::vector<std::size_t> row;
   std::vector<std::size_t> column;
+  std::vector<std::size_t> byY;
+  std::vector<std::size_t> byX;
   // Rows run from the top: a larger y comes first.
-  m_rows = Bands(places.size(), [&](std::size_t i) { return -places[i].y; }, tolerance, row);
-  m_columns = Bands(places.size(), [&](std::size_t i) { return places[i].x; }, tolerance, column);
+  m_rows = Bands(places.size(), [&](std::size_t i) { return -places[i].y; }, tolerance, row, byY);
+  m_columns = Bands(places.size(), [&](std::size_t i) { return places[i].x; }, tolerance, column, byX);
   if (m_rows > kMaxCells / m_columns) {
     m_tooLarge = true;
     return;
@@ -64,9 +70,6 @@ TableLayout::TableLayout(std::span<const TablePlace> places) {
     m_starts[k] += m_starts[k - 1];
   }
   // Placed in order of x, so that each cell's texts come left to right.
-  std::vector<std::size_t> byX(places.size());
-  std::iota(byX.begin(), byX.end(), std::size_t{0});
-  std::stable_sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return places[a].x < places[b].x; });
   std::vector<std::size_t> next(m_starts.begin(), m_starts.end() - 1);
   m_texts.resize(places.size());
   for (std::size_t i : byX) m_texts[next[cellOf[i]]++] = i;

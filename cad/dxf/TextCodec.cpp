@@ -118,14 +118,6 @@ void AppendEscape(std::string& out, unsigned unit) {
 
 }  // namespace
 
-bool DecodeUtf8(std::string_view bytes, std::wstring& wide) { return FromUtf8(bytes, wide); }
-
-std::string EncodeUtf8(std::wstring_view text) {
-  std::string out;
-  ToNarrow(CP_UTF8, text, out);
-  return out;
-}
-
 std::optional<UINT> CodePageFromName(std::string_view name) {
   name = Trim(name);
   for (const CodePageName& entry : kCodePageNames) {

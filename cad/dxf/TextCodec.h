@@ -14,12 +14,6 @@ namespace cad::dxf {
 // nothing for a name this host does not know.
 std::optional<UINT> CodePageFromName(std::string_view name);
 
-// Strict UTF-8 (no overlong forms, surrogates or values above U+10FFFF) to wide text;
-// false for anything else. Files other than drawings (tables) are read with it.
-bool DecodeUtf8(std::string_view bytes, std::wstring& wide);
-// Wide text as UTF-8.
-std::string EncodeUtf8(std::wstring_view text);
-
 // True when a file of this $ACADVER ("AC1021" and later) stores its texts in UTF-8.
 bool IsUtf8Version(std::string_view version);
 
