@@ -28,6 +28,7 @@
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
+#include "cad/commands/DrawingCommands.h"
 #include "cad/commands/FileQuestions.h"
 #include "cad/db/TableLayout.h"
 #include "cad/dxf/CsvReader.h"
@@ -113,21 +114,9 @@ class LockedLayers {
 
 // The texts selected at "Select objects:", in selection order.
 std::vector<AcDbObjectId> SelectTexts() {
-  std::vector<AcDbObjectId> ids;
   resbuf* filter = acutBuildList(RTDXF0, L"TEXT", RTNONE);
-  ads_name ss;
-  const int rc = acedSSGet(nullptr, nullptr, nullptr, filter, ss);
+  std::vector<AcDbObjectId> ids = SelectObjects(filter);
   acutRelRb(filter);
-  if (rc != RTNORM) return ids;
-  long length = 0;
-  acedSSLength(ss, &length);
-  ids.reserve(static_cast<std::size_t>(length));
-  for (long i = 0; i < length; ++i) {
-    ads_name ename;
-    AcDbObjectId id;
-    if (acedSSName(ss, i, ename) == RTNORM && acdbGetObjectId(id, ename) == Acad::eOk) ids.push_back(id);
-  }
-  acedSSFree(ss);
   return ids;
 }
 
