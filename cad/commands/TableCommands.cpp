@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <optional>
 #include <span>
@@ -240,7 +241,7 @@ void RunTableIn() {
 
   std::size_t homeless = 0;
   std::size_t crowded = 0;
-  std::vector<std::pair<AcDbObjectId, const std::wstring*>> changes;
+  std::vector<std::pair<std::size_t, const std::wstring*>> changes;  // text index, new string
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
       const std::wstring& value = csv->rows[r][c];
@@ -250,14 +251,17 @@ void RunTableIn() {
       } else if (texts.size() > 1) {
         if (value != table.CellText(r, c)) ++crowded;
       } else if (value != table.strings[texts.front()]) {
-        changes.emplace_back(table.ids[texts.front()], &value);
+        changes.emplace_back(texts.front(), &value);
       }
     }
   }
+  // In selection order, which for a large selection is near the order the texts lie in
+  // memory, rather than the table's.
+  std::sort(changes.begin(), changes.end());
   std::size_t changed = 0;
-  for (const auto& [id, value] : changes) {
+  for (const auto& [index, value] : changes) {
     AcDbText* text = nullptr;
-    if (acdbOpenObject(text, id, AcDb::kForWrite) != Acad::eOk) continue;
+    if (acdbOpenObject(text, table.ids[index], AcDb::kForWrite) != Acad::eOk) continue;
     if (text->setTextString(value->c_str()) == Acad::eOk) ++changed;
     text->close();
   }
