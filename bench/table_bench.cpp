@@ -85,13 +85,15 @@ void Feed(const std::string& input) {
   cad::editor::TheConsole().SetSource(cad::editor::MakeStringSource(input, "bench"));
 }
 
-fs::path Folder() {
-  static const fs::path folder = [] {
+// The benchmark's own folder for its files, removed at exit.
+const fs::path& Folder() {
+  struct Scratch {
     fs::path path = fs::temp_directory_path() / ("tallymere-table-bench-" + std::to_string(getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
-  return folder;
+    Scratch() { fs::create_directories(path); }
+    ~Scratch() { fs::remove_all(path); }
+  };
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 void RemoveOutput(const fs::path& file) {
