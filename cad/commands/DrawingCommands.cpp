@@ -135,24 +135,6 @@ AcDbObjectId AppendToCurrentSpace(AcDbDatabase* db, AcDbEntity* entity) {
     return id;
 }
 
-// The entities of a selection made at the "Select objects:" prompt, in selection order.
-// Empty when nothing was selected or the selection was cancelled.
-std::vector<AcDbObjectId> SelectObjects() {
-    std::vector<AcDbObjectId> ids;
-    ads_name ss;
-    if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return ids;
-    long length = 0;
-    if (acedSSLength(ss, &length) == RTNORM) {
-        for (long i = 0; i < length; ++i) {
-            ads_name ename;
-            AcDbObjectId id;
-            if (acedSSName(ss, i, ename) == RTNORM && acdbGetObjectId(id, ename) == Acad::eOk) ids.push_back(id);
-        }
-    }
-    acedSSFree(ss);
-    return ids;
-}
-
 // Selects objects and hands each, open for write, to `change` (which leaves closing it to
 // this call). Those on locked layers are left alone and counted in one line at the end.
 void ChangeSelected(const std::function<void(AcDbEntity&)>& change) {
@@ -662,6 +644,23 @@ const HostCommandRegistrar kRegistrar{
 };
 
 }  // namespace
+
+std::vector<AcDbObjectId> SelectObjects(const resbuf* filter) {
+    std::vector<AcDbObjectId> ids;
+    ads_name ss;
+    if (acedSSGet(nullptr, nullptr, nullptr, filter, ss) != RTNORM) return ids;
+    long length = 0;
+    if (acedSSLength(ss, &length) == RTNORM) {
+        ids.reserve(static_cast<std::size_t>(length));
+        for (long i = 0; i < length; ++i) {
+            ads_name ename;
+            AcDbObjectId id;
+            if (acedSSName(ss, i, ename) == RTNORM && acdbGetObjectId(id, ename) == Acad::eOk) ids.push_back(id);
+        }
+    }
+    acedSSFree(ss);
+    return ids;
+}
 
 std::span<const TextJustification> TextJustifications() { return kJustifications; }
 

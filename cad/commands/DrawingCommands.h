@@ -29,8 +29,10 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cad/sdk/AcDbText.h"
+#include "cad/sdk/Ads.h"
 
 namespace cad::commands {
 
@@ -42,6 +44,11 @@ struct TextJustification {
     AcDb::TextVertMode vertical;
     const wchar_t* pointPrompt;
 };
+
+// The entities selected at the "Select objects:" prompt, in selection order, those the
+// filter (acedSSGet's; null: every type) takes. Empty when nothing was selected or the
+// selection was cancelled.
+std::vector<AcDbObjectId> SelectObjects(const resbuf* filter = nullptr);
 
 // The justifications in the order TEXT offers them.
 std::span<const TextJustification> TextJustifications();

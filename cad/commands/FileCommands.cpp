@@ -8,6 +8,7 @@
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
+#include "cad/commands/FileQuestions.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/editor/Console.h"
@@ -106,13 +107,9 @@ bool SaveAsked(cad::docs::Document& document) {
   std::wstring path;
   if (Ask(L"Enter file name <" + current + L">: ", path) != RTNORM) return false;
   if (path.empty()) path = current;
-  if (Exists(path)) {
-    const wchar_t answer = AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ",
-                                     {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N');
-    if (answer != L'Y') {
-      PrintLine(L"The drawing was not saved.");
-      return false;
-    }
+  if (!MayReplace(path)) {
+    PrintLine(L"The drawing was not saved.");
+    return false;
   }
   return SaveTo(document, path);
 }
@@ -152,6 +149,17 @@ bool AskToSave(cad::docs::Document& document) {
   if (answer != L'Y') return false;
   return document.Path().empty() ? SaveAsked(document) : SaveTo(document, document.Path());
 }
+
+}  // namespace
+
+int AskFileName(const std::wstring& prompt, std::wstring& answer) { return Ask(prompt, answer); }
+
+bool MayReplace(const std::wstring& path) {
+  return !Exists(path) ||
+         AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ", {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N') == L'Y';
+}
+
+namespace {
 
 const HostCommandRegistrar kRegistrar{
     {L"OPEN", ACRX_CMD_MODAL, &RunOpen, "Opens a DXF drawing"},

@@ -1063,6 +1063,14 @@ std::string DrawingVersion(const AcDbDatabase& db) {
   return file->m_image.Version().empty() ? "AC1009" : std::string(file->m_image.Version());
 }
 
+UINT DrawingCodePage(const AcDbDatabase& db) {
+  auto* file = dynamic_cast<const FileAttachment*>(db.fileAttachment());
+  if (file == nullptr) return GetACP();
+  std::optional<std::size_t> g = file->m_image.FindHeaderValue("$DWGCODEPAGE");
+  std::optional<UINT> named = g ? CodePageFromName(file->m_image.TrimmedValue(*g)) : std::nullopt;
+  return named && *named != CP_UTF8 ? *named : GetACP();
+}
+
 namespace {
 
 // Segment boundaries of an object's own groups: the group index where each subclass

@@ -10,6 +10,7 @@
 
 #include "cad/dxf/Writer.h"
 #include "cad/sdk/AcDbDatabase.h"
+#include "cad/sdk/WinApi.h"
 
 namespace cad::dxf {
 
@@ -32,5 +33,9 @@ bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error);
 
 // The $ACADVER the database will be written in ("AC1015").
 std::string DrawingVersion(const AcDbDatabase& db);
+
+// The code page the drawing's $DWGCODEPAGE names (also in a UTF-8 file), or the host's
+// ANSI code page when it names none this host knows or no file was read.
+UINT DrawingCodePage(const AcDbDatabase& db);
 
 }  // namespace cad::dxf
