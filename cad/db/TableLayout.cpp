@@ -42,7 +42,7 @@ double MedianHeight(std::span<const TablePlace> places) {
 }  // namespace
 
 AcGePoint3d TextReferencePoint(const AcDbText& text) {
-  return text.isDefaultAlignment() ? text.position() : text.alignmentPoint();
+  return text.horizontalMode() == AcDb::kTextLeft ? text.position() : text.alignmentPoint();
 }
 
 TableLayout::TableLayout(std::span<const TablePlace> places) {

@@ -10,8 +10,9 @@
 
 namespace cad {
 
-// The point a text is read at: its position when it is justified left on the baseline,
-// else its alignment point (for aligned and fit texts the baseline's end).
+// The point a text is read at, as the calculator orders texts: its insertion point when
+// it is justified left (on any vertical line), else its alignment point (for aligned and
+// fit texts the baseline's end).
 AcGePoint3d TextReferencePoint(const AcDbText& text);
 
 // Where one text stands: its reference point's x and y and its height.

@@ -123,6 +123,7 @@ std::string OnlyChange(const std::string& before, const std::string& after) {
 struct RoundTrip {
   const char* name;
   std::string drawing;                // its bytes
+  std::string selection;              // the answer to "Select objects:", Enter included
   const char* shape;                  // "R rows × C columns"
   std::vector<std::string> csvLines;  // every line of the CSV, without the CRLF
   std::string workbook;               // the cells as WorkbookCells shows them
@@ -134,27 +135,30 @@ struct RoundTrip {
 std::vector<RoundTrip> RoundTrips() {
   return {
       {"example schedule, R2018 UTF-8", ReadAll(fs::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf"),
-       "9 rows \xC3\x97 6 columns",
+       "w\n-1,-73\n146,18\n\n", "11 rows \xC3\x97 6 columns",
        {BOM STEEL_TABLE ",,,,,", NUMBER_UTF8 "," DIAMETER_UTF8 ",\xE5\x8D\x95\xE6\xA0\xB9\xE9\x95\xBF(mm)," COUNT_UTF8
                                  ",\xE6\x80\xBB\xE9\x95\xBF(m),\xE9\x87\x8D\xE9\x87\x8F(kg)",
-        "1,%%C12,3250,24,,", "2,%%C14,5600,16,,", "3,%%C16,4175,32,,", "4,%%C20,6000,12,,", "5,%%C25,7350,8,,",
-        "6,%%C8,1280,96,,", TOTAL_UTF8 ",,,,,"},
-       "1 9 6\ns:" STEEL_TABLE "|||||\n"
+        "1,%%C12,3250,24,0,0", "2,%%C14,5600,16,0,0", "3,%%C16,4175,32,0,0", "4,%%C20,6000,12,0,0",
+        "5,%%C25,7350,8,0,0", "6,%%C8,1250,96,0,0", "7,%%C12,2900,10,0,0", "8,%%C16,1500,22,0,0",
+        TOTAL_UTF8 ",,,,,0"},
+       "1 11 6\ns:" STEEL_TABLE "|||||\n"
        "s:" NUMBER_UTF8 "|s:" DIAMETER_UTF8 "|s:\xE5\x8D\x95\xE6\xA0\xB9\xE9\x95\xBF(mm)|s:" COUNT_UTF8
        "|s:\xE6\x80\xBB\xE9\x95\xBF(m)|s:\xE9\x87\x8D\xE9\x87\x8F(kg)\n"
-       "n:1@0|s:" DIAMETER_SIGN "12|n:3250@0|n:24@0||\n"
-       "n:2@0|s:" DIAMETER_SIGN "14|n:5600@0|n:16@0||\n"
-       "n:3@0|s:" DIAMETER_SIGN "16|n:4175@0|n:32@0||\n"
-       "n:4@0|s:" DIAMETER_SIGN "20|n:6000@0|n:12@0||\n"
-       "n:5@0|s:" DIAMETER_SIGN "25|n:7350@0|n:8@0||\n"
-       "n:6@0|s:" DIAMETER_SIGN "8|n:1280@0|n:96@0||\n"
-       "s:" TOTAL_UTF8 "|||||\n",
+       "n:1@0|s:" DIAMETER_SIGN "12|n:3250@0|n:24@0|n:0@0|n:0@0\n"
+       "n:2@0|s:" DIAMETER_SIGN "14|n:5600@0|n:16@0|n:0@0|n:0@0\n"
+       "n:3@0|s:" DIAMETER_SIGN "16|n:4175@0|n:32@0|n:0@0|n:0@0\n"
+       "n:4@0|s:" DIAMETER_SIGN "20|n:6000@0|n:12@0|n:0@0|n:0@0\n"
+       "n:5@0|s:" DIAMETER_SIGN "25|n:7350@0|n:8@0|n:0@0|n:0@0\n"
+       "n:6@0|s:" DIAMETER_SIGN "8|n:1250@0|n:96@0|n:0@0|n:0@0\n"
+       "n:7@0|s:" DIAMETER_SIGN "12|n:2900@0|n:10@0|n:0@0|n:0@0\n"
+       "n:8@0|s:" DIAMETER_SIGN "16|n:1500@0|n:22@0|n:0@0|n:0@0\n"
+       "s:" TOTAL_UTF8 "|||||n:0@0\n",
        "4175", "4200", "4175 -> 4200"},
       {"R2000 GBK schedule", GbkSchedule({{NUMBER_GBK, DIAMETER_GBK, COUNT_GBK, "kg"},
                                           {"1", "%%C12", "24", "12.50"},
                                           {"2", "%%c14", "", "%%p0.5"},
                                           {"3", "%%132", "8", "90%%d"}}),
-       "4 rows \xC3\x97 4 columns",
+       "ALL\n\n", "4 rows \xC3\x97 4 columns",
        {BOM NUMBER_UTF8 "," DIAMETER_UTF8 "," COUNT_UTF8 ",kg", "1,%%C12,24,12.50", "2,%%c14,,%%p0.5", "3,%%132,8,90%%d"},
        "1 4 4\ns:" NUMBER_UTF8 "|s:" DIAMETER_UTF8 "|s:" COUNT_UTF8 "|s:kg\n"
        "n:1@0|s:" DIAMETER_SIGN "12|n:24@0|n:12.5@0.00\n"
@@ -170,7 +174,8 @@ TEST(TableCommands, RoundTripChangesExactlyTheChangedText) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     folder.Write("plan.dxf", c.drawing);
-    ProgramRun out = RunScript(folder, "TABLEOUT\nALL\n\nt.csv\nTABLEOUT\nALL\n\nt.xlsx\n", {"--no-module", "plan.dxf"});
+    ProgramRun out = RunScript(folder, "TABLEOUT\n" + c.selection + "t.csv\nTABLEOUT\n" + c.selection + "t.xlsx\n",
+                               {"--no-module", "plan.dxf"});
     ASSERT_EQ(out.status, 0) << Shown(out);
     EXPECT_TRUE(tallymere_test::InOrder(out.output, {"Wrote " + std::string(c.shape) + " to t.csv.",
                                                      "Wrote " + std::string(c.shape) + " to t.xlsx."}))
@@ -188,7 +193,7 @@ TEST(TableCommands, RoundTripChangesExactlyTheChangedText) {
     ASSERT_NE(at, std::string::npos);
     csv.replace(at + 1, c.oldCell.size(), c.newCell);
     folder.Write("t.csv", csv);
-    ProgramRun in = RunScript(folder, "TABLEIN\nALL\n\nt.csv\nQSAVE\n", {"--no-module", "plan.dxf"});
+    ProgramRun in = RunScript(folder, "TABLEIN\n" + c.selection + "t.csv\nQSAVE\n", {"--no-module", "plan.dxf"});
     ASSERT_EQ(in.status, 0) << Shown(in);
     EXPECT_NE(in.output.find("Changed 1 text.\n"), std::string::npos) << Shown(in);
     EXPECT_EQ(OnlyChange(c.drawing, ReadAll(folder.Path() / "plan.dxf")), c.drawingChange);
@@ -216,10 +221,12 @@ std::string Text(const char* justification, const char* point, const char* heigh
 const LayoutCase kLayoutCases[] = {
     {"every justification, heights mixed in each row, made bottom up and right to left",
      // Each column's texts share a reference point x: the typed point, or the second
-     // point of aligned and fit texts. Rows at y 0, -10, -20.
+     // point of aligned and fit texts. Rows at y 0, -10, -20. Left-justified texts are
+     // read at their insertion point, as the calculator reads them: the top-left text of
+     // height 2 is typed 2 above its row, the middle-left one of 2.5 sits 1.25 below it.
      Text("Fit", "150,-20\n160,-20", "2", "f3") + Text("Fit", "150,0\n160,0", "5", "f1") +
          Text("Align", "130,-10\n140,-10", "", "a2") + Text("BR", "120,-20", "2", "br3") +
-         Text("MC", "100,-10", "3", "mc2") + Text("TL", "80,0", "2", "tl1") + Text("Middle", "60,-20", "3", "m3") +
+         Text("MC", "100,-10", "3", "mc2") + Text("TL", "80,2", "2", "tl1") + Text("Middle", "60,-20", "3", "m3") +
          Text("Center", "40,-10", "2", "c2") + Text("Right", "20,0", "4", "r1") + Text("Left", "0,-20", "2.5", "l3") +
          Text("Left", "0,0", "2.5", "l1") + Text("ML", "100,0", "2.5", "mc1") + Text("BC", "40,-20", "5", "c3"),
      "l1,r1,,,tl1,mc1,,,f1\r\n,,c2,,,mc2,,a2,\r\nl3,,c3,m3,,,br3,,f3\r\n",
