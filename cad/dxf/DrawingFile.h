@@ -33,4 +33,8 @@ bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error);
 // The $ACADVER the database will be written in ("AC1015").
 std::string DrawingVersion(const AcDbDatabase& db);
 
+// The $DWGCODEPAGE the database's file names ("ANSI_936"); for a file that names none,
+// the name of the code page its texts are read in.
+std::string DrawingCodePageName(const AcDbDatabase& db);
+
 }  // namespace cad::dxf
