@@ -175,6 +175,15 @@ int RunCommandLine() {
     const bool apostrophe = !line.empty() && line[0] == L'\'';
     const std::wstring name = line.empty() ? g_lastCommand : apostrophe ? line.substr(1) : line;
     const Command* command = Commands().Find(name);
+    // As a blank ends an input at a CAD command line, "HELP LINE" is HELP answered LINE.
+    std::wstring answer;
+    std::size_t blank = name.find(L' ');
+    if (command == nullptr && blank != std::wstring::npos && blank > 0) {
+      command = Commands().Find(name.substr(0, blank));
+      answer = name.substr(blank + 1);
+    } else {
+      blank = std::wstring::npos;
+    }
     if (command == nullptr) {
       console.Reject(L"Unknown command \"" + name + L"\". Type HELP for the list of commands.");
       continue;
@@ -184,8 +193,10 @@ int RunCommandLine() {
       continue;
     }
     g_lastCommand = name;
+    if (blank != std::wstring::npos) console.PushInput({answer});
     std::wstring refusal;
-    if (RunCommand(name, false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
+    if (RunCommand(name.substr(0, blank), false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
+    if (console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
   }
   console.SetTransparentHook(nullptr);
   return console.ExitStatus();

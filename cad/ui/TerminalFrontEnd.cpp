@@ -24,8 +24,32 @@ const Choice kChoices[] = {
     {L"arrange", L"x", 133},   {L"arrange", L"y", 134},     {L"arrange", L"auto", 135},
 };
 
-const wchar_t* const kCommands[] = {L"type", L"click", L"decimals", L"output",
-                                    L"arrange", L"height", L"close"};
+// The "!" commands, in the order the help lists them.
+struct DialogCommand {
+  const wchar_t* name;
+  const wchar_t* argument;
+  const wchar_t* meaning;
+};
+const DialogCommand kCommands[] = {
+    {L"type", L" TEXT", L"types TEXT into the input line at the caret, one character at a time"},
+    {L"click", L" X", L"clicks the control whose caption or id is X (!click 104, !click >>)"},
+    {L"decimals", L" N", L"chooses item N of the decimal places list"},
+    {L"output", L" new|modify|auto", L"checks that output-mode radio"},
+    {L"arrange", L" x|y|auto", L"checks that arrangement radio"},
+    {L"height", L" TEXT", L"types TEXT over the text height box (alone: empties it)"},
+    {L"close", L"", L"the caption's close button"},
+    {L"help", L"", L"this help, then the palette's own"},
+};
+
+// The lines of the help on the terminal syntax.
+const wchar_t* const kSyntaxHelp[] = {
+    L"Palette input at the terminal, one line each:",
+    L"  TEXT                 replaces the input line with TEXT, then presses Enter (runs it)",
+    L"  (empty line)         the same with an empty text",
+    L"  !!TEXT               the plain line !TEXT",
+    L"  *cancel*             Escape",
+    L"  ; TEXT               a comment, skipped",
+};
 
 std::wstring Lower(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -51,7 +75,7 @@ std::wstring IdList(const std::vector<int>& ids) {
 
 std::wstring KnownCommands() {
   std::wstring list;
-  for (const wchar_t* command : kCommands) list += (list.empty() ? L"!" : L", !") + std::wstring(command);
+  for (const DialogCommand& command : kCommands) list += (list.empty() ? L"!" : L", !") + std::wstring(command.name);
   return list;
 }
 
@@ -69,6 +93,17 @@ ActionStatus ResolveClick(const DialogDriver& driver, const std::wstring& name, 
   if (ids.empty()) return ActionStatus::Refused(L"no control has the caption or id " + Quoted(name));
   return ActionStatus::Refused(L"the caption " + Quoted(name) + L" names controls " + IdList(ids) +
                                L"; click one by its id");
+}
+
+std::wstring SyntaxHelp() {
+  std::wstring help;
+  for (const wchar_t* line : kSyntaxHelp) help += std::wstring(line) + L"\n";
+  for (const DialogCommand& command : kCommands) {
+    std::wstring shown = L"  !" + std::wstring(command.name) + command.argument;
+    shown.resize(std::max<std::size_t>(shown.size() + 1, 23), L' ');
+    help += shown + command.meaning + L"\n";
+  }
+  return help;
 }
 
 }  // namespace
@@ -147,6 +182,14 @@ ActionStatus TerminalFrontEnd::Execute(HWND dialog, const std::wstring& line) {
     if (status = driver.Click(kHeightBox); !status) return status;
     SendMessageW(GetDlgItem(dialog, kHeightBox), EM_SETSEL, 0, -1);
     return driver.Type(kHeightBox, argument);
+  }
+  if (command == L"help") {
+    if (!argument.empty()) return ActionStatus::Refused(L"!help takes nothing after it");
+    m_console.EndLine();
+    m_console.Print(SyntaxHelp());
+    // The dialog knows its own buttons: F1 asks it.
+    SendMessageW(dialog, WM_HELP, 0, 0);
+    return {};
   }
   if (command == L"close") {
     if (!argument.empty()) return ActionStatus::Refused(L"!close takes nothing after it");
