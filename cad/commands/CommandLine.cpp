@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cad/commands/CommandStack.h"
+#include "cad/editor/Completion.h"
 #include "cad/editor/Utf8.h"
 #include "cad/editor/Console.h"
 #include "cad/sdk/Ads.h"
@@ -161,6 +162,11 @@ int RunCommandLine() {
     }
     return refusal;
   });
+  cad::editor::SetCommandWords([] {
+    std::vector<std::wstring> names;
+    for (const Command* command : Commands().All()) names.emplace_back(command->localName());
+    return names;
+  });
   g_quit = false;
   while (!g_quit) {
     std::wstring line;
@@ -199,6 +205,7 @@ int RunCommandLine() {
     if (console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
   }
   console.SetTransparentHook(nullptr);
+  cad::editor::SetCommandWords(nullptr);
   return console.ExitStatus();
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cad/editor/LineEditor.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -82,7 +83,7 @@ std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name
 }
 
 Console::Console()
-    : m_source(MakeStreamSource(std::cin, "stdin", isatty(0) == 1)),
+    : m_source(MakeStandardInputSource()),
       m_out(&std::cout),
       m_err(&std::cerr) {}
 
@@ -93,6 +94,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_ended = false;
   m_failed = false;
   m_atLineStart = true;
+  m_shownLine.clear();
   m_pending.clear();
 }
 
@@ -122,6 +124,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     std::wstring wide;
     if (!NextAnswer(wide)) {
       std::string raw;
+      m_source->BeforeLine(m_shownLine, atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
         if (atCommandPrompt) return ReadStatus::kEnd;
@@ -187,6 +190,7 @@ std::size_t Console::DropInput(std::size_t keep) {
 void Console::EchoInput(std::wstring_view shown) {
   if (m_source->IsInteractive()) {
     m_atLineStart = true;
+    m_shownLine.clear();
     return;
   }
   Print(shown);
@@ -210,8 +214,11 @@ void Console::EndRun() { m_ended = true; }
 
 void Console::Print(std::wstring_view text) {
   if (text.empty()) return;
-  *m_out << EncodeUtf8(text);
+  const std::string utf8 = EncodeUtf8(text);
+  *m_out << utf8;
   m_atLineStart = text.back() == L'\n';
+  const std::size_t lineEnd = utf8.rfind('\n');
+  m_shownLine = lineEnd == std::string::npos ? m_shownLine + utf8 : utf8.substr(lineEnd + 1);
 }
 
 void Console::PrintLine(std::wstring_view text) {
