@@ -165,7 +165,11 @@ ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::st
   }
   if (alive) ReadUntilWaiting(child, terminal, run.output, deadline, true);
   int raw = 0;
-  if (waitpid(child, &raw, WNOHANG) == 0) {
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    usleep(1000);
+  }
+  if (ended != child) {
     kill(child, SIGKILL);
     waitpid(child, &raw, 0);
     close(terminal);
