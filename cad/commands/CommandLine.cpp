@@ -12,6 +12,7 @@
 #include "cad/editor/Completion.h"
 #include "cad/editor/Utf8.h"
 #include "cad/editor/Console.h"
+#include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -184,7 +185,9 @@ int RunCommandLine() {
     // As a blank ends an input at a CAD command line, "HELP LINE" is HELP answered LINE.
     std::wstring answer;
     std::size_t blank = name.find(L' ');
-    if (command == nullptr && blank != std::wstring::npos && blank > 0) {
+    // A trailing blank stays part of the name: there is no answer after it.
+    if (command == nullptr && blank != std::wstring::npos && blank > 0 &&
+        !cad::editor::TrimBlanks(std::wstring_view(name).substr(blank)).empty()) {
       command = Commands().Find(name.substr(0, blank));
       answer = name.substr(blank + 1);
     } else {
