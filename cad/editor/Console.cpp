@@ -1,7 +1,5 @@
 #include "cad/editor/Console.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -4,7 +4,6 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,10 +40,14 @@ locale_t Utf8Locale() {
 // One character of UTF-8 from the terminal. A byte that starts no valid sequence gives
 // U+FFFD. 1 for a character, 0 at the end of input, -1 when the read failed or a signal
 // interrupted it (never retried: the console decides what an interrupt means).
+int g_unreadByte = -1;  // a byte read after a broken sequence, which starts the next one
+
 int ReadCharacter(EditLine*, wchar_t* character) {
   unsigned char byte = 0;
-  const ssize_t got = read(STDIN_FILENO, &byte, 1);
-  if (got <= 0) {
+  if (g_unreadByte >= 0) {
+    byte = static_cast<unsigned char>(g_unreadByte);
+    g_unreadByte = -1;
+  } else if (const ssize_t got = read(STDIN_FILENO, &byte, 1); got <= 0) {
     *character = L'\0';
     return got == 0 ? 0 : -1;
   }
@@ -52,8 +55,11 @@ int ReadCharacter(EditLine*, wchar_t* character) {
   std::string bytes(1, static_cast<char>(byte));
   for (int i = 0; i < more; ++i) {
     if (read(STDIN_FILENO, &byte, 1) != 1) break;
+    if ((byte & 0xC0) != 0x80) {
+      g_unreadByte = byte;
+      break;
+    }
     bytes.push_back(static_cast<char>(byte));
-    if ((byte & 0xC0) != 0x80) break;
   }
   std::wstring wide;
   *character = DecodeUtf8(bytes, wide) && wide.size() == 1 ? wide[0] : L'\uFFFD';

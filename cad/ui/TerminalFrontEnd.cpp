@@ -27,15 +27,15 @@ const Choice kChoices[] = {
 // The "!" commands, in the order the help lists them.
 struct DialogCommand {
   const wchar_t* name;
-  const wchar_t* argument;
+  const wchar_t* argument;  // null for a choice command: its words (kChoices)
   const wchar_t* meaning;
 };
 const DialogCommand kCommands[] = {
     {L"type", L" TEXT", L"types TEXT into the input line at the caret, one character at a time"},
     {L"click", L" X", L"clicks the control whose caption or id is X (!click 104, !click >>)"},
     {L"decimals", L" N", L"chooses item N of the decimal places list"},
-    {L"output", L" new|modify|auto", L"checks that output-mode radio"},
-    {L"arrange", L" x|y|auto", L"checks that arrangement radio"},
+    {L"output", nullptr, L"checks that output-mode radio"},
+    {L"arrange", nullptr, L"checks that arrangement radio"},
     {L"height", L" TEXT", L"types TEXT over the text height box (alone: empties it)"},
     {L"close", L"", L"the caption's close button"},
     {L"help", L"", L"this help, then the palette's own"},
@@ -95,11 +95,21 @@ ActionStatus ResolveClick(const DialogDriver& driver, const std::wstring& name, 
                                L"; click one by its id");
 }
 
+// The words of a choice command ("new|modify|auto").
+std::wstring ChoiceWords(std::wstring_view command) {
+  std::wstring words;
+  for (const Choice& choice : kChoices) {
+    if (command == choice.command) words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
+  }
+  return words;
+}
+
 std::wstring SyntaxHelp() {
   std::wstring help;
   for (const wchar_t* line : kSyntaxHelp) help += std::wstring(line) + L"\n";
   for (const DialogCommand& command : kCommands) {
-    std::wstring shown = L"  !" + std::wstring(command.name) + command.argument;
+    std::wstring shown = L"  !" + std::wstring(command.name);
+    shown += command.argument != nullptr ? std::wstring(command.argument) : L" " + ChoiceWords(command.name);
     shown.resize(std::max<std::size_t>(shown.size() + 1, 23), L' ');
     help += shown + command.meaning + L"\n";
   }
@@ -196,14 +206,14 @@ ActionStatus TerminalFrontEnd::Execute(HWND dialog, const std::wstring& line) {
     return driver.Close();
   }
   bool choiceCommand = false;
-  std::wstring words;
   for (const Choice& choice : kChoices) {
     if (command != choice.command) continue;
     choiceCommand = true;
     if (Lower(argument) == choice.word) return driver.Click(choice.radioId);
-    words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
   }
-  if (choiceCommand) return ActionStatus::Refused(L"!" + command + L" takes " + words + L", not " + Quoted(argument));
+  if (choiceCommand) {
+    return ActionStatus::Refused(L"!" + command + L" takes " + ChoiceWords(command) + L", not " + Quoted(argument));
+  }
   return ActionStatus::Refused(L"unknown dialog command " + Quoted(L"!" + command) + L" (known: " +
                                KnownCommands() + L"; !!TEXT for a line that begins with \"!\")");
 }
