@@ -205,7 +205,7 @@ int RunCommandLine() {
     if (blank != std::wstring::npos) console.PushInput({answer});
     std::wstring refusal;
     if (RunCommand(name.substr(0, blank), false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
-    if (console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
+    if (blank != std::wstring::npos && console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
   }
   console.SetTransparentHook(nullptr);
   cad::editor::SetCommandWords(nullptr);

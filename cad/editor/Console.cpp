@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kCancelLine = "*cancel*";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kShownLineRoom = 1024;
 
 class StreamSource : public InputSource {
  public:
@@ -217,6 +218,12 @@ void Console::Print(std::wstring_view text) {
   m_atLineStart = text.back() == L'\n';
   const std::size_t lineEnd = utf8.rfind('\n');
   m_shownLine = lineEnd == std::string::npos ? m_shownLine + utf8 : utf8.substr(lineEnd + 1);
+  // Only a prompt's worth is kept, cut at a character's start.
+  if (m_shownLine.size() > kShownLineRoom) {
+    std::size_t cut = m_shownLine.size() - kShownLineRoom;
+    while (cut < m_shownLine.size() && (static_cast<unsigned char>(m_shownLine[cut]) & 0xC0) == 0x80) ++cut;
+    m_shownLine.erase(0, cut);
+  }
 }
 
 void Console::PrintLine(std::wstring_view text) {

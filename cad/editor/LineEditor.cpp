@@ -77,6 +77,7 @@ class LineEditorSource final : public InputSource {
     if (!m_historyPath.empty()) history_w(m_history, &event, H_LOAD, m_historyPath.c_str());
 
     m_editor = el_init("tallymere", stdin, stdout, stderr);
+    if (m_editor == nullptr) return;
     el_wset(m_editor, EL_EDITOR, L"emacs");
     el_wset(m_editor, EL_SIGNAL, 1);
     el_wset(m_editor, EL_CLIENTDATA, this);
@@ -100,10 +101,13 @@ class LineEditorSource final : public InputSource {
 
   ~LineEditorSource() override {
     LocaleScope utf8(m_locale);
-    el_end(m_editor);
+    if (m_editor != nullptr) el_end(m_editor);
     history_wend(m_history);
     if (m_locale != nullptr) freelocale(m_locale);
   }
+
+  // False when the editor could not be set up on this terminal.
+  bool Ready() const { return m_editor != nullptr; }
 
   LineEditorSource(const LineEditorSource&) = delete;
   LineEditorSource& operator=(const LineEditorSource&) = delete;
@@ -207,7 +211,10 @@ std::string HistoryFilePath() {
 
 std::unique_ptr<InputSource> MakeStandardInputSource() {
   const bool terminal = isatty(STDIN_FILENO) == 1;
-  if (terminal && isatty(STDOUT_FILENO) == 1) return std::make_unique<LineEditorSource>();
+  if (terminal && isatty(STDOUT_FILENO) == 1) {
+    auto editor = std::make_unique<LineEditorSource>();
+    if (editor->Ready()) return editor;
+  }
   return MakeStreamSource(std::cin, "stdin", terminal);
 }
 
