@@ -92,27 +92,34 @@ ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
 
 namespace {
 
+enum class Waiting { kYes, kNo, kUnknown };
+
 // Whether the program waits for typing: it sits in read(0, ...) and the terminal holds
-// nothing it has not read yet.
-bool WaitsForInput(pid_t child, int terminal) {
+// nothing it has not read yet. Unknown where the system does not show a process's
+// system call.
+Waiting WaitsForInput(pid_t child, int terminal) {
   std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
   std::string number;
   std::string fd;
-  if (!(syscall >> number >> fd) || number != "0" || fd != "0x0") return false;
+  if (!(syscall >> number)) return Waiting::kUnknown;
+  if (number != "0" || !(syscall >> fd) || fd != "0x0") return Waiting::kNo;
   int unread = 0;
   // The terminal's side of the program: what it has been sent and not read.
   const int program = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  if (program < 0) return false;
+  if (program < 0) return Waiting::kUnknown;
   const bool empty = ioctl(program, FIONREAD, &unread) == 0 && unread == 0;
   close(program);
-  return empty;
+  return empty ? Waiting::kYes : Waiting::kNo;
 }
 
 // Reads what the terminal shows until the program waits for input (true) or has ended
 // or the deadline passed (false).
 bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
                       std::chrono::steady_clock::time_point deadline, bool untilEnd) {
+  // Without a view of the program's system call, a quiet terminal has to do.
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
   char buffer[4096];
+  auto lastOutput = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd ready{terminal, POLLIN, 0};
     const int polled = poll(&ready, 1, 2);
@@ -120,9 +127,13 @@ bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
       const ssize_t got = read(terminal, buffer, sizeof buffer);
       if (got <= 0) return false;  // the program has ended and the terminal is closed
       output.append(buffer, static_cast<std::size_t>(got));
+      lastOutput = std::chrono::steady_clock::now();
       continue;
     }
-    if (!untilEnd && WaitsForInput(child, terminal)) return true;
+    if (untilEnd) continue;
+    const Waiting waiting = WaitsForInput(child, terminal);
+    if (waiting == Waiting::kYes) return true;
+    if (waiting == Waiting::kUnknown && std::chrono::steady_clock::now() - lastOutput > kQuiet) return true;
   }
   return false;
 }
