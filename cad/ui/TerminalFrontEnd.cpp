@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "cad/editor/Completion.h"
 #include "cad/ui/TextPicture.h"
 #include "cad/ui/WindowSystem.h"
 
@@ -104,6 +105,16 @@ std::wstring ChoiceWords(std::wstring_view command) {
   return words;
 }
 
+// What Tab completes at the dialog's prompt: the "!" commands.
+const cad::editor::KeywordList& CommandWords() {
+  static const cad::editor::KeywordList words([] {
+    std::wstring list;
+    for (const DialogCommand& command : kCommands) list += L" !" + std::wstring(command.name);
+    return list;
+  }());
+  return words;
+}
+
 std::wstring SyntaxHelp() {
   std::wstring help;
   for (const wchar_t* line : kSyntaxHelp) help += std::wstring(line) + L"\n";
@@ -127,6 +138,7 @@ void TerminalFrontEnd::RunModal(HWND dialog) {
     OfferFocus(dialog);
     ShowPicture(dialog);
     std::wstring line;
+    const cad::editor::KeywordScope offered(CommandWords());
     cad::editor::ReadStatus status = m_console.ReadInput(driver.Title() + L"> ", line, false);
     if (status != cad::editor::ReadStatus::kLine) {
       if (m_console.RunEnded() || status == cad::editor::ReadStatus::kEnd) {

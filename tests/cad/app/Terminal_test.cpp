@@ -78,12 +78,13 @@ TEST(TerminalEditing, KeysEditTheLineAndTabCompletes) {
        "Text: \"甲乙丙\""},
       {"Up recalls the earlier line", {"NEW\r", "DOCS\r", std::string(kUp) + kUp + "\r", "DOCS\r"}, "* 3  Drawing3.dxf"},
       {"Ctrl-R finds an earlier line", {"NEW\r", "DOCS\r", "\x12NE", "\r", "DOCS\r"}, "* 3  Drawing3.dxf"},
+      {"a palette command", {"qix_tm\r", "!hel\t\r", "!close\r"}, "Palette input at the terminal"},
       {"Escape then Enter cancels the prompt", {"LINE\r", "1,1\x1b\r", "DOCS\r"}, "* 1  Drawing1.dxf"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
     // The C locale of a fresh root shell: the editor still edits UTF-8.
-    const auto run = TypeAtTerminal(folder, c.keys, {"--no-module"}, {"LC_ALL=C", "LANG=C"});
+    const auto run = TypeAtTerminal(folder, c.keys, {}, {"LC_ALL=C", "LANG=C"});
     SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
     EXPECT_EQ(run.status, 0);
     const std::size_t shown = run.output.rfind(c.shown);
