@@ -14,6 +14,7 @@
 #include "expr/NumberText.h"
 #include "host/DecimalText.h"
 #include "host/DocData.h"
+#include "palette/PaletteHelp.h"
 #include "resources/resource.h"
 #include "tools/KeywordTools.h"
 
@@ -77,6 +78,7 @@ CMaindlg::~CMaindlg() = default;
 
 BEGIN_MESSAGE_MAP(CMaindlg, CAcUiDialog)
   ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CMaindlg::OnKeepFocus)
+  ON_MESSAGE(WM_HELP, &CMaindlg::OnHelpRequest)
   ON_BN_CLICKED(IDC_EXPAND, &CMaindlg::OnExpand)
   ON_BN_CLICKED(IDC_EQUALS, &CMaindlg::OnEquals)
   ON_BN_CLICKED(IDOK, &CMaindlg::OnBnClickedOk)
@@ -133,6 +135,19 @@ BOOL CMaindlg::OnInitDialog() {
 }
 
 LRESULT CMaindlg::OnKeepFocus(WPARAM, LPARAM) { return TRUE; }
+
+LRESULT CMaindlg::OnHelpRequest(WPARAM, LPARAM) {
+  std::vector<CPadHelp> pads;
+  for (int id = IDC_PAD_MULTIPLY; id <= IDC_PAD_PICKLINE; ++id) {
+    CString caption;
+    if (CWnd* control = GetDlgItem(id)) control->GetWindowText(caption);
+    const CPadButton* button = FindPadButton(static_cast<UINT>(id));
+    pads.push_back(CPadHelp{id, WideToNarrow(caption.Str()), button ? WideToNarrow(button->m_text) : std::string(),
+                            button ? button->m_decimalPlaces : -1});
+  }
+  PromptMessage(BuildPaletteHelp(pads));
+  return TRUE;
+}
 
 void CMaindlg::OnExpand() {
   RECT dialog{};

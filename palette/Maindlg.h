@@ -24,6 +24,8 @@ class CMaindlg : public CAcUiDialog {
   BOOL OnInitDialog() override;
 
   afx_msg LRESULT OnKeepFocus(WPARAM wParam, LPARAM lParam);
+  // F1: prints the palette's help on the command line.
+  afx_msg LRESULT OnHelpRequest(WPARAM wParam, LPARAM lParam);
   // Folds the settings area away, or unfolds it to the height it had.
   afx_msg void OnExpand();
   // Evaluates a variable-free "=" expression in place; hands any other non-empty input

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
-  python3 python3-ezdxf librecad xvfb libxlsxwriter-dev python3-openpyxl
+  python3 python3-ezdxf librecad xvfb libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# run.sh [ARGS...]: installs what is missing, builds, and starts tallymere with the
-# calculator module loaded. Without arguments it opens a working copy of the bundled
+# run.sh [ARGS...]: installs what is missing, builds the program and the calculator
+# module (the tests and benchmarks are built by test.sh), and starts tallymere with the
+# module loaded. Without arguments it opens a working copy of the bundled
 # example drawing (kept in the build folder, so that saving leaves the tree alone).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
-bash "$top/scripts/build.sh" "$top/build"
+TARGETS="tallymere tallymere_module" bash "$top/scripts/build.sh" "$top/build"
 if (($# == 0)); then
   mkdir -p "$top/build/drawings"
   drawing=$top/build/drawings/schedule.dxf

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cad/app/Banner.h"
 #include "cad/app/Options.h"
 #include "cad/apps/AppRegistry.h"
 #include "cad/apps/ModuleLoader.h"
@@ -74,6 +75,7 @@ int Run(const cad::app::Options& options) {
   }
   if (documents.Count() == 0) documents.NewDrawing();
 
+  bool moduleLoaded = false;
   if (!options.noModule) {
     // Never from the working directory: the module beside the program, or the one named.
     const bool named = !options.module.empty();
@@ -81,13 +83,18 @@ int Run(const cad::app::Options& options) {
     std::error_code code;
     if (named || std::filesystem::exists(path, code)) {
       std::string message;
-      if (!loader.Load(path, message)) {
+      moduleLoaded = loader.Load(path, message);
+      if (!moduleLoaded) {
         console.PrintError(L"tallymere: " + Wide(message));
         console.MarkFailed();
       }
     }
   }
 
+  // Scripts keep their transcripts as they were: only a person is greeted.
+  if (console.IsInteractive() && documents.Current() != nullptr) {
+    console.PrintLine(cad::app::Banner(*documents.Current(), moduleLoaded));
+  }
   const int status = cad::commands::RunCommandLine();
   // As a CAD host quits: the drawings close (the modules hear of each), then the
   // modules are unloaded.

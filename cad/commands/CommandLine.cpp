@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "cad/commands/CommandStack.h"
+#include "cad/editor/Completion.h"
 #include "cad/editor/Utf8.h"
 #include "cad/editor/Console.h"
+#include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -161,6 +163,11 @@ int RunCommandLine() {
     }
     return refusal;
   });
+  cad::editor::SetCommandWords([] {
+    std::vector<std::wstring> names;
+    for (const Command* command : Commands().All()) names.emplace_back(command->localName());
+    return names;
+  });
   g_quit = false;
   while (!g_quit) {
     std::wstring line;
@@ -175,6 +182,17 @@ int RunCommandLine() {
     const bool apostrophe = !line.empty() && line[0] == L'\'';
     const std::wstring name = line.empty() ? g_lastCommand : apostrophe ? line.substr(1) : line;
     const Command* command = Commands().Find(name);
+    // As a blank ends an input at a CAD command line, "HELP LINE" is HELP answered LINE.
+    std::wstring answer;
+    std::size_t blank = name.find(L' ');
+    // A trailing blank stays part of the name: there is no answer after it.
+    if (command == nullptr && blank != std::wstring::npos && blank > 0 &&
+        !cad::editor::TrimBlanks(std::wstring_view(name).substr(blank)).empty()) {
+      command = Commands().Find(name.substr(0, blank));
+      answer = name.substr(blank + 1);
+    } else {
+      blank = std::wstring::npos;
+    }
     if (command == nullptr) {
       console.Reject(L"Unknown command \"" + name + L"\". Type HELP for the list of commands.");
       continue;
@@ -184,10 +202,13 @@ int RunCommandLine() {
       continue;
     }
     g_lastCommand = name;
+    if (blank != std::wstring::npos) console.PushInput({answer});
     std::wstring refusal;
-    if (RunCommand(name, false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
+    if (RunCommand(name.substr(0, blank), false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
+    if (blank != std::wstring::npos && console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
   }
   console.SetTransparentHook(nullptr);
+  cad::editor::SetCommandWords(nullptr);
   return console.ExitStatus();
 }
 

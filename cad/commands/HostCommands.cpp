@@ -4,11 +4,13 @@
 #include <cwctype>
 #include <string>
 
+#include "cad/commands/CommandHelp.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
 #include "cad/editor/Utf8.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
+#include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -31,6 +33,14 @@ std::wstring Padded(std::wstring text, std::size_t width) {
 }
 
 void RunHelp() {
+  // A name after HELP on its line (or an acedCommand answer) asks about one command.
+  if (cad::editor::TheConsole().PendingInput() > 0) {
+    std::wstring name;
+    if (cad::editor::TheConsole().ReadInput(L"Command name: ", name, false) == cad::editor::ReadStatus::kLine) {
+      ExplainCommand(std::wstring(cad::editor::TrimBlanks(name)));
+    }
+    return;
+  }
   std::vector<const Command*> all = Commands().All();
   std::stable_sort(all.begin(), all.end(), [](const Command* a, const Command* b) {
     return Upper(a->localName()) < Upper(b->localName());
@@ -95,7 +105,7 @@ void RunSwitch() {
 }
 
 const HostCommandRegistrar kRegistrar{
-    {L"HELP", ACRX_CMD_TRANSPARENT, &RunHelp, "Lists the commands"},
+    {L"HELP", ACRX_CMD_TRANSPARENT, &RunHelp, "Lists the commands; HELP NAME explains one"},
     {L"NEW", ACRX_CMD_MODAL, &RunNew, "Opens a new empty drawing and makes it current"},
     {L"CLOSE", ACRX_CMD_MODAL, &RunClose, "Closes the current drawing"},
     {L"QUIT", ACRX_CMD_MODAL, &RunQuit, "Ends the program"},

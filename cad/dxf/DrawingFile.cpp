@@ -25,6 +25,8 @@ namespace cad::dxf {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+// The code page a database no file was read into is written with.
+constexpr const char* kNewDrawingCodePage = "ANSI_936";
 
 // What a loaded database carries of its file.
 struct Record {
@@ -1071,6 +1073,15 @@ UINT DrawingCodePage(const AcDbDatabase& db) {
   return named && *named != CP_UTF8 ? *named : GetACP();
 }
 
+std::string DrawingCodePageName(const AcDbDatabase& db) {
+  auto* file = dynamic_cast<const FileAttachment*>(db.fileAttachment());
+  if (file == nullptr) return kNewDrawingCodePage;
+  if (std::optional<std::size_t> g = file->m_image.FindHeaderValue("$DWGCODEPAGE")) {
+    return std::string(file->m_image.TrimmedValue(*g));
+  }
+  return "ANSI_" + std::to_string(file->m_codec.CodePage());
+}
+
 namespace {
 
 // Segment boundaries of an object's own groups: the group index where each subclass
@@ -1465,7 +1476,7 @@ class Skeleton {
     const std::string blockTable = HandleText(BlockTableHandle());
     Section("HEADER");
     Variable("$ACADVER", 1, "AC1032");
-    Variable("$DWGCODEPAGE", 3, "ANSI_936");
+    Variable("$DWGCODEPAGE", 3, kNewDrawingCodePage);
     Variable("$CLAYER", 8, Text(RecordName(m_db.clayer())));
     Variable("$TEXTSTYLE", 7, Text(RecordName(m_db.textstyle())));
     Variable("$TEXTSIZE", 40, FormatReal(m_db.textsize()));

@@ -38,4 +38,8 @@ std::string DrawingVersion(const AcDbDatabase& db);
 // ANSI code page when it names none this host knows or no file was read.
 UINT DrawingCodePage(const AcDbDatabase& db);
 
+// The $DWGCODEPAGE the database's file names ("ANSI_936"); for a file that names none,
+// the name of the code page its texts are read in.
+std::string DrawingCodePageName(const AcDbDatabase& db);
+
 }  // namespace cad::dxf

@@ -1,13 +1,12 @@
 #include "cad/editor/Console.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <system_error>
 
+#include "cad/editor/LineEditor.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -16,6 +15,7 @@ namespace {
 
 constexpr std::string_view kCancelLine = "*cancel*";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kShownLineRoom = 1024;
 
 class StreamSource : public InputSource {
  public:
@@ -82,7 +82,7 @@ std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name
 }
 
 Console::Console()
-    : m_source(MakeStreamSource(std::cin, "stdin", isatty(0) == 1)),
+    : m_source(MakeStandardInputSource()),
       m_out(&std::cout),
       m_err(&std::cerr) {}
 
@@ -93,6 +93,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_ended = false;
   m_failed = false;
   m_atLineStart = true;
+  m_shownLine.clear();
   m_pending.clear();
 }
 
@@ -122,6 +123,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     std::wstring wide;
     if (!NextAnswer(wide)) {
       std::string raw;
+      m_source->BeforeLine(m_shownLine, atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
         if (atCommandPrompt) return ReadStatus::kEnd;
@@ -187,6 +189,7 @@ std::size_t Console::DropInput(std::size_t keep) {
 void Console::EchoInput(std::wstring_view shown) {
   if (m_source->IsInteractive()) {
     m_atLineStart = true;
+    m_shownLine.clear();
     return;
   }
   Print(shown);
@@ -210,8 +213,17 @@ void Console::EndRun() { m_ended = true; }
 
 void Console::Print(std::wstring_view text) {
   if (text.empty()) return;
-  *m_out << EncodeUtf8(text);
+  const std::string utf8 = EncodeUtf8(text);
+  *m_out << utf8;
   m_atLineStart = text.back() == L'\n';
+  const std::size_t lineEnd = utf8.rfind('\n');
+  m_shownLine = lineEnd == std::string::npos ? m_shownLine + utf8 : utf8.substr(lineEnd + 1);
+  // Only a prompt's worth is kept, cut at a character's start.
+  if (m_shownLine.size() > kShownLineRoom) {
+    std::size_t cut = m_shownLine.size() - kShownLineRoom;
+    while (cut < m_shownLine.size() && (static_cast<unsigned char>(m_shownLine[cut]) & 0xC0) == 0x80) ++cut;
+    m_shownLine.erase(0, cut);
+  }
 }
 
 void Console::PrintLine(std::wstring_view text) {

@@ -51,6 +51,9 @@ class InputSource {
   virtual bool IsInteractive() const = 0;
   // "NAME:LINE" of the line read last, for error messages.
   virtual std::string Where() const = 0;
+  // Before each NextLine: what the transcript's current line shows (the prompt, UTF-8)
+  // and whether it is the command prompt. A line editor draws and completes by them.
+  virtual void BeforeLine(std::string_view /*shownLine*/, bool /*atCommandPrompt*/) {}
 };
 
 // Lines of a stream. name is what Where() reports before the line number.
@@ -150,6 +153,8 @@ class Console {
   bool m_failed = false;
   // Whether the transcript is at the start of a line (a message then needs no break).
   bool m_atLineStart = true;
+  // What the transcript's current line shows so far (UTF-8).
+  std::string m_shownLine;
 };
 
 // The host's console; created on first use, lives for the whole process.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/editor/Completion.h"
 #include "cad/editor/Console.h"
 #include "cad/sdk/Ads.h"
 
@@ -116,6 +117,7 @@ int AskLine(std::wstring_view prompt, const InputOptions& options, const LineTak
   g_hasLastKeyword = false;
   for (;;) {
     std::wstring line;
+    const KeywordScope offered(options.keywords);
     if (console.ReadInput(prompt, line) != ReadStatus::kLine) return RTCAN;
     std::wstring message;
     if (line.empty()) {

@@ -98,6 +98,7 @@ inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_CLOSE = 0x0010;           // a dialog's close box: cancels it
 inline constexpr UINT WM_SETFONT = 0x0030;         // wParam: HFONT, lParam: redraw
 inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_HELP = 0x0053;            // F1: the window shows its help
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;         // wParam: MAKEWPARAM(id, code), lParam: HWND
 inline constexpr UINT WM_USER = 0x0400;

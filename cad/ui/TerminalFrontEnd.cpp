@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "cad/editor/Completion.h"
 #include "cad/ui/TextPicture.h"
 #include "cad/ui/WindowSystem.h"
 
@@ -24,8 +25,32 @@ const Choice kChoices[] = {
     {L"arrange", L"x", 133},   {L"arrange", L"y", 134},     {L"arrange", L"auto", 135},
 };
 
-const wchar_t* const kCommands[] = {L"type", L"click", L"decimals", L"output",
-                                    L"arrange", L"height", L"close"};
+// The "!" commands, in the order the help lists them.
+struct DialogCommand {
+  const wchar_t* name;
+  const wchar_t* argument;  // null for a choice command: its words (kChoices)
+  const wchar_t* meaning;
+};
+const DialogCommand kCommands[] = {
+    {L"type", L" TEXT", L"types TEXT into the input line at the caret, one character at a time"},
+    {L"click", L" X", L"clicks the control whose caption or id is X (!click 104, !click >>)"},
+    {L"decimals", L" N", L"chooses item N of the decimal places list"},
+    {L"output", nullptr, L"checks that output-mode radio"},
+    {L"arrange", nullptr, L"checks that arrangement radio"},
+    {L"height", L" TEXT", L"types TEXT over the text height box (alone: empties it)"},
+    {L"close", L"", L"the caption's close button"},
+    {L"help", L"", L"this help, then the palette's own"},
+};
+
+// The lines of the help on the terminal syntax.
+const wchar_t* const kSyntaxHelp[] = {
+    L"Palette input at the terminal, one line each:",
+    L"  TEXT                 replaces the input line with TEXT, then presses Enter (runs it)",
+    L"  (empty line)         the same with an empty text",
+    L"  !!TEXT               the plain line !TEXT",
+    L"  *cancel*             Escape",
+    L"  ; TEXT               a comment, skipped",
+};
 
 std::wstring Lower(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -51,7 +76,7 @@ std::wstring IdList(const std::vector<int>& ids) {
 
 std::wstring KnownCommands() {
   std::wstring list;
-  for (const wchar_t* command : kCommands) list += (list.empty() ? L"!" : L", !") + std::wstring(command);
+  for (const DialogCommand& command : kCommands) list += (list.empty() ? L"!" : L", !") + std::wstring(command.name);
   return list;
 }
 
@@ -71,6 +96,37 @@ ActionStatus ResolveClick(const DialogDriver& driver, const std::wstring& name, 
                                L"; click one by its id");
 }
 
+// The words of a choice command ("new|modify|auto").
+std::wstring ChoiceWords(std::wstring_view command) {
+  std::wstring words;
+  for (const Choice& choice : kChoices) {
+    if (command == choice.command) words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
+  }
+  return words;
+}
+
+// What Tab completes at the dialog's prompt: the "!" commands.
+const cad::editor::KeywordList& CommandWords() {
+  static const cad::editor::KeywordList words([] {
+    std::wstring list;
+    for (const DialogCommand& command : kCommands) list += L" !" + std::wstring(command.name);
+    return list;
+  }());
+  return words;
+}
+
+std::wstring SyntaxHelp() {
+  std::wstring help;
+  for (const wchar_t* line : kSyntaxHelp) help += std::wstring(line) + L"\n";
+  for (const DialogCommand& command : kCommands) {
+    std::wstring shown = L"  !" + std::wstring(command.name);
+    shown += command.argument != nullptr ? std::wstring(command.argument) : L" " + ChoiceWords(command.name);
+    shown.resize(std::max<std::size_t>(shown.size() + 1, 23), L' ');
+    help += shown + command.meaning + L"\n";
+  }
+  return help;
+}
+
 }  // namespace
 
 void TerminalFrontEnd::RunModal(HWND dialog) {
@@ -82,6 +138,7 @@ void TerminalFrontEnd::RunModal(HWND dialog) {
     OfferFocus(dialog);
     ShowPicture(dialog);
     std::wstring line;
+    const cad::editor::KeywordScope offered(CommandWords());
     cad::editor::ReadStatus status = m_console.ReadInput(driver.Title() + L"> ", line, false);
     if (status != cad::editor::ReadStatus::kLine) {
       if (m_console.RunEnded() || status == cad::editor::ReadStatus::kEnd) {
@@ -148,19 +205,27 @@ ActionStatus TerminalFrontEnd::Execute(HWND dialog, const std::wstring& line) {
     SendMessageW(GetDlgItem(dialog, kHeightBox), EM_SETSEL, 0, -1);
     return driver.Type(kHeightBox, argument);
   }
+  if (command == L"help") {
+    if (!argument.empty()) return ActionStatus::Refused(L"!help takes nothing after it");
+    m_console.EndLine();
+    m_console.Print(SyntaxHelp());
+    // The dialog knows its own buttons: F1 asks it.
+    SendMessageW(dialog, WM_HELP, 0, 0);
+    return {};
+  }
   if (command == L"close") {
     if (!argument.empty()) return ActionStatus::Refused(L"!close takes nothing after it");
     return driver.Close();
   }
   bool choiceCommand = false;
-  std::wstring words;
   for (const Choice& choice : kChoices) {
     if (command != choice.command) continue;
     choiceCommand = true;
     if (Lower(argument) == choice.word) return driver.Click(choice.radioId);
-    words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
   }
-  if (choiceCommand) return ActionStatus::Refused(L"!" + command + L" takes " + words + L", not " + Quoted(argument));
+  if (choiceCommand) {
+    return ActionStatus::Refused(L"!" + command + L" takes " + ChoiceWords(command) + L", not " + Quoted(argument));
+  }
   return ActionStatus::Refused(L"unknown dialog command " + Quoted(L"!" + command) + L" (known: " +
                                KnownCommands() + L"; !!TEXT for a line that begins with \"!\")");
 }

@@ -16,6 +16,7 @@
 //                    checks the radio of that setting
 //   !height TEXT     selects the text height box's text and types TEXT over it
 //   !close           the caption's close button
+//   !help            the terminal syntax, then the dialog's own help (WM_HELP)
 //   *cancel*         Escape
 //   ; comment        skipped
 // A line that cannot be done gets a message (interactively) or ends the run (a script).

@@ -1,10 +1,15 @@
 #include "tests/cad/app/ProgramRun.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -85,40 +90,114 @@ ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
   return RunProgram(folder, all);
 }
 
-ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
-                         const std::vector<std::string>& arguments) {
+namespace {
+
+enum class Waiting { kYes, kNo, kUnknown };
+
+// Whether the program waits for typing: it sits in read(0, ...) and the terminal holds
+// nothing it has not read yet. Unknown where the system does not show a process's
+// system call.
+Waiting WaitsForInput(pid_t child, int terminal) {
+  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+  std::string number;
+  std::string fd;
+  if (!(syscall >> number)) return Waiting::kUnknown;
+  if (number != "0" || !(syscall >> fd) || fd != "0x0") return Waiting::kNo;
+  int unread = 0;
+  // The terminal's side of the program: what it has been sent and not read.
+  const int program = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  if (program < 0) return Waiting::kUnknown;
+  const bool empty = ioctl(program, FIONREAD, &unread) == 0 && unread == 0;
+  close(program);
+  return empty ? Waiting::kYes : Waiting::kNo;
+}
+
+// Reads what the terminal shows until the program waits for input (true) or has ended
+// or the deadline passed (false).
+bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
+                      std::chrono::steady_clock::time_point deadline, bool untilEnd) {
+  // Without a view of the program's system call, a quiet terminal has to do.
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  char buffer[4096];
+  auto lastOutput = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    const int polled = poll(&ready, 1, 2);
+    if (polled > 0) {
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got <= 0) return false;  // the program has ended and the terminal is closed
+      output.append(buffer, static_cast<std::size_t>(got));
+      lastOutput = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (untilEnd) continue;
+    const Waiting waiting = WaitsForInput(child, terminal);
+    if (waiting == Waiting::kYes) return true;
+    if (waiting == Waiting::kUnknown && std::chrono::steady_clock::now() - lastOutput > kQuiet) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& keys,
+                          const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   const std::string program = (BinFolder() / "tallymere").string();
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  const std::string state = (folder.Path() / "state").string();
 
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) {
     if (chdir(folder.Path().c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm", 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  // The end of input is the terminal's end-of-file character at the start of a line.
-  const std::string typed = input + "\x04";
-  if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
-    throw std::runtime_error("cannot type into the terminal");
-  }
   ProgramRun run;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;  // the program has ended and the terminal is closed
-    run.output.append(buffer, static_cast<std::size_t>(got));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::vector<std::string> typed = keys;
+  // The end of input: the end-of-file character at the start of a line.
+  typed.push_back("\x04");
+  bool alive = true;
+  for (const std::string& piece : typed) {
+    alive = ReadUntilWaiting(child, terminal, run.output, deadline, false);
+    if (!alive || write(terminal, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+  }
+  if (alive) ReadUntilWaiting(child, terminal, run.output, deadline, true);
+  int raw = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    usleep(1000);
+  }
+  if (ended != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    close(terminal);
+    run.status = -1;
+    return run;
   }
   close(terminal);
-  int raw = 0;
-  waitpid(child, &raw, 0);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
+}
+
+ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
+                         const std::vector<std::string>& arguments) {
+  std::vector<std::string> lines;
+  std::istringstream in(input);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return TypeAtTerminal(folder, lines, arguments);
 }
 
 int Count(const std::string& text, const std::string& needle) {

@@ -40,11 +40,19 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
 ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
                      const std::vector<std::string>& arguments = {"--no-module"});
 
-// Runs the program at a terminal of its own (a pseudo-terminal), typing the lines of
-// input and then the end of input; output holds everything the terminal showed, the
-// typed lines echoed among it.
+// Runs the program at a terminal of its own (a pseudo-terminal, TERM=xterm, its state
+// folder XDG_STATE_HOME in folder/state), typing the lines of input and then the end of
+// input; output holds everything the terminal showed, the typed lines echoed among it.
 ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
                          const std::vector<std::string>& arguments = {"--no-module"});
+
+// The same with keystrokes: each piece is typed when the program waits for input (it
+// sits in a read of the terminal with nothing typed unread), then the end of input.
+// environment holds NAME=VALUE settings for the program. A program that does not end
+// within a minute is killed (status -1).
+ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& keys,
+                          const std::vector<std::string>& arguments = {"--no-module"},
+                          const std::vector<std::string>& environment = {});
 
 // How many times needle occurs in text.
 int Count(const std::string& text, const std::string& needle);
