@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -46,13 +47,10 @@ void MakeDrawing(const std::vector<ColumnText>& columns, const std::vector<long>
   acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
   for (const auto& [k, c] : order) {
     const std::wstring content = columns[c](k);
-    auto* text = new AcDbText(AcGePoint3d(kColumnPitch * static_cast<double>(c), -kRowPitch * static_cast<double>(k), 0),
-                              content.c_str(), AcDbObjectId::kNull, 1.0);
-    if (space->appendAcDbEntity(text) == Acad::eOk) {
-      text->close();
-    } else {
-      delete text;
-    }
+    const AcGePoint3d at(kColumnPitch * static_cast<double>(c), -kRowPitch * static_cast<double>(k), 0);
+    auto text = std::make_unique<AcDbText>(at, content.c_str(), AcDbObjectId::kNull, 1.0);
+    // The database owns what it took; anything else is freed here.
+    if (space->appendAcDbEntity(text.get()) == Acad::eOk) text.release()->close();
   }
   space->close();
   CDocData& settings = CurrentDocData();
