@@ -1,0 +1,88 @@
+// A whole `=a*b/1000` run through the window on the example drawing, in each output mode:
+// the palette's pad and "=" clicked, the variables' columns caught by a window drag and a
+// crossing drag in the view, the results written, placed by the jig with the mouse, or
+// into texts picked in the view.
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include "cad/editor/PointerInput.h"
+#include "cad/gui/PaletteFrontEnd.h"
+#include "resources/resource.h"
+#include "tests/gui/GuiFixture.h"
+
+namespace {
+
+// The example's rows: 单根长 × 根数 / 1000, with the two decimal places the × pad sets.
+const std::vector<std::string> kResults = {"78.00", "89.60", "133.60", "72.00", "58.80", "122.88"};
+const std::vector<std::string> kLengths = {"3250", "5600", "4175", "6000", "7350", "1280"};
+const std::vector<std::string> kCounts = {"24", "16", "32", "12", "8", "96"};
+
+using CalculationTest = GuiFixture;
+
+TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
+  enum class Mode { kNew, kModify, kAuto };
+  struct Case {
+    const char* name;
+    Mode mode;
+    int radio;
+    double resultX;  // where the results end up
+  };
+  const Case cases[] = {
+      {"new", Mode::kNew, IDC_OUT_NEW, 80.0},
+      {"modify", Mode::kModify, IDC_OUT_MODIFY, 20.0},
+      {"auto", Mode::kAuto, IDC_OUT_AUTO, 70.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh copy of the example for each mode.
+    m_desktop.reset();
+    m_loader.UnloadAll();
+    m_documents.CloseAll();
+    std::filesystem::remove(m_dir / "schedule.dxf");
+    ASSERT_TRUE(OpenExample());
+    ASSERT_TRUE(LoadModule());
+    MakeWindow();
+
+    std::size_t selectedAfterWindow = 0;
+    Then([&] { TypeLine("qix_tm"); });
+    Then([&] { ClickControl(c.radio); });
+    Then([&] { ClickControl(IDC_PAD_MULTIPLY); });
+    Then([&] { ClickControl(IDC_EQUALS); });
+    // a: a window, dragged left to right around the 单根长 column.
+    Then([&] { DragBox(38, -50, 60, -4); });
+    Then([&] {
+      selectedAfterWindow = cad::editor::ActiveSelection().size();
+      ClickAt(0, 0, Qt::RightButton);
+    });
+    // b: a crossing, dragged right to left over the 根数 column.
+    Then([&] { DragBox(80, -50, 71, -4); });
+    Then([&] { ClickAt(0, 0, Qt::RightButton); });
+    if (c.mode == Mode::kNew) {
+      Then([&] { ClickAt(90, -8); });  // base point
+      Then([&] { MoveTo(95, -8); });   // the preview follows
+      Then([&] {
+        EXPECT_EQ(cad::editor::CurrentPointerRequest().wanted, cad::editor::PointerWanted::kDrag);
+        ClickAt(100, -8);
+      });
+    } else if (c.mode == Mode::kModify) {
+      Then([&] { DragBox(18, -50, 35, -4); });  // the 直径 column receives the results
+      Then([&] { ClickAt(0, 0, Qt::RightButton); });
+    }
+    RunHost();
+
+    EXPECT_EQ(selectedAfterWindow, 6u) << "the window drag selected the column";
+    EXPECT_EQ(TextsAtX(c.resultX), kResults) << m_desktop->Transcript();
+    EXPECT_EQ(TextsAtX(40), kLengths);
+    if (c.mode != Mode::kAuto) {
+      EXPECT_EQ(TextsAtX(70), kCounts);
+    }
+    const std::string transcript = m_desktop->Transcript();
+    EXPECT_NE(transcript.find(Utf8(u8"请选择变量a的值：Select objects: ")), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6 found, 6 total"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("\xE2\x94\x8C"), std::string::npos) << "no text picture of the palette:\n" << transcript;
+  }
+}
+
+}  // namespace
