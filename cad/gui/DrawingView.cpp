@@ -42,8 +42,12 @@ void DrawingView::Refresh() {
     if (m_index.Database() != nullptr) m_saved[m_index.Database()] = {m_view.Center(), m_view.Scale()};
     m_index.Build(database, space);
     auto saved = m_saved.find(database);
-    if (saved != m_saved.end()) m_view.SetView(saved->second.first, saved->second.second);
-    else ZoomExtents();
+    if (saved != m_saved.end()) {
+      m_view.SetView(saved->second.first, saved->second.second);
+      m_fitted = false;
+    } else {
+      ZoomExtents();
+    }
     ViewChanged();
   } else if (database != nullptr && database->changeCount() != m_index.BuiltAtChange()) {
     m_index.Build(database, space);
@@ -59,6 +63,7 @@ void DrawingView::Refresh() {
 }
 
 void DrawingView::ZoomExtents() {
+  m_fitted = true;
   m_view.ZoomExtents(m_index.Extents(), kExtentsMargin);
   ViewChanged();
 }
@@ -108,9 +113,8 @@ void DrawingView::paintEvent(QPaintEvent*) {
 }
 
 void DrawingView::resizeEvent(QResizeEvent*) {
-  const bool first = m_view.Width() <= 1;
   m_view.SetSize(width(), height());
-  if (first) ZoomExtents();
+  if (m_fitted) ZoomExtents();
   ViewChanged();
 }
 
@@ -162,6 +166,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event) {
   if (m_panFrom) {
     m_view.Pan(at - *m_panFrom);
     m_panFrom = at;
+    m_fitted = false;
     ViewChanged();
   }
   if (cursorMoved) cursorMoved(m_view.ToWorld(at));
@@ -185,6 +190,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
   const double steps = event->angleDelta().y() / 120.0;
   if (steps == 0) return;
   m_view.ZoomAbout(event->position(), std::pow(kWheelStep, steps));
+  m_fitted = false;
   ViewChanged();
 }
 

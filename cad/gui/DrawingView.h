@@ -59,6 +59,8 @@ class DrawingView : public QWidget {
   SceneIndex m_index;
   // The view of each drawing seen, so that switching drawings keeps each one's view.
   std::map<AcDbDatabase*, std::pair<QPointF, double>> m_saved;
+  // The view shows the extents until the user zooms or pans: a resize fits it again.
+  bool m_fitted = true;
   std::optional<QPointF> m_cursor;
   std::optional<QPointF> m_panFrom;
   std::optional<QPointF> m_pressedAt;  // the left press that gave a box's first corner

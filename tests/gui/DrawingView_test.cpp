@@ -1,0 +1,206 @@
+// The drawing view: zoom and pan arithmetic through wheel and middle-button events, texts
+// drawn where the host's extents put them, the selection highlighted while it runs, and
+// a grabbed picture with drawn pixels where the entities are.
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "cad/editor/PointerInput.h"
+#include "cad/editor/Selection.h"
+#include "cad/gui/CommandPane.h"
+#include "cad/gui/DrawingPainter.h"
+#include "cad/gui/DrawingView.h"
+#include "cad/gui/MainWindow.h"
+#include "cad/sdk/AcDb.h"
+#include "tests/gui/GuiFixture.h"
+
+namespace {
+
+using cad::gui::BackgroundColor;
+
+// Pixels of the image inside rect that differ from the background (or from other).
+int Drawn(const QImage& image, const QRect& rect, const QImage* other = nullptr) {
+  int count = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb reference = other ? other->pixel(x, y) : BackgroundColor().rgb();
+      if (image.pixel(x, y) != reference) ++count;
+    }
+  return count;
+}
+
+// The bounding box of the image's pixels that are not background; empty when none.
+QRect DrawnBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != BackgroundColor().rgb()) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+class DrawingViewTest : public GuiFixture {
+ protected:
+  // The screen rectangle of a drawing box.
+  QRect ScreenBox(double x1, double y1, double x2, double y2) {
+    return QRectF(View().Transform().ToScreen(QPointF(x1, y2)), View().Transform().ToScreen(QPointF(x2, y1)))
+        .normalized()
+        .toAlignedRect();
+  }
+  AcDbObjectId Append(AcDbEntity* entity) {
+    AcDbBlockTableRecord* space = nullptr;
+    EXPECT_EQ(acdbOpenObject(space, m_documents.Current()->database()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId id;
+    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
+    entity->close();
+    space->close();
+    return id;
+  }
+};
+
+TEST_F(DrawingViewTest, ZoomAndPanKeepTheDrawingUnderTheCursor) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  cad::gui::DrawingView& view = View();
+  struct Case {
+    QPointF pixel;
+    int angle;  // wheel eighths of a degree
+  };
+  const Case cases[] = {{{100, 80}, 120}, {{400, 300}, -240}, {{5, 500}, 360}, {{700, 20}, -120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pixel.x() << "," << c.pixel.y() << " by " << c.angle);
+    const QPointF before = view.Transform().ToWorld(c.pixel);
+    const double scale = view.Transform().Scale();
+    QWheelEvent wheel(c.pixel, view.mapToGlobal(c.pixel), QPoint(), QPoint(0, c.angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);
+    const QPointF after = view.Transform().ToWorld(c.pixel);
+    EXPECT_NEAR(after.x(), before.x(), 1e-9 * std::max(1.0, std::fabs(before.x())));
+    EXPECT_NEAR(after.y(), before.y(), 1e-9 * std::max(1.0, std::fabs(before.y())));
+    EXPECT_NEAR(view.Transform().Scale(), scale * std::pow(1.2, c.angle / 120.0), 1e-9 * scale);
+    EXPECT_DOUBLE_EQ(cad::editor::PickDistance(), cad::gui::kPickBoxPixels / view.Transform().Scale());
+
+    // A middle drag moves the drawing with the cursor.
+    const QPoint from = c.pixel.toPoint();
+    const QPoint to = from + QPoint(37, -21);
+    const QPointF grabbed = view.Transform().ToWorld(from);
+    QTest::mousePress(&view, Qt::MiddleButton, Qt::NoModifier, from);
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::MiddleButton, Qt::NoModifier, to);
+    EXPECT_NEAR(view.Transform().ToWorld(to).x(), grabbed.x(), 1e-9 * std::max(1.0, std::fabs(grabbed.x())));
+    EXPECT_NEAR(view.Transform().ToWorld(to).y(), grabbed.y(), 1e-9 * std::max(1.0, std::fabs(grabbed.y())));
+  }
+  // A double middle click shows the extents again, inside the widget.
+  QTest::mouseDClick(&view, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
+  const QRectF extents = view.Index().Extents();
+  const QRect shown = ScreenBox(extents.left(), extents.top(), extents.right(), extents.bottom());
+  EXPECT_TRUE(view.rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  EXPECT_GT(std::max(shown.width() / double(view.width()), shown.height() / double(view.height())), 0.9);
+}
+
+TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
+  m_documents.NewDrawing();
+  MakeWindow();
+  struct Case {
+    const char* name;
+    AcDb::TextHorzMode horizontal;
+    AcDb::TextVertMode vertical;
+    double rotation;
+  };
+  const Case cases[] = {
+      {"left", AcDb::kTextLeft, AcDb::kTextBase, 0},       {"center", AcDb::kTextCenter, AcDb::kTextBase, 0},
+      {"right", AcDb::kTextRight, AcDb::kTextBase, 0},     {"middle", AcDb::kTextMid, AcDb::kTextBase, 0},
+      {"TL", AcDb::kTextLeft, AcDb::kTextTop, 0},          {"MC", AcDb::kTextCenter, AcDb::kTextVertMid, 0},
+      {"BR", AcDb::kTextRight, AcDb::kTextBottom, 0},      {"TR turned", AcDb::kTextRight, AcDb::kTextTop, 0.5},
+      {"align", AcDb::kTextAlign, AcDb::kTextBase, 0},     {"fit", AcDb::kTextFit, AcDb::kTextBase, 0},
+  };
+  AcDbObjectId last;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!last.isNull()) {
+      AcDbEntity* old = nullptr;
+      ASSERT_EQ(acdbOpenObject(old, last, AcDb::kForWrite), Acad::eOk);
+      old->erase();
+      old->close();
+    }
+    auto* text = new AcDbText(AcGePoint3d(10, 10, 0), L"EHE%%D", AcDbObjectId::kNull, 5.0, c.rotation);
+    text->setHorizontalMode(c.horizontal);
+    text->setVerticalMode(c.vertical);
+    text->setAlignmentPoint(c.horizontal == AcDb::kTextAlign || c.horizontal == AcDb::kTextFit ? AcGePoint3d(40, 10, 0)
+                                                                                               : AcGePoint3d(30, 20, 0));
+    last = Append(text);
+    AcDbText* placed = nullptr;
+    ASSERT_EQ(acdbOpenObject(placed, last, AcDb::kForRead), Acad::eOk);
+    AcDbExtents extents;
+    ASSERT_EQ(placed->getGeomExtents(extents), Acad::eOk);
+    placed->close();
+    View().Refresh();
+    View().Transform().SetView(QPointF(25, 15), 10.0);
+    const QRect host = ScreenBox(extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y);
+    const QRect drawn = DrawnBox(GrabView());
+    ASSERT_FALSE(drawn.isEmpty());
+    // Inside the host's box (a pixel of rounding), and filling most of it.
+    EXPECT_TRUE(host.adjusted(-2, -2, 2, 2).contains(drawn))
+        << "host " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << ", drawn "
+        << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    EXPECT_GT(drawn.width(), host.width() * 0.8);
+    EXPECT_GT(drawn.height(), host.height() * 0.7);
+  }
+}
+
+TEST_F(DrawingViewTest, SelectionIsHighlightedUntilItEnds) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  QImage before;
+  QImage selected;
+  QImage after;
+  Then([&] { TypeLine("LIST"); });
+  Then([&] {
+    before = GrabView();
+    DragBox(38, -50, 60, -4);
+  });
+  Then([&] {
+    EXPECT_EQ(cad::editor::ActiveSelection().size(), 6u);
+    selected = GrabView();
+    QTest::keyClick(&m_desktop->Window().Pane().Input(), Qt::Key_Escape);
+  });
+  Then([&] { after = GrabView(); });
+  RunHost();
+  ASSERT_FALSE(after.isNull());
+  const QRect column = ScreenBox(40, -48, 54, -4.5);
+  const QRect elsewhere = ScreenBox(68, -50, 80, -4);
+  EXPECT_GT(Drawn(selected, column, &before), 50) << "the selected column is drawn dashed";
+  EXPECT_EQ(Drawn(selected, elsewhere, &before), 0) << "nothing else changed";
+  EXPECT_EQ(Drawn(after, column, &before), 0) << "the highlight ended with the selection";
+  EXPECT_NE(m_desktop->Transcript().find("Select objects: *Cancel*"), std::string::npos) << m_desktop->Transcript();
+}
+
+TEST_F(DrawingViewTest, PictureHasDrawnPixelsWhereTheEntitiesAre) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  const std::string path = (m_dir / "window.png").string();
+  ASSERT_TRUE(m_desktop->Window().grab().save(QString::fromStdString(path)));
+  QImage picture(QString::fromStdString(path));
+  ASSERT_FALSE(picture.isNull());
+  const QPoint offset = View().mapTo(&m_desktop->Window(), QPoint(0, 0));
+  int texts = 0;
+  const cad::gui::SceneIndex& index = View().Index();
+  index.Query(View().Transform().VisibleWorld(), [&](const cad::gui::SceneIndex::Entry& e) {
+    const QRect box = ScreenBox(e.minX, e.minY, e.maxX, e.maxY).translated(offset);
+    EXPECT_GT(Drawn(picture, box), box.width() * box.height() / 20) << "entity box " << box.x() << "," << box.y();
+    ++texts;
+  });
+  std::size_t entities = 0;
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, m_documents.Current()->database()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  for (const AcDbObjectId& id : space->entityIds()) entities += id.isErased() ? 0 : 1;
+  space->close();
+  EXPECT_EQ(static_cast<std::size_t>(texts), entities) << "every entity is in view";
+  // Between two rows of digits (no descenders) there is only background.
+  EXPECT_EQ(Drawn(picture, ScreenBox(38, -12.3, 60, -8.2).translated(offset).adjusted(0, 2, 0, -2)), 0);
+}
+
+}  // namespace
