@@ -99,7 +99,8 @@ std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vecto
   index.Query(m_view.VisibleWorld(), [&](const SceneIndex::Entry& entry) {
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, entry.id, AcDb::kForRead) != Acad::eOk) return;
-    PaintEntity(entity, toScreen, AciColor(7), false, marked.count(entry.id.stub()) > 0, 0);
+    const AcDbExtents known(AcGePoint3d(entry.minX, entry.minY, 0), AcGePoint3d(entry.maxX, entry.maxY, 0));
+    PaintEntity(entity, toScreen, AciColor(7), false, marked.count(entry.id.stub()) > 0, 0, &known);
     entity->close();
     ++painted;
   });
@@ -108,7 +109,7 @@ std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vecto
 }
 
 void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen, const QColor& inherited,
-                                 bool inBlock, bool dashed, int depth) {
+                                 bool inBlock, bool dashed, int depth, const AcDbExtents* known) {
   const bool onZero = entity->layerId() == m_layerZero;
   const Look layer = inBlock && onZero ? Look{inherited, true} : LayerLook(entity->layerId());
   if (!layer.visible) return;
@@ -119,7 +120,7 @@ void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
     const AcGePoint3d b = line->endPoint();
     Line(toScreen.map(QPointF(a.x, a.y)), toScreen.map(QPointF(b.x, b.y)), color, dashed);
   } else if (const AcDbText* text = AcDbText::cast(entity)) {
-    PaintText(text, toScreen, color, dashed);
+    PaintText(text, toScreen, color, dashed, known);
   } else if (const AcDbPolyline* polyline = AcDbPolyline::cast(entity)) {
     PaintPolyline(polyline, toScreen, color, dashed);
   } else if (const AcDbBlockReference* reference = AcDbBlockReference::cast(entity)) {
@@ -134,15 +135,27 @@ void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
   }
 }
 
-void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed) {
+void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed,
+                               const AcDbExtents* known) {
   AcDbExtents extents;
-  if (text->getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return;
+  if (known) extents = *known;
+  else if (text->getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return;
   const AcGePoint3d position = text->position();
   const AcGePoint3d alignment = text->alignmentPoint();
   const AcDb::TextHorzMode mode = text->horizontalMode();
+  const bool stretched = mode == AcDb::kTextAlign || mode == AcDb::kTextFit;
+  // The bulk of a zoomed-out frame: an unturned text too small to read is a stroke
+  // through its box, found without measuring it again.
+  if (!dashed && !stretched && text->rotation() == 0.0 &&
+      text->height() * std::sqrt(std::fabs(toScreen.determinant())) < kSmallTextPixels) {
+    const double middle = (extents.minPoint().y + extents.maxPoint().y) / 2;
+    Line(toScreen.map(QPointF(extents.minPoint().x, middle)), toScreen.map(QPointF(extents.maxPoint().x, middle)), color,
+         false);
+    return;
+  }
   double angle = text->rotation();
   double width = text->nominalWidth();
-  if ((mode == AcDb::kTextAlign || mode == AcDb::kTextFit) && !position.isEqualTo(alignment)) {
+  if (stretched && !position.isEqualTo(alignment)) {
     angle = std::atan2(alignment.y - position.y, alignment.x - position.x);
     width = std::hypot(alignment.x - position.x, alignment.y - position.y);
   }

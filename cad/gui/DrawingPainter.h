@@ -44,9 +44,11 @@ class DrawingPainter {
   void LoadLayers(AcDbDatabase* database);
   Look LayerLook(AcDbObjectId layer) const;
   // Paints one entity through toScreen (drawing or block coordinates to pixels).
+  // known: the entity's extents when the caller has them (the index's box).
   void PaintEntity(AcDbEntity* entity, const QTransform& toScreen, const QColor& inherited, bool inBlock,
-                   bool dashed, int depth);
-  void PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed);
+                   bool dashed, int depth, const AcDbExtents* known = nullptr);
+  void PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed,
+                 const AcDbExtents* known);
   void PaintPolyline(const AcDbPolyline* polyline, const QTransform& toScreen, const QColor& color,
                      bool dashed);
   void PaintBlock(const AcDbBlockReference* reference, const QTransform& toScreen, const QColor& color,

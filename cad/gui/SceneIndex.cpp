@@ -7,36 +7,7 @@
 namespace cad::gui {
 namespace {
 
-constexpr std::size_t kFanout = 16;
-
-template <class Item>
-SceneIndex::Entry BoxAround(const Item* items, std::size_t count) {
-  SceneIndex::Entry box{items[0].minX, items[0].minY, items[0].maxX, items[0].maxY, {}};
-  for (std::size_t i = 1; i < count; ++i) {
-    box.minX = std::min(box.minX, items[i].minX);
-    box.minY = std::min(box.minY, items[i].minY);
-    box.maxX = std::max(box.maxX, items[i].maxX);
-    box.maxY = std::max(box.maxY, items[i].maxY);
-  }
-  return box;
-}
-
-// Sort-tile-recursive packing: slices by x centre, each slice by y centre.
-template <class Item>
-void Pack(std::vector<Item>& items) {
-  const std::size_t n = items.size();
-  const std::size_t leaves = (n + kFanout - 1) / kFanout;
-  const auto slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
-  const std::size_t perSlice = std::max<std::size_t>(1, slices) * kFanout;
-  auto cx = [](const Item& a) { return a.minX + a.maxX; };
-  auto cy = [](const Item& a) { return a.minY + a.maxY; };
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return cx(a) < cx(b); });
-  for (std::size_t at = 0; at < n; at += perSlice) {
-    auto end = items.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + perSlice));
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(at), end,
-              [&](const Item& a, const Item& b) { return cy(a) < cy(b); });
-  }
-}
+constexpr double kPerCell = 16.0;
 
 bool Meets(double minX, double minY, double maxX, double maxY, const QRectF& area) {
   return maxX >= area.left() && minX <= area.right() && maxY >= area.top() && minY <= area.bottom();
@@ -47,7 +18,9 @@ bool Meets(double minX, double minY, double maxX, double maxY, const QRectF& are
 void SceneIndex::Clear() {
   m_entries.clear();
   m_order.clear();
-  m_levels.clear();
+  m_byOrder.clear();
+  m_cells.clear();
+  m_extents = Entry{0, 0, -1, -1, {}};
   m_database = nullptr;
   m_space = AcDbObjectId::kNull;
   m_changeCount = 0;
@@ -61,15 +34,9 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
   m_changeCount = database->changeCount();
   AcDbBlockTableRecord* record = nullptr;
   if (acdbOpenObject(record, space, AcDb::kForRead) != Acad::eOk) return;
-  const std::vector<AcDbObjectId>& ids = record->entityIds();
-  struct Placed {
-    double minX, minY, maxX, maxY;
-    AcDbObjectId id;
-    std::uint32_t order;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(ids.size());
-  for (const AcDbObjectId& id : ids) {
+  std::vector<Entry> placed;
+  placed.reserve(record->entityIds().size());
+  for (const AcDbObjectId& id : record->entityIds()) {
     if (id.isErased()) continue;
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
@@ -77,57 +44,80 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
     const bool known = entity->getGeomExtents(extents) == Acad::eOk && !extents.isEmpty();
     entity->close();
     if (!known) continue;
-    placed.push_back({extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x,
-                      extents.maxPoint().y, id, static_cast<std::uint32_t>(placed.size())});
+    placed.push_back({extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y, id});
   }
   record->close();
+  if (placed.empty()) return;
 
-  Pack(placed);
-  m_entries.reserve(placed.size());
-  m_order.reserve(placed.size());
-  for (const Placed& p : placed) {
-    m_entries.push_back({p.minX, p.minY, p.maxX, p.maxY, p.id});
-    m_order.push_back(p.order);
+  Entry& all = m_extents;
+  all = placed.front();
+  for (const Entry& e : placed) {
+    all.minX = std::min(all.minX, e.minX);
+    all.minY = std::min(all.minY, e.minY);
+    all.maxX = std::max(all.maxX, e.maxX);
+    all.maxY = std::max(all.maxY, e.maxY);
   }
-  // Levels of nodes over the packed entries, then over the nodes, up to one root level.
-  std::size_t below = m_entries.size();
-  bool overEntries = true;
-  while (below > 0) {
-    std::vector<Node> level;
-    level.reserve((below + kFanout - 1) / kFanout);
-    for (std::size_t at = 0; at < below; at += kFanout) {
-      const std::size_t count = std::min(kFanout, below - at);
-      const Entry box = overEntries ? BoxAround(m_entries.data() + at, count)
-                                    : BoxAround(m_levels.back().data() + at, count);
-      level.push_back({box.minX, box.minY, box.maxX, box.maxY, static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(count)});
+  // A square-ish grid over the extents with about kPerCell entities per cell.
+  const double width = std::max(all.maxX - all.minX, 1e-300);
+  const double height = std::max(all.maxY - all.minY, 1e-300);
+  const double cells = std::max(1.0, static_cast<double>(placed.size()) / kPerCell);
+  const auto columns = static_cast<std::size_t>(std::clamp(std::sqrt(cells * width / height), 1.0, 65536.0));
+  const auto rows = static_cast<std::size_t>(std::clamp(cells / static_cast<double>(columns), 1.0, 65536.0));
+  auto cellOf = [&](const Entry& e) {
+    const double cx = ((e.minX + e.maxX) / 2 - all.minX) / width;
+    const double cy = ((e.minY + e.maxY) / 2 - all.minY) / height;
+    const auto column = std::min(columns - 1, static_cast<std::size_t>(std::max(0.0, cx * static_cast<double>(columns))));
+    const auto row = std::min(rows - 1, static_cast<std::size_t>(std::max(0.0, cy * static_cast<double>(rows))));
+    return row * columns + column;
+  };
+  // Counting sort by cell; stable, so each cell keeps the drawing order.
+  std::vector<std::uint32_t> starts(rows * columns + 1, 0);
+  std::vector<std::uint32_t> cellIndex(placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    cellIndex[i] = static_cast<std::uint32_t>(cellOf(placed[i]));
+    ++starts[cellIndex[i] + 1];
+  }
+  for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+  m_entries.resize(placed.size());
+  m_order.resize(placed.size());
+  m_byOrder.resize(placed.size());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const std::uint32_t at = next[cellIndex[i]]++;
+    m_entries[at] = placed[i];
+    m_order[at] = static_cast<std::uint32_t>(i);
+    m_byOrder[i] = at;
+  }
+  for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+    const std::uint32_t first = starts[c];
+    const std::uint32_t count = starts[c + 1] - first;
+    if (count == 0) continue;
+    Cell cell{m_entries[first].minX, m_entries[first].minY, m_entries[first].maxX, m_entries[first].maxY, first, count};
+    for (std::uint32_t i = first + 1; i < first + count; ++i) {
+      cell.minX = std::min(cell.minX, m_entries[i].minX);
+      cell.minY = std::min(cell.minY, m_entries[i].minY);
+      cell.maxX = std::max(cell.maxX, m_entries[i].maxX);
+      cell.maxY = std::max(cell.maxY, m_entries[i].maxY);
     }
-    below = level.size();
-    m_levels.push_back(std::move(level));
-    overEntries = false;
-    if (below == 1) break;
+    m_cells.push_back(cell);
   }
+  m_cells.shrink_to_fit();
 }
 
 void SceneIndex::Query(const QRectF& area, const std::function<void(const Entry&)>& visit) const {
-  if (m_levels.empty()) return;
+  if (m_entries.empty()) return;
+  // The whole drawing in view (zoomed to the extents): every entry, without sorting.
+  if (area.left() <= m_extents.minX && area.right() >= m_extents.maxX && area.top() <= m_extents.minY &&
+      area.bottom() >= m_extents.maxY) {
+    for (std::uint32_t at : m_byOrder) visit(m_entries[at]);
+    return;
+  }
   std::vector<std::uint32_t> found;
-  // Depth-first from the root level: (level, node) pairs.
-  std::vector<std::pair<std::size_t, std::uint32_t>> stack;
-  const std::size_t top = m_levels.size() - 1;
-  for (std::uint32_t i = 0; i < m_levels[top].size(); ++i) stack.emplace_back(top, i);
-  while (!stack.empty()) {
-    const auto [level, index] = stack.back();
-    stack.pop_back();
-    const Node& node = m_levels[level][index];
-    if (!Meets(node.minX, node.minY, node.maxX, node.maxY, area)) continue;
-    for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-      if (level > 0) {
-        stack.emplace_back(level - 1, i);
-      } else {
-        const Entry& e = m_entries[i];
-        if (Meets(e.minX, e.minY, e.maxX, e.maxY, area)) found.push_back(i);
-      }
+  for (const Cell& cell : m_cells) {
+    if (!Meets(cell.minX, cell.minY, cell.maxX, cell.maxY, area)) continue;
+    for (std::uint32_t i = cell.first; i < cell.first + cell.count; ++i) {
+      const Entry& e = m_entries[i];
+      if (Meets(e.minX, e.minY, e.maxX, e.maxY, area)) found.push_back(i);
     }
   }
   std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return m_order[a] < m_order[b]; });
@@ -135,16 +125,13 @@ void SceneIndex::Query(const QRectF& area, const std::function<void(const Entry&
 }
 
 QRectF SceneIndex::Extents() const {
-  if (m_levels.empty()) return QRectF(0, 0, -1, -1);
-  const std::vector<Node>& root = m_levels.back();
-  const Entry box = BoxAround(root.data(), root.size());
-  return QRectF(QPointF(box.minX, box.minY), QPointF(box.maxX, box.maxY));
+  if (m_entries.empty()) return QRectF(0, 0, -1, -1);
+  return QRectF(QPointF(m_extents.minX, m_extents.minY), QPointF(m_extents.maxX, m_extents.maxY));
 }
 
 std::size_t SceneIndex::MemoryBytes() const {
-  std::size_t bytes = m_entries.capacity() * sizeof(Entry) + m_order.capacity() * sizeof(std::uint32_t);
-  for (const std::vector<Node>& level : m_levels) bytes += level.capacity() * sizeof(Node);
-  return bytes;
+  return m_entries.capacity() * sizeof(Entry) + (m_order.capacity() + m_byOrder.capacity()) * sizeof(std::uint32_t) +
+         m_cells.capacity() * sizeof(Cell);
 }
 
 }  // namespace cad::gui

@@ -1,7 +1,8 @@
-// The view's spatial index of one drawing space: each entity's extents (x and y) in a
-// packed R-tree of 16 per node, built at once from the space and rebuilt when the
-// database changes. Entities without extents are not in it (the view draws nothing for
-// them).
+// The view's spatial index of one drawing space: each entity's extents (x and y), bucketed
+// by the centre of its box into a uniform grid of about 16 entities per cell, each cell
+// with the box around its entities. Built at once from the space (a counting sort, linear
+// in the entities) and rebuilt when the database changes. Entities without extents are
+// not in it (the view draws nothing for them).
 #pragma once
 
 #include <cstddef>
@@ -40,15 +41,17 @@ class SceneIndex {
   std::size_t MemoryBytes() const;
 
  private:
-  struct Node {
-    double minX, minY, maxX, maxY;
-    std::uint32_t first;  // the first child (entry or node of the level below)
+  struct Cell {
+    double minX, minY, maxX, maxY;  // around its entries
+    std::uint32_t first;            // its entries in m_entries
     std::uint32_t count;
   };
 
-  std::vector<Entry> m_entries;             // grouped by leaf
-  std::vector<std::uint32_t> m_order;       // drawing order of each entry
-  std::vector<std::vector<Node>> m_levels;  // [0]: leaves over m_entries; last: the root level
+  std::vector<Entry> m_entries;         // grouped by cell, in drawing order inside each
+  std::vector<std::uint32_t> m_order;   // the drawing order of each entry
+  std::vector<std::uint32_t> m_byOrder; // the entries in drawing order
+  std::vector<Cell> m_cells;            // the cells that hold entries
+  Entry m_extents{0, 0, -1, -1, {}};
   AcDbDatabase* m_database = nullptr;
   AcDbObjectId m_space;
   Adesk::UInt64 m_changeCount = 0;
