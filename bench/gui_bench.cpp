@@ -36,8 +36,8 @@ std::unique_ptr<AcDbDatabase> Read() {
 }
 
 std::size_t Paint(const cad::gui::SceneIndex& index, const cad::gui::ViewTransform& view, QImage& image) {
+  image.fill(cad::gui::BackgroundColor());
   QPainter painter(&image);
-  painter.fillRect(image.rect(), cad::gui::BackgroundColor());
   cad::gui::DrawingPainter drawing(painter, view);
   return drawing.PaintIndex(index, {});
 }

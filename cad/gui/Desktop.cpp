@@ -1,5 +1,6 @@
 #include "cad/gui/Desktop.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,8 @@ bool WindowCanOpen(int argc, char** argv) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
     QGuiApplication probe(argc, argv);

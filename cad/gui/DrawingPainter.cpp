@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include <QFont>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QPainterPath>
 
@@ -39,6 +40,12 @@ QPen DashedPen(const QColor& color) {
   return pen;
 }
 
+// toScreen is always affine: map without QTransform's general (projective) path.
+inline QPointF Map(const QTransform& t, double x, double y) {
+  return QPointF(t.m11() * x + t.m21() * y + t.dx(), t.m12() * x + t.m22() * y + t.dy());
+}
+inline QPointF Map(const QTransform& t, const QPointF& p) { return Map(t, p.x(), p.y()); }
+
 QTransform ToQTransform(const AcGeMatrix3d& m) {
   return QTransform(m.entry[0][0], m.entry[1][0], m.entry[0][1], m.entry[1][1], m.entry[0][3], m.entry[1][3]);
 }
@@ -63,11 +70,54 @@ void AppendArc(std::vector<QPointF>& points, const QPointF& a, const QPointF& b,
   points.push_back(b);
 }
 
+// A one-pixel line straight into the image's pixels (the bulk of a zoomed-out frame is
+// hundreds of thousands of short lines, which this draws several times faster than the
+// painter), clipped to the image.
+void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, const QLineF& line, QRgb color) {
+  double x0 = line.x1(), y0 = line.y1(), x1 = line.x2(), y1 = line.y2();
+  const double width = imageWidth - 1, height = imageHeight - 1;
+  // Liang-Barsky clipping to [0, width] x [0, height].
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0, width - x0, y0, height - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return;
+  }
+  x1 = x0 + t1 * dx;
+  y1 = y0 + t1 * dy;
+  x0 += t0 * dx;
+  y0 += t0 * dy;
+  const int steps = static_cast<int>(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))));
+  const double sx = steps > 0 ? (x1 - x0) / steps : 0.0;
+  const double sy = steps > 0 ? (y1 - y0) / steps : 0.0;
+  for (int i = 0; i <= steps; ++i) {
+    const auto x = static_cast<qsizetype>(x0 + sx * i + 0.5);
+    const auto y = static_cast<qsizetype>(y0 + sy * i + 0.5);
+    if (x >= 0 && y >= 0 && x <= static_cast<qsizetype>(width) && y <= static_cast<qsizetype>(height)) bits[y * stride + x] = color;
+  }
+}
+
 }  // namespace
 
 QColor BackgroundColor() { return QColor(33, 40, 48); }
 
-DrawingPainter::DrawingPainter(QPainter& painter, const ViewTransform& view) : m_painter(painter), m_view(view) {}
+DrawingPainter::DrawingPainter(QPainter& painter, const ViewTransform& view) : m_painter(painter), m_view(view) {
+  if (painter.device() == nullptr || painter.device()->devType() != QInternal::Image) return;
+  auto* image = static_cast<QImage*>(painter.device());
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return;
+  m_bits = reinterpret_cast<QRgb*>(image->bits());
+  m_stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  m_width = image->width();
+  m_height = image->height();
+}
 
 void DrawingPainter::LoadLayers(AcDbDatabase* database) {
   m_layers.clear();
@@ -95,12 +145,13 @@ std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vecto
   std::unordered_set<const AcDbStub*> marked;
   for (const AcDbObjectId& id : highlighted) marked.insert(id.stub());
   const QTransform toScreen = m_view.WorldToScreen();
+  const QColor top = AciColor(7);
   std::size_t painted = 0;
   index.Query(m_view.VisibleWorld(), [&](const SceneIndex::Entry& entry) {
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, entry.id, AcDb::kForRead) != Acad::eOk) return;
     const AcDbExtents known(AcGePoint3d(entry.minX, entry.minY, 0), AcGePoint3d(entry.maxX, entry.maxY, 0));
-    PaintEntity(entity, toScreen, AciColor(7), false, marked.count(entry.id.stub()) > 0, 0, &known);
+    PaintEntity(entity, toScreen, top, false, !marked.empty() && marked.count(entry.id.stub()) > 0, 0, &known);
     entity->close();
     ++painted;
   });
@@ -118,7 +169,7 @@ void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
   if (const AcDbLine* line = AcDbLine::cast(entity)) {
     const AcGePoint3d a = line->startPoint();
     const AcGePoint3d b = line->endPoint();
-    Line(toScreen.map(QPointF(a.x, a.y)), toScreen.map(QPointF(b.x, b.y)), color, dashed);
+    Line(Map(toScreen, a.x, a.y), Map(toScreen, b.x, b.y), color, dashed);
   } else if (const AcDbText* text = AcDbText::cast(entity)) {
     PaintText(text, toScreen, color, dashed, known);
   } else if (const AcDbPolyline* polyline = AcDbPolyline::cast(entity)) {
@@ -131,7 +182,7 @@ void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
     const QPointF lo(extents.minPoint().x, extents.minPoint().y);
     const QPointF hi(extents.maxPoint().x, extents.maxPoint().y);
     const QPointF corners[] = {lo, QPointF(hi.x(), lo.y()), hi, QPointF(lo.x(), hi.y())};
-    for (int i = 0; i < 4; ++i) Line(toScreen.map(corners[i]), toScreen.map(corners[(i + 1) % 4]), color, dashed);
+    for (int i = 0; i < 4; ++i) Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, dashed);
   }
 }
 
@@ -149,7 +200,7 @@ void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen,
   if (!dashed && !stretched && text->rotation() == 0.0 &&
       text->height() * std::sqrt(std::fabs(toScreen.determinant())) < kSmallTextPixels) {
     const double middle = (extents.minPoint().y + extents.maxPoint().y) / 2;
-    Line(toScreen.map(QPointF(extents.minPoint().x, middle)), toScreen.map(QPointF(extents.maxPoint().x, middle)), color,
+    Line(Map(toScreen, QPointF(extents.minPoint().x, middle)), Map(toScreen, QPointF(extents.maxPoint().x, middle)), color,
          false);
     return;
   }
@@ -180,7 +231,7 @@ void DrawingPainter::PaintRun(const QString& shown, const QPointF& origin, doubl
   const double pixelsPerUnit = std::sqrt(std::fabs(toScreen.determinant()));
   if (h * pixelsPerUnit < kSmallTextPixels) {
     const QPointF mid = origin + up * (h / 2);
-    Line(toScreen.map(mid), toScreen.map(mid + along * w), color, dashed);
+    Line(Map(toScreen, mid), Map(toScreen, mid + along * w), color, dashed);
     return;
   }
   const QFontMetricsF metrics(TextFont());
@@ -198,7 +249,7 @@ void DrawingPainter::PaintRun(const QString& shown, const QPointF& origin, doubl
   m_painter.restore();
   if (dashed) {
     const QPointF corners[] = {origin, origin + along * w, origin + along * w + up * h, origin + up * h};
-    for (int i = 0; i < 4; ++i) Line(toScreen.map(corners[i]), toScreen.map(corners[(i + 1) % 4]), color, true);
+    for (int i = 0; i < 4; ++i) Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, true);
   }
 }
 
@@ -231,7 +282,7 @@ void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransfor
   }
   const bool wide = !widths.empty() && (!uniform || widths.front() > 0);
   if (!wide) {
-    for (std::size_t i = 1; i < path.size(); ++i) Line(toScreen.map(path[i - 1]), toScreen.map(path[i]), color, dashed);
+    for (std::size_t i = 1; i < path.size(); ++i) Line(Map(toScreen, path[i - 1]), Map(toScreen, path[i]), color, dashed);
     return;
   }
   // Wide segments: stroked in drawing units, so that a donut of inside diameter 0 (a
@@ -294,7 +345,7 @@ void DrawingPainter::PaintPreview(const cad::editor::DrawnFrame& frame) {
         for (std::size_t i = 1; i < primitive.points.size(); ++i) {
           const AcGePoint3d& a = primitive.points[i - 1];
           const AcGePoint3d& b = primitive.points[i];
-          Line(toScreen.map(QPointF(a.x, a.y)), toScreen.map(QPointF(b.x, b.y)), color, false);
+          Line(Map(toScreen, a.x, a.y), Map(toScreen, b.x, b.y), color, false);
         }
         break;
       case cad::editor::DrawnPrimitive::Kind::kArc: {
@@ -306,7 +357,7 @@ void DrawingPainter::PaintPreview(const cad::editor::DrawnFrame& frame) {
         for (int i = 1; i <= steps; ++i) {
           const double t = start + primitive.sweep * i / steps;
           const QPointF next(c.x + primitive.radius * std::cos(t), c.y + primitive.radius * std::sin(t));
-          Line(toScreen.map(last), toScreen.map(next), color, false);
+          Line(Map(toScreen, last), Map(toScreen, next), color, false);
           last = next;
         }
         break;
@@ -334,6 +385,10 @@ void DrawingPainter::Line(const QPointF& a, const QPointF& b, const QColor& colo
     return;
   }
   const QRgb rgb = color.rgb();
+  if (m_bits != nullptr && m_painter.transform().isIdentity()) {
+    RasterLine(m_bits, m_stride, m_width, m_height, QLineF(a, b), rgb | 0xFF000000u);
+    return;
+  }
   for (auto& [key, lines] : m_lines) {
     if (key == rgb) {
       lines.emplace_back(a, b);
@@ -345,8 +400,8 @@ void DrawingPainter::Line(const QPointF& a, const QPointF& b, const QColor& colo
 
 void DrawingPainter::FlushLines() {
   for (auto& [rgb, lines] : m_lines) {
-    QPen pen{QColor(rgb)};
-    pen.setCosmetic(true);
+    // Width 0: the raster engine's one-pixel line path.
+    QPen pen(QColor(rgb), 0);
     m_painter.setPen(pen);
     m_painter.drawLines(lines.data(), static_cast<int>(lines.size()));
   }

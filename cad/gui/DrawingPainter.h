@@ -64,7 +64,12 @@ class DrawingPainter {
   const ViewTransform& m_view;
   std::vector<std::pair<AcDbStub*, Look>> m_layers;
   AcDbObjectId m_layerZero;
-  // Plain one-pixel lines, batched by colour (the bulk of a zoomed-out frame).
+  // Plain one-pixel lines (the bulk of a zoomed-out frame): written straight into the
+  // pixels of an image the painter paints on; for other devices batched by colour.
+  QRgb* m_bits = nullptr;
+  qsizetype m_stride = 0;
+  int m_width = 0;
+  int m_height = 0;
   std::vector<std::pair<QRgb, std::vector<QLineF>>> m_lines;
   std::unordered_set<const AcDbStub*> m_blockPath;
 };

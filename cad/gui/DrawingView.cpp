@@ -82,8 +82,18 @@ std::string DrawingView::PointText(const QPointF& pixel) const {
 }
 
 void DrawingView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), BackgroundColor());
+  // The frame is drawn into an image of its own (the painter writes its many thin lines
+  // straight into its pixels), then shown.
+  if (m_frame.size() != size()) m_frame = QImage(size(), QImage::Format_RGB32);
+  m_frame.fill(BackgroundColor());
+  {
+    QPainter painter(&m_frame);
+    PaintFrame(painter);
+  }
+  QPainter(this).drawImage(0, 0, m_frame);
+}
+
+void DrawingView::PaintFrame(QPainter& painter) {
   DrawingPainter drawing(painter, m_view);
   const cad::editor::PointerRequest request = cad::editor::CurrentPointerRequest();
   const bool waiting = m_desktop.WaitingForLine();

@@ -13,6 +13,8 @@
 #include <string>
 #include <optional>
 
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "cad/gui/SceneIndex.h"
@@ -51,12 +53,14 @@ class DrawingView : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void PaintFrame(QPainter& painter);
   void ViewChanged();
   void GivePoint(const QPointF& pixel);
 
   Desktop& m_desktop;
   ViewTransform m_view;
   SceneIndex m_index;
+  QImage m_frame;
   // The view of each drawing seen, so that switching drawings keeps each one's view.
   std::map<AcDbDatabase*, std::pair<QPointF, double>> m_saved;
   // The view shows the extents until the user zooms or pans: a resize fits it again.

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   {
     cad::gui::Desktop desktop;
     cad::gui::MainWindow& window = desktop.Window();
-    window.resize(1100, 700);
+    window.resize(1500, 760);
     window.move(0, 0);
     desktop.Then([&] {
       QTest::keyClicks(&window.Pane().Input(), "qix_tm");
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     desktop.Then([&] {
       cad::gui::PaletteWindow* palette = desktop.ShownDialog();
       if (palette == nullptr) return;
-      palette->move(window.width() - palette->width() - 40, 90);
+      palette->move(window.width() - palette->width() - 10, 90);
       QImage picture = window.grab().toImage();
       QPainter painter(&picture);
       painter.drawImage(palette->pos() - window.pos(), palette->grab().toImage());
