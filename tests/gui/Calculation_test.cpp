@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "cad/editor/DragRecorder.h"
 #include "cad/editor/PointerInput.h"
 #include "cad/gui/PaletteFrontEnd.h"
 #include "resources/resource.h"
@@ -64,6 +65,12 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
       Then([&] { MoveTo(95, -8); });   // the preview follows
       Then([&] {
         EXPECT_EQ(cad::editor::CurrentPointerRequest().wanted, cad::editor::PointerWanted::kDrag);
+        // The move reached the jig, whose preview now stands 5 units right of the texts.
+        ASSERT_FALSE(cad::editor::LastDragFrames().empty());
+        const cad::editor::DrawnFrame& preview = cad::editor::LastDragFrames().back();
+        ASSERT_FALSE(preview.empty());
+        ASSERT_FALSE(preview.front().points.empty());
+        EXPECT_NEAR(preview.front().points.front().x, 75.0, 0.25);
         ClickAt(100, -8);
       });
     } else if (c.mode == Mode::kModify) {

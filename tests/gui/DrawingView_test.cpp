@@ -101,6 +101,100 @@ TEST_F(DrawingViewTest, ZoomAndPanKeepTheDrawingUnderTheCursor) {
   EXPECT_GT(std::max(shown.width() / double(view.width()), shown.height() / double(view.height())), 0.9);
 }
 
+// What each kind of entity shows, at pixels where it must and must not draw.
+TEST_F(DrawingViewTest, PolylinesBlocksLayersAndSpaces) {
+  m_documents.NewDrawing();
+  AcDbDatabase* db = m_documents.Current()->database();
+  // A donut of inside diameter 0 (a rebar dot): a disc of radius 2 around (1, 0).
+  auto* dot = new AcDbPolyline;
+  dot->addVertexAt(0, AcGePoint2d(0, 0), 1.0);
+  dot->addVertexAt(1, AcGePoint2d(2, 0), 1.0);
+  dot->setClosed(true);
+  dot->setConstantWidth(2.0);
+  Append(dot);
+  // Block B: a ByBlock line along x; C holds B turned a quarter; C inserted twice as big.
+  auto addBlock = [&](const wchar_t* name, AcDbEntity* content) {
+    AcDbBlockTable* table = nullptr;
+    EXPECT_EQ(db->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+    auto* record = new AcDbBlockTableRecord;
+    record->setName(name);
+    AcDbObjectId id;
+    EXPECT_EQ(table->add(id, record), Acad::eOk);
+    EXPECT_EQ(record->appendAcDbEntity(content), Acad::eOk);
+    content->close();
+    record->close();
+    table->close();
+    return id;
+  };
+  auto* inner = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0));
+  inner->setColorIndex(0);
+  const AcDbObjectId b = addBlock(L"B", inner);
+  auto* turned = new AcDbBlockReference(AcGePoint3d(0, 0, 0), b);
+  turned->setRotation(std::acos(-1.0) / 2);
+  turned->setColorIndex(0);
+  const AcDbObjectId c = addBlock(L"C", turned);
+  auto* outer = new AcDbBlockReference(AcGePoint3d(20, -5, 0), c);
+  outer->setScaleFactors(AcGeScale3d(2, 2, 2));
+  outer->setColorIndex(1);
+  Append(outer);
+  // A line on a layer that is off, one on a frozen layer, one in paper space.
+  auto addLayer = [&](const wchar_t* name, bool off, bool frozen) {
+    AcDbLayerTable* table = nullptr;
+    EXPECT_EQ(db->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
+    auto* layer = new AcDbLayerTableRecord;
+    layer->setName(name);
+    layer->setIsOff(off);
+    layer->setIsFrozen(frozen);
+    AcDbObjectId id;
+    EXPECT_EQ(table->add(id, layer), Acad::eOk);
+    layer->close();
+    table->close();
+    return id;
+  };
+  auto* hidden = new AcDbLine(AcGePoint3d(30, -8, 0), AcGePoint3d(40, -8, 0));
+  hidden->setLayer(addLayer(L"OFF", true, false));
+  Append(hidden);
+  auto* frozen = new AcDbLine(AcGePoint3d(30, 8, 0), AcGePoint3d(40, 8, 0));
+  frozen->setLayer(addLayer(L"FROZEN", false, true));
+  Append(frozen);
+  AcDbBlockTableRecord* paper = nullptr;
+  ASSERT_EQ(acdbOpenObject(paper, db->paperSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto* sheet = new AcDbLine(AcGePoint3d(0, 20, 0), AcGePoint3d(10, 20, 0));
+  ASSERT_EQ(paper->appendAcDbEntity(sheet), Acad::eOk);
+  sheet->close();
+  paper->close();
+
+  MakeWindow();
+  View().Transform().SetView(QPointF(15, 5), 10.0);
+  QImage model = GrabView();
+  auto at = [&](const QImage& image, double x, double y) { return image.pixel(Pixel(x, y)); };
+  const QRgb background = BackgroundColor().rgb();
+  const QRgb red = qRgb(255, 0, 0);
+  struct Probe {
+    const char* what;
+    double x, y;
+    bool drawn;
+  };
+  const Probe probes[] = {
+      {"the dot's centre", 1.0, 0.0, true},        {"inside the dot", 2.2, 1.0, true},
+      {"outside the dot", 3.6, 0.0, false},        {"the nested line, turned and scaled", 20.0, 3.0, true},
+      {"beyond its end", 20.0, 6.5, false},        {"the line on the layer that is off", 35.0, -8.0, false},
+      {"the line on the frozen layer", 35.0, 8.0, false}, {"paper space's line", 5.0, 20.0, false},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(at(model, p.x, p.y) != background, p.drawn);
+  }
+  EXPECT_EQ(at(model, 20.0, 3.0), red) << "ByBlock takes the outer reference's colour";
+
+  db->setTilemode(false);
+  View().Refresh();
+  View().Transform().SetView(QPointF(15, 5), 10.0);
+  const QImage sheetView = GrabView();
+  EXPECT_NE(at(sheetView, 5.0, 20.0), background) << "paper space with TILEMODE 0";
+  EXPECT_EQ(at(sheetView, 1.0, 0.0), background) << "model space is not shown";
+}
+
 TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
   m_documents.NewDrawing();
   MakeWindow();
