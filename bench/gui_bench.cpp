@@ -77,28 +77,19 @@ Scene& TheScene() {
   return scene;
 }
 
-void BM_FrameAtExtents(benchmark::State& state) {
+// Arg 0: the extents; 1: 200 × 125 units of the text grid, above the lines (a few
+// hundred texts).
+void BM_Frame(benchmark::State& state) {
   Scene& scene = TheScene();
   cad::gui::ViewTransform view = View();
-  view.ZoomExtents(scene.index.Extents(), 20);
+  if (state.range(0) == 0) view.ZoomExtents(scene.index.Extents(), 20);
+  else view.SetView(QPointF(2000, 1100), kWidth / 200.0);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   std::size_t painted = 0;
   for (auto _ : state) painted = Paint(scene.index, view, image);
   state.counters["entities"] = static_cast<double>(painted);
 }
-BENCHMARK(BM_FrameAtExtents)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-
-void BM_FrameZoomedIn(benchmark::State& state) {
-  Scene& scene = TheScene();
-  cad::gui::ViewTransform view = View();
-  // 200 × 125 units of the text grid, above the lines: about 400 texts.
-  view.SetView(QPointF(2000, 1100), kWidth / 200.0);
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  std::size_t painted = 0;
-  for (auto _ : state) painted = Paint(scene.index, view, image);
-  state.counters["entities"] = static_cast<double>(painted);
-}
-BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_BuildIndex(benchmark::State& state) {
   Scene& scene = TheScene();

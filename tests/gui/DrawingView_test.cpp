@@ -15,6 +15,7 @@
 #include "cad/gui/DrawingView.h"
 #include "cad/gui/MainWindow.h"
 #include "cad/sdk/AcDb.h"
+#include "tests/cad/db/AppendEntity.h"
 #include "tests/gui/GuiFixture.h"
 
 namespace {
@@ -51,13 +52,7 @@ class DrawingViewTest : public GuiFixture {
         .toAlignedRect();
   }
   AcDbObjectId Append(AcDbEntity* entity) {
-    AcDbBlockTableRecord* space = nullptr;
-    EXPECT_EQ(acdbOpenObject(space, m_documents.Current()->database()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-    entity->close();
-    space->close();
-    return id;
+    return AppendEntity(m_documents.Current()->database()->modelSpaceId(), entity);
   }
 };
 
@@ -120,10 +115,9 @@ TEST_F(DrawingViewTest, PolylinesBlocksLayersAndSpaces) {
     record->setName(name);
     AcDbObjectId id;
     EXPECT_EQ(table->add(id, record), Acad::eOk);
-    EXPECT_EQ(record->appendAcDbEntity(content), Acad::eOk);
-    content->close();
     record->close();
     table->close();
+    AppendEntity(id, content);
     return id;
   };
   auto* inner = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0));
@@ -157,12 +151,7 @@ TEST_F(DrawingViewTest, PolylinesBlocksLayersAndSpaces) {
   auto* frozen = new AcDbLine(AcGePoint3d(30, 8, 0), AcGePoint3d(40, 8, 0));
   frozen->setLayer(addLayer(L"FROZEN", false, true));
   Append(frozen);
-  AcDbBlockTableRecord* paper = nullptr;
-  ASSERT_EQ(acdbOpenObject(paper, db->paperSpaceId(), AcDb::kForWrite), Acad::eOk);
-  auto* sheet = new AcDbLine(AcGePoint3d(0, 20, 0), AcGePoint3d(10, 20, 0));
-  ASSERT_EQ(paper->appendAcDbEntity(sheet), Acad::eOk);
-  sheet->close();
-  paper->close();
+  AppendEntity(db->paperSpaceId(), new AcDbLine(AcGePoint3d(0, 20, 0), AcGePoint3d(10, 20, 0)));
 
   MakeWindow();
   View().Transform().SetView(QPointF(15, 5), 10.0);

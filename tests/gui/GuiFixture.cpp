@@ -64,19 +64,7 @@ bool GuiFixture::OpenExample() {
   return true;
 }
 
-bool GuiFixture::LoadModule() {
-  const char* bin = std::getenv("TALLYMERE_BIN");
-  if (bin == nullptr) {
-    ADD_FAILURE() << "TALLYMERE_BIN is not set";
-    return false;
-  }
-  std::string message;
-  if (!m_loader.Load(std::string(bin) + "/Tallymere v80.arx", message)) {
-    ADD_FAILURE() << "the module did not load: " << message;
-    return false;
-  }
-  return true;
-}
+bool GuiFixture::LoadModule() { return LoadBuildModule(m_loader); }
 
 void GuiFixture::MakeWindow() {
   m_desktop = std::make_unique<cad::gui::Desktop>();

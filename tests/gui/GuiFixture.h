@@ -18,6 +18,7 @@
 #include "cad/apps/ModuleLoader.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/gui/Desktop.h"
+#include "tests/module/ModuleFixture.h"
 
 namespace cad::gui {
 class DrawingView;
@@ -61,6 +62,3 @@ class GuiFixture : public testing::Test {
   cad::apps::ModuleLoader m_loader;
   std::unique_ptr<cad::gui::Desktop> m_desktop;
 };
-
-// The UTF-8 bytes of a u8 literal.
-inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
