@@ -15,6 +15,7 @@
 #include "cad/gui/CommandPane.h"
 #include "cad/gui/Desktop.h"
 #include "cad/gui/DrawingView.h"
+#include "cad/gui/PaletteFrontEnd.h"
 
 namespace cad::gui {
 namespace {
@@ -186,7 +187,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  // Typing anywhere in the window goes to the command line.
+  // Typing anywhere in the window goes to the shown palette, else to the command line.
+  if (QWidget* palette = m_desktop.ShownDialog()) {
+    QCoreApplication::sendEvent(palette, event);
+    return;
+  }
   if (m_pane->Input().isEnabled()) {
     m_pane->Input().setFocus();
     QCoreApplication::sendEvent(&m_pane->Input(), event);

@@ -60,6 +60,9 @@ void PaletteWindow::Sync() {
     const RECT frame = m_driver.WindowRect();
     if (parentWidget()) move(parentWidget()->geometry().topLeft() + QPoint(frame.left + 40, frame.top + 60));
     show();
+    // The keyboard goes to the palette (its input line), as to the shown dialog.
+    activateWindow();
+    setFocus();
   }
   update();
 }

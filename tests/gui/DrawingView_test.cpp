@@ -261,6 +261,43 @@ TEST_F(DrawingViewTest, SelectionIsHighlightedUntilItEnds) {
   EXPECT_NE(m_desktop->Transcript().find("Select objects: *Cancel*"), std::string::npos) << m_desktop->Transcript();
 }
 
+// The box from its first corner to the cursor: solid for a window (to the right), dashed
+// for a crossing (to the left).
+TEST_F(DrawingViewTest, BoxIsSolidToTheRightAndDashedToTheLeft) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  double solid = 0;
+  double dashed = 0;
+  // The share of the box's top edge (between the corners' columns) in the outline's colour.
+  auto edge = [&](const QImage& image, double x1, double x2, double y) {
+    const QPoint a = Pixel(x1, y);
+    const QPoint b = Pixel(x2, y);
+    int drawn = 0;
+    const int left = std::min(a.x(), b.x()) + 3;
+    const int right = std::max(a.x(), b.x()) - 3;
+    // The clicked corner went through the transcript's decimals: a pixel up or down.
+    for (int x = left; x <= right; ++x) {
+      bool outline = false;
+      for (int y = a.y() - 1; y <= a.y() + 1; ++y) outline = outline || image.pixel(x, y) == qRgb(230, 230, 230);
+      drawn += outline ? 1 : 0;
+    }
+    return drawn / double(right - left + 1);
+  };
+  Then([&] { TypeLine("LIST"); });
+  Then([&] { ClickAt(100, -10); });  // empty space between the rows: a box starts
+  Then([&] {
+    MoveTo(130, -50);
+    solid = edge(GrabView(), 100, 130, -10);
+    MoveTo(70, -50);
+    dashed = edge(GrabView(), 70, 100, -10);
+    QTest::keyClick(&m_desktop->Window().Pane().Input(), Qt::Key_Escape);
+  });
+  RunHost();
+  EXPECT_GT(solid, 0.95);
+  EXPECT_LT(dashed, 0.85);
+  EXPECT_GT(dashed, 0.3);
+}
+
 TEST_F(DrawingViewTest, PictureHasDrawnPixelsWhereTheEntitiesAre) {
   ASSERT_TRUE(OpenExample());
   MakeWindow();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QTest>
 
+#include "cad/gui/CommandPane.h"
 #include "cad/gui/MainWindow.h"
 #include "tests/gui/GuiFixture.h"
 
@@ -44,6 +45,29 @@ TEST_F(MainWindowTest, ClosingCancelsTheCommandThenAsksQuitsQuestions) {
       << transcript;
   EXPECT_NE(transcript.find("Select objects: *Cancel*\nCommand: QUIT\nSave changes to schedule.dxf?"), std::string::npos)
       << transcript;
+}
+
+// The input line's history (Up, Down) and Enter alone, which repeats the last command.
+TEST_F(MainWindowTest, HistoryAndEnterRepeat) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  QLineEdit& input = m_desktop->Window().Pane().Input();
+  QString recalled;
+  Then([&] { TypeLine("DOCS"); });
+  Then([&] { TypeLine("HELP"); });
+  Then([&] {
+    QTest::keyClick(&input, Qt::Key_Up);
+    QTest::keyClick(&input, Qt::Key_Up);
+    recalled = input.text();  // DOCS
+    QTest::keyClick(&input, Qt::Key_Down);
+    QTest::keyClick(&input, Qt::Key_Return);  // HELP again
+  });
+  Then([&] { TypeLine(""); });  // Enter alone: HELP once more
+  RunHost();
+  EXPECT_EQ(recalled, "DOCS");
+  const std::string transcript = m_desktop->Transcript();
+  EXPECT_EQ(CountOf(transcript, "Command: HELP\n"), 2) << transcript;
+  EXPECT_NE(transcript.find("Command: \n"), std::string::npos) << transcript;
 }
 
 TEST_F(MainWindowTest, MenuNewAndTabsSwitchDrawings) {
