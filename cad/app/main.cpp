@@ -39,7 +39,7 @@ std::wstring Wide(const std::string& utf8) {
   return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(name not in UTF-8)");
 }
 
-int Run(const cad::app::Options& options, int argc, char** argv) {
+int Run(const cad::app::Options& options, char** argv) {
   cad::editor::Console& console = cad::editor::TheConsole();
 
   if (!options.registry.empty()) {
@@ -66,11 +66,10 @@ int Run(const cad::app::Options& options, int argc, char** argv) {
   std::unique_ptr<cad::gui::Desktop> desktop;
   if (options.gui) {
     std::string why;
-    desktop = cad::gui::Desktop::OpenForProgram(argc, argv, &why);
+    desktop = cad::gui::Desktop::OpenForProgram(argv[0], &why);
     if (!desktop) std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
   }
 #else
-  (void)argc;
   (void)argv;
   if (options.gui) std::cerr << "tallymere: this build has no window (Qt 6 was missing); using the terminal\n";
 #endif
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
     std::cout << cad::app::UsageText();
     return 0;
   }
-  const int status = Run(*options, argc, argv);
+  const int status = Run(*options, argv);
   std::cout.flush();
   return status;
 }

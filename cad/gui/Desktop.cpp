@@ -127,10 +127,10 @@ Desktop::~Desktop() {
   m_window.reset();
 }
 
-std::unique_ptr<Desktop> Desktop::OpenForProgram(int argc, char** argv, std::string* why) {
+std::unique_ptr<Desktop> Desktop::OpenForProgram(char* programName, std::string* why) {
+  // QApplication keeps references to these for its whole life.
   static int s_argc = 1;
-  static char* s_argv[] = {argv[0], nullptr};
-  (void)argc;
+  static char* s_argv[] = {programName, nullptr};
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool headless = platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
   if (!headless) {

@@ -43,8 +43,9 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   // For the program: checks that a window can open (a display Qt can connect to), makes
-  // the QApplication and the Desktop. Null and *why when it cannot.
-  static std::unique_ptr<Desktop> OpenForProgram(int argc, char** argv, std::string* why);
+  // the QApplication (named programName; the program's own options are not Qt's) and the
+  // Desktop. Null and *why when it cannot.
+  static std::unique_ptr<Desktop> OpenForProgram(char* programName, std::string* why);
 
   MainWindow& Window() { return *m_window; }
   // The whole transcript so far (UTF-8), as the pane shows it.

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "cad/docs/DocumentManager.h"
 #include "cad/editor/DragRecorder.h"
 #include "cad/editor/PointerInput.h"
 #include "cad/editor/Selection.h"
@@ -25,6 +26,14 @@ constexpr double kWheelStep = 1.2;
 
 AcDbDatabase* WorkingDatabase() { return acdbHostApplicationServices()->workingDatabase(); }
 
+bool IsOpen(const AcDbDatabase* database) {
+  const cad::docs::DocumentManager* manager = cad::docs::Manager();
+  if (manager == nullptr) return database == WorkingDatabase();
+  for (std::size_t i = 0; i < manager->Count(); ++i)
+    if (manager->At(i).database() == database) return true;
+  return false;
+}
+
 }  // namespace
 
 DrawingView::DrawingView(Desktop& desktop, QWidget* parent) : QWidget(parent), m_desktop(desktop) {
@@ -36,6 +45,9 @@ DrawingView::DrawingView(Desktop& desktop, QWidget* parent) : QWidget(parent), m
 }
 
 void DrawingView::Refresh() {
+  // A closed drawing's database is gone (and a new one may get its address): forget it.
+  std::erase_if(m_saved, [](const auto& entry) { return !IsOpen(entry.first); });
+  if (m_index.Database() != nullptr && !IsOpen(m_index.Database())) m_index.Clear();
   AcDbDatabase* database = WorkingDatabase();
   const AcDbObjectId space = database ? database->currentSpaceId() : AcDbObjectId::kNull;
   if (database != m_index.Database() || space != m_index.Space()) {
