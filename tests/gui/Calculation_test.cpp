@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "cad/editor/Console.h"
 #include "cad/editor/DragRecorder.h"
 #include "cad/editor/PointerInput.h"
 #include "cad/gui/PaletteFrontEnd.h"
@@ -55,6 +56,7 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
     Then([&] { DragBox(38, -50, 60, -4); });
     Then([&] {
       selectedAfterWindow = cad::editor::ActiveSelection().size();
+      EXPECT_EQ(m_desktop->ShownDialog(), nullptr) << "the palette hides while the drawing is worked";
       ClickAt(0, 0, Qt::RightButton);
     });
     // b: a crossing, dragged right to left over the 根数 column.
@@ -77,7 +79,11 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
       Then([&] { DragBox(18, -50, 35, -4); });  // the 直径 column receives the results
       Then([&] { ClickAt(0, 0, Qt::RightButton); });
     }
+    // The routed input ended normally: the palette closed and the command prompt waits.
+    bool backAtCommand = false;
+    Then([&] { backAtCommand = cad::editor::TheConsole().ReadingCommand() && m_desktop->ShownDialog() == nullptr; });
     RunHost();
+    EXPECT_TRUE(backAtCommand);
 
     EXPECT_EQ(selectedAfterWindow, 6u) << "the window drag selected the column";
     EXPECT_EQ(TextsAtX(c.resultX), kResults) << m_desktop->Transcript();

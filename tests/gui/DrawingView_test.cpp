@@ -192,13 +192,15 @@ TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
     AcDb::TextHorzMode horizontal;
     AcDb::TextVertMode vertical;
     double rotation;
+    double widthFactor;
   };
   const Case cases[] = {
-      {"left", AcDb::kTextLeft, AcDb::kTextBase, 0},       {"center", AcDb::kTextCenter, AcDb::kTextBase, 0},
-      {"right", AcDb::kTextRight, AcDb::kTextBase, 0},     {"middle", AcDb::kTextMid, AcDb::kTextBase, 0},
-      {"TL", AcDb::kTextLeft, AcDb::kTextTop, 0},          {"MC", AcDb::kTextCenter, AcDb::kTextVertMid, 0},
-      {"BR", AcDb::kTextRight, AcDb::kTextBottom, 0},      {"TR turned", AcDb::kTextRight, AcDb::kTextTop, 0.5},
-      {"align", AcDb::kTextAlign, AcDb::kTextBase, 0},     {"fit", AcDb::kTextFit, AcDb::kTextBase, 0},
+      {"left", AcDb::kTextLeft, AcDb::kTextBase, 0, 1},       {"center", AcDb::kTextCenter, AcDb::kTextBase, 0, 1},
+      {"right", AcDb::kTextRight, AcDb::kTextBase, 0, 1},     {"middle", AcDb::kTextMid, AcDb::kTextBase, 0, 1},
+      {"TL", AcDb::kTextLeft, AcDb::kTextTop, 0, 1},          {"MC", AcDb::kTextCenter, AcDb::kTextVertMid, 0, 1},
+      {"BR", AcDb::kTextRight, AcDb::kTextBottom, 0, 1},      {"TR turned", AcDb::kTextRight, AcDb::kTextTop, 0.5, 1},
+      {"left narrow", AcDb::kTextLeft, AcDb::kTextBase, 0, 0.5}, {"ML wide", AcDb::kTextLeft, AcDb::kTextVertMid, 0, 1.6},
+      {"align", AcDb::kTextAlign, AcDb::kTextBase, 0, 1},     {"fit", AcDb::kTextFit, AcDb::kTextBase, 0, 1},
   };
   AcDbObjectId last;
   for (const Case& c : cases) {
@@ -210,6 +212,7 @@ TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
       old->close();
     }
     auto* text = new AcDbText(AcGePoint3d(10, 10, 0), L"EHE%%D", AcDbObjectId::kNull, 5.0, c.rotation);
+    text->setWidthFactor(c.widthFactor);
     text->setHorizontalMode(c.horizontal);
     text->setVerticalMode(c.vertical);
     text->setAlignmentPoint(c.horizontal == AcDb::kTextAlign || c.horizontal == AcDb::kTextFit ? AcGePoint3d(40, 10, 0)
