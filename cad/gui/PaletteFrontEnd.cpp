@@ -1,6 +1,7 @@
 #include "cad/gui/PaletteFrontEnd.h"
 
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -249,6 +250,15 @@ void PaletteWindow::keyPressEvent(QKeyEvent* event) {
       }
       break;
   }
+  Sync();
+}
+
+void PaletteWindow::inputMethodEvent(QInputMethodEvent* event) {
+  const int focus = m_driver.FocusId();
+  if (!event->commitString().isEmpty() && m_driver.State(focus).kind == ControlKind::kEdit && focus != 0) {
+    m_driver.Type(focus, ToWide(event->commitString()));
+  }
+  event->accept();
   Sync();
 }
 

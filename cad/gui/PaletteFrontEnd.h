@@ -32,6 +32,8 @@ class PaletteWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Text an input method composed (Chinese typed with a pinyin method, for one).
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

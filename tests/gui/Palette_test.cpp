@@ -1,6 +1,8 @@
 // The palette as a window: drawn from its dialog's windows in their pixel rectangles, its
 // controls worked by mouse and keyboard as the dialog's own actions, the fold button,
 // focus in the input line, and the caption's close button.
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "cad/gui/PaletteFrontEnd.h"
@@ -48,6 +50,10 @@ TEST_F(PaletteWindowTest, ControlsFoldFocusAndClose) {
     EXPECT_EQ(driver.State(IDC_INPUT).text, L"=3");
     QTest::keyClick(palette, Qt::Key_Backspace);
     EXPECT_EQ(driver.State(IDC_INPUT).text, L"=");
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xE9\x95\xBF"));  // 长, as an input method gives it
+    QCoreApplication::sendEvent(palette, &composed);
+    EXPECT_EQ(driver.State(IDC_INPUT).text, L"=\u957F");
     ClickControl(IDC_OUT_NEW);
     EXPECT_EQ(driver.State(IDC_OUT_NEW).check, static_cast<UINT>(BST_CHECKED));
     EXPECT_EQ(driver.State(IDC_OUT_MODIFY).check, static_cast<UINT>(BST_UNCHECKED));
