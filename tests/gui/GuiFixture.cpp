@@ -17,10 +17,6 @@
 #include "cad/gui/MainWindow.h"
 #include "cad/gui/PaletteFrontEnd.h"
 
-// The sanitizer build's leak check: fontconfig, under Qt's font database, keeps a few
-// allocations of its own to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 QApplication& Application() {
