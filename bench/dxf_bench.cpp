@@ -13,105 +13,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/LargeDrawing.h"
 #include "cad/dxf/DrawingFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path& WorkDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tallymere-dxf-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// One group in the three-column spelling CAD programs write.
-void Put(std::string& out, int code, const std::string& value) {
-  char line[16];
-  std::snprintf(line, sizeof line, "%3d\n", code);
-  out += line;
-  out += value;
-  out += '\n';
-}
-
-std::string Hex(unsigned long value) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%lX", value);
-  return text;
-}
-
-// A complete R2018 drawing in UTF-8, as a CAD program writes it, with texts in Chinese
-// and numbers, laid out in a grid.
-const fs::path& LargeDrawing() {
-  static const fs::path path = [] {
-    std::string out;
-    out.reserve(50u << 20);
-    unsigned long handle = 0x100;
-    Put(out, 0, "SECTION"); Put(out, 2, "HEADER");
-    Put(out, 9, "$ACADVER"); Put(out, 1, "AC1032");
-    Put(out, 9, "$DWGCODEPAGE"); Put(out, 3, "ANSI_936");
-    Put(out, 9, "$HANDSEED"); Put(out, 5, "FFFFFF");
-    Put(out, 0, "ENDSEC");
-    Put(out, 0, "SECTION"); Put(out, 2, "TABLES");
-    Put(out, 0, "TABLE"); Put(out, 2, "LAYER"); Put(out, 5, "2"); Put(out, 330, "0");
-    Put(out, 100, "AcDbSymbolTable"); Put(out, 70, "1");
-    Put(out, 0, "LAYER"); Put(out, 5, "10"); Put(out, 330, "2"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbLayerTableRecord"); Put(out, 2, "0"); Put(out, 70, "0"); Put(out, 62, "7");
-    Put(out, 6, "Continuous");
-    Put(out, 0, "LAYER"); Put(out, 5, "11"); Put(out, 330, "2"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbLayerTableRecord"); Put(out, 2, "REBAR_TEXT"); Put(out, 70, "0"); Put(out, 62, "3");
-    Put(out, 6, "Continuous");
-    Put(out, 0, "LAYER"); Put(out, 5, "12"); Put(out, 330, "2"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbLayerTableRecord"); Put(out, 2, "REBAR_LINE"); Put(out, 70, "0"); Put(out, 62, "1");
-    Put(out, 6, "Continuous");
-    Put(out, 0, "ENDTAB");
-    Put(out, 0, "TABLE"); Put(out, 2, "STYLE"); Put(out, 5, "3"); Put(out, 330, "0");
-    Put(out, 100, "AcDbSymbolTable"); Put(out, 70, "1");
-    Put(out, 0, "STYLE"); Put(out, 5, "13"); Put(out, 330, "3"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbTextStyleTableRecord"); Put(out, 2, "Standard"); Put(out, 70, "0"); Put(out, 40, "0.0");
-    Put(out, 41, "1.0"); Put(out, 50, "0.0"); Put(out, 71, "0"); Put(out, 42, "2.5"); Put(out, 3, "txt");
-    Put(out, 4, "gbcbig.shx");
-    Put(out, 0, "ENDTAB");
-    Put(out, 0, "TABLE"); Put(out, 2, "BLOCK_RECORD"); Put(out, 5, "1"); Put(out, 330, "0");
-    Put(out, 100, "AcDbSymbolTable"); Put(out, 70, "2");
-    Put(out, 0, "BLOCK_RECORD"); Put(out, 5, "1F"); Put(out, 330, "1"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbBlockTableRecord"); Put(out, 2, "*Model_Space");
-    Put(out, 0, "BLOCK_RECORD"); Put(out, 5, "1E"); Put(out, 330, "1"); Put(out, 100, "AcDbSymbolTableRecord");
-    Put(out, 100, "AcDbBlockTableRecord"); Put(out, 2, "*Paper_Space");
-    Put(out, 0, "ENDTAB");
-    Put(out, 0, "ENDSEC");
-    Put(out, 0, "SECTION"); Put(out, 2, "ENTITIES");
-    char number[64];
-    for (int i = 0; i < 200000; ++i) {
-      Put(out, 0, "TEXT"); Put(out, 5, Hex(handle++)); Put(out, 330, "1F");
-      Put(out, 100, "AcDbEntity"); Put(out, 8, "REBAR_TEXT"); Put(out, 100, "AcDbText");
-      std::snprintf(number, sizeof number, "%.6f", (i % 400) * 10.25);
-      Put(out, 10, number);
-      std::snprintf(number, sizeof number, "%.6f", (i / 400) * 5.125);
-      Put(out, 20, number); Put(out, 30, "0.0"); Put(out, 40, "2.5");
-      std::snprintf(number, sizeof number, "\xE9\x92\xA2\xE7\xAD\x8B%d.%02d", i % 1000, i % 100);
-      Put(out, 1, number); Put(out, 7, "Standard");
-      Put(out, 100, "AcDbText");
-    }
-    for (int i = 0; i < 100000; ++i) {
-      Put(out, 0, "LINE"); Put(out, 5, Hex(handle++)); Put(out, 330, "1F");
-      Put(out, 100, "AcDbEntity"); Put(out, 8, "REBAR_LINE"); Put(out, 100, "AcDbLine");
-      std::snprintf(number, sizeof number, "%.6f", i * 0.125);
-      Put(out, 10, number); Put(out, 20, "-12.5"); Put(out, 30, "0.0");
-      std::snprintf(number, sizeof number, "%.6f", i * 0.125 + 50.0);
-      Put(out, 11, number); Put(out, 21, "100.0"); Put(out, 31, "0.0");
-    }
-    Put(out, 0, "ENDSEC");
-    Put(out, 0, "EOF");
-    fs::path file = WorkDir() / "large.dxf";
-    std::ofstream(file, std::ios::binary) << out;
-    return file;
-  }();
-  return path;
-}
+using bench::LargeDrawing;
+using bench::WorkDir;
 
 void LoadAndSave(const fs::path& in, const fs::path& out) {
   std::string error;

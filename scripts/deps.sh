@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   python3 python3-ezdxf librecad xvfb libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
+  qt6-base-dev qt6-wayland fonts-wqy-microhei
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # run.sh [ARGS...]: installs what is missing, builds the program and the calculator
 # module (the tests and benchmarks are built by test.sh), and starts tallymere with the
-# module loaded. Without arguments it opens a working copy of the bundled
-# example drawing (kept in the build folder, so that saving leaves the tree alone).
+# module loaded: in its window when a display is there (X11, or Wayland with Qt's
+# Wayland plug-in), else at the terminal. Without arguments it opens a working copy of
+# the bundled example drawing (kept in the build folder, so that saving leaves the tree
+# alone).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
@@ -13,4 +15,14 @@ if (($# == 0)); then
   [[ -e $drawing ]] || cp "$top/examples/schedule.dxf" "$drawing"
   set -- "$drawing"
 fi
-exec "$top/build/bin/tallymere" "$@"
+front=()
+case " $* " in
+  *" --script "* | *" --script="* | *" --terminal "* | *" --gui "*) ;;
+  *)
+    if [[ -n ${DISPLAY:-} ]] ||
+       { [[ -n ${WAYLAND_DISPLAY:-} ]] && dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed'; }; then
+      front=(--gui)
+    fi
+    ;;
+esac
+exec "$top/build/bin/tallymere" "${front[@]}" "$@"

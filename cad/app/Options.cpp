@@ -20,6 +20,8 @@ struct FlagOption {
 };
 constexpr FlagOption kFlagOptions[] = {
     {"--no-module", &Options::noModule},
+    {"--gui", &Options::gui},
+    {"--terminal", &Options::terminal},
     {"--help", &Options::help},
     {"-h", &Options::help},
 };
@@ -95,12 +97,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     error = "--module and --no-module exclude each other";
     return std::nullopt;
   }
+  if (options.gui && (options.terminal || !options.script.empty())) {
+    error = options.terminal ? "--gui and --terminal exclude each other" : "--gui and --script exclude each other";
+    return std::nullopt;
+  }
   return options;
 }
 
 std::string UsageText() {
   return "Usage: tallymere [OPTIONS] [DRAWING]\n"
          "       tallymere --script FILE [OPTIONS] [DRAWING]\n"
+         "       tallymere --gui [OPTIONS] [DRAWING]\n"
          "\n"
          "A CAD command line for DXF drawings that runs the Tallymere calculator module.\n"
          "Without --script the commands are read from the terminal.\n"
@@ -111,6 +118,9 @@ std::string UsageText() {
          "  --module FILE    load the calculator module from FILE instead of from beside\n"
          "                   the program\n"
          "  --no-module      do not load the calculator module\n"
+         "  --gui            open the desktop window (falls back to the terminal, with a\n"
+         "                   notice, when no window can open)\n"
+         "  --terminal       read the commands from the terminal (the default)\n"
          "  --help           show this text\n"
          "\n"
          "Exit status: 0 when the run ended at the command prompt without an error; 1 when a\n"

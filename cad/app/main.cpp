@@ -20,6 +20,9 @@
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/Utf8.h"
+#ifdef TALLYMERE_DESKTOP
+#include "cad/gui/Desktop.h"
+#endif
 
 namespace {
 
@@ -37,7 +40,7 @@ std::wstring Wide(const std::string& utf8) {
   return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(name not in UTF-8)");
 }
 
-int Run(const cad::app::Options& options) {
+int Run(const cad::app::Options& options, char** argv) {
   cad::editor::Console& console = cad::editor::TheConsole();
 
   if (!options.registry.empty()) {
@@ -58,6 +61,19 @@ int Run(const cad::app::Options& options) {
     }
     console.SetSource(std::move(script));
   }
+
+  // The window outlives the drawings and modules: their farewells go to its transcript.
+#ifdef TALLYMERE_DESKTOP
+  std::unique_ptr<cad::gui::Desktop> desktop;
+  if (options.gui) {
+    std::string why;
+    desktop = cad::gui::Desktop::OpenForProgram(argv[0], &why);
+    if (!desktop) std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
+  }
+#else
+  (void)argv;
+  if (options.gui) std::cerr << "tallymere: this build has no window (Qt 6 was missing); using the terminal\n";
+#endif
 
   // The document manager outlives the loader: a module's static objects unregister
   // from it when the module is unloaded.
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
     std::cout << cad::app::UsageText();
     return 0;
   }
-  const int status = Run(*options);
+  const int status = Run(*options, argv);
   std::cout.flush();
   return status;
 }

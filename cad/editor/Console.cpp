@@ -105,7 +105,10 @@ void Console::SetOutput(std::ostream& transcript, std::ostream& errors) {
 bool Console::IsInteractive() const { return m_source && m_source->IsInteractive(); }
 
 ReadStatus Console::ReadCommand(std::wstring_view prompt, std::wstring& line) {
-  return Read(prompt, line, true, false);
+  m_readingCommand = true;
+  const ReadStatus status = Read(prompt, line, true, false);
+  m_readingCommand = false;
+  return status;
 }
 
 ReadStatus Console::ReadInput(std::wstring_view prompt, std::wstring& line, bool transparent) {

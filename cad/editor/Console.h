@@ -85,6 +85,8 @@ class Console {
   void SetOutput(std::ostream& transcript, std::ostream& errors);
 
   bool IsInteractive() const;
+  // True while the command prompt (not a prompt inside a command) waits for its line.
+  bool ReadingCommand() const { return m_readingCommand; }
 
   // The prompt of the command loop. Prints prompt (on a new line when the transcript is
   // not at a line start), reads a line and returns kLine; at the end of the input or when
@@ -151,6 +153,7 @@ class Console {
   std::deque<std::wstring> m_pending;  // pushed answers, the next first
   bool m_ended = false;
   bool m_failed = false;
+  bool m_readingCommand = false;
   // Whether the transcript is at the start of a line (a message then needs no break).
   bool m_atLineStart = true;
   // What the transcript's current line shows so far (UTF-8).

@@ -1,6 +1,7 @@
 // AcEdJig: the drag loop over the console's input lines.
 #include "cad/editor/DragRecorder.h"
 #include "cad/editor/InputParser.h"
+#include "cad/editor/PointerInput.h"
 #include "cad/editor/Prompts.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/AcEdJig.h"
@@ -47,6 +48,7 @@ AcEdJig::DragStatus AcEdJig::Acquire(AcGePoint3d& point, const AcGePoint3d* base
   const AcGePoint3d from = basePoint ? *basePoint : LastPoint();
   ParsedPoint parsed;
   bool cursorOnly = false;
+  const ScopedPointerRequest pointer(PointerWanted::kDrag);
   const int status = AskLine(m_prompt, options, [&](const std::wstring& line) {
     std::wstring_view text(line);
     cursorOnly = !text.empty() && text.front() == L'~';

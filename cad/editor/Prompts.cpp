@@ -7,6 +7,7 @@
 
 #include "cad/editor/Completion.h"
 #include "cad/editor/Console.h"
+#include "cad/editor/PointerInput.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::editor {
@@ -180,6 +181,7 @@ extern "C" int acedGetPoint(const ads_point, const ACHAR* prompt, ads_point resu
   const InputOptions options = cad::editor::TakeInputOptions();
   if (result == nullptr) return RTERROR;
   cad::editor::ParsedPoint parsed;
+  const cad::editor::ScopedPointerRequest pointer(cad::editor::PointerWanted::kPoint);
   const int status =
       AskLine(cad::editor::PromptText(prompt), options, [&](const std::wstring& line) {
         if (cad::editor::ParsePoint(line, cad::editor::LastPoint(), parsed)) return std::wstring();

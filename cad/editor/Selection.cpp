@@ -11,6 +11,7 @@
 
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
+#include "cad/editor/PointerInput.h"
 #include "cad/editor/Prompts.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
@@ -227,7 +228,9 @@ class Selection {
 };
 
 // Asks for a corner; Enter alone is refused. False when cancelled.
-bool AskCorner(const wchar_t* prompt, AcGePoint3d& corner) {
+bool AskCorner(const wchar_t* prompt, AcGePoint3d& corner, const AcGePoint3d* first = nullptr) {
+  const ScopedPointerRequest pointer(first ? PointerWanted::kCorner : PointerWanted::kPoint,
+                                     first ? *first : AcGePoint3d());
   InputOptions options;
   options.controls = RSG_NONULL;
   ParsedPoint parsed;
@@ -267,7 +270,9 @@ int SelectInteractively(const SpaceScan& scan, TypeFilter& filter, Selection& se
   bool removing = false;
   InputOptions options;
   options.keywords = KeywordList(kMethodKeywords);
+  const ScopedActiveSelection shown(selection.Ids());
   for (;;) {
+    const ScopedPointerRequest pointer(PointerWanted::kObjects);
     ParsedPoint picked;
     const int status =
         AskLine(removing ? L"Remove objects: " : L"Select objects: ", options,
@@ -287,7 +292,7 @@ int SelectInteractively(const SpaceScan& scan, TypeFilter& filter, Selection& se
       std::erase_if(found, [&](const AcDbObjectId& id) { return !filter.Accepts(id); });
       if (!touchedAny) {
         AcGePoint3d opposite;
-        if (!AskCorner(L"Specify opposite corner: ", opposite)) return RTCAN;
+        if (!AskCorner(L"Specify opposite corner: ", opposite, &picked.point)) return RTCAN;
         found = SelectInBox(scan, filter, BoxOf(picked.point, opposite),
                             opposite.x > picked.point.x ? BoxTest::kInside : BoxTest::kCrossing);
       }
@@ -300,7 +305,7 @@ int SelectInteractively(const SpaceScan& scan, TypeFilter& filter, Selection& se
           AcGePoint3d first;
           AcGePoint3d opposite;
           if (!AskCorner(L"Specify first corner: ", first) ||
-              !AskCorner(L"Specify opposite corner: ", opposite)) {
+              !AskCorner(L"Specify opposite corner: ", opposite, &first)) {
             return RTCAN;
           }
           found = SelectInBox(scan, filter, BoxOf(first, opposite),

@@ -42,13 +42,17 @@ bool ModuleFixture::LoadModule(const std::string& registry) {
     return false;
   }
   cad::apps::SetCurrentRegistry(std::move(*parsed));
+  return LoadBuildModule(m_loader);
+}
+
+bool LoadBuildModule(cad::apps::ModuleLoader& loader) {
   const char* bin = std::getenv("TALLYMERE_BIN");
   if (bin == nullptr) {
     ADD_FAILURE() << "TALLYMERE_BIN is not set";
     return false;
   }
   std::string message;
-  if (!m_loader.Load(std::string(bin) + "/Tallymere v80.arx", message)) {
+  if (!loader.Load(std::string(bin) + "/Tallymere v80.arx", message)) {
     ADD_FAILURE() << "the module did not load: " << message;
     return false;
   }

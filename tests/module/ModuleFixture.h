@@ -66,6 +66,10 @@ class ModuleFixture : public testing::Test {
   cad::ui::ScopedFrontEnd m_installed{m_frontEnd};
 };
 
+// Loads the module "Tallymere v80.arx" of this build (from TALLYMERE_BIN) with the host's
+// loader; false and a test failure when it does not load.
+bool LoadBuildModule(cad::apps::ModuleLoader& loader);
+
 // How often `part` occurs in `text`.
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
       {{"--no-module", "--no-module"}, 2, "option --no-module is given twice", ""},
       {{"--module", "x.arx", "--no-module"}, 2, "--module and --no-module exclude each other", ""},
       {{"a.dxf", "b.dxf"}, 2, "only one drawing can be given", ""},
+      {{"--gui", "--terminal"}, 2, "--gui and --terminal exclude each other", ""},
+      {{"--script", "x.scr", "--gui"}, 2, "--gui and --script exclude each other", ""},
   };
   for (const OptionCase& test : cases) {
     ScratchFolder folder;
@@ -53,6 +56,31 @@ TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
     if (!test.outputText.empty()) {
       EXPECT_NE(run.output.find(test.outputText), std::string::npos);
     }
+  }
+}
+
+// Without a display the window cannot open: one line says so and the terminal runs.
+TEST(ProgramOptions, GuiFallsBackToTheTerminalWithoutADisplay) {
+  struct Case {
+    const char* display;  // DISPLAY, or null for none
+    const char* notice;
+  };
+  const Case cases[] = {
+      {nullptr, "tallymere: the window cannot open (no display"},
+      {":987", "tallymere: the window cannot open (the display cannot be reached); using the terminal\n"},
+  };
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  for (const Case& c : cases) {
+    if (c.display) setenv("DISPLAY", c.display, 1);
+    else unsetenv("DISPLAY");
+    ScratchFolder folder;
+    const auto run = RunProgram(folder, {"--gui", "--no-module"});
+    SCOPED_TRACE(Shown(run));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.errors, "\n"), 1);
+    EXPECT_NE(run.errors.find(c.notice), std::string::npos);
+    EXPECT_NE(run.output.find("Command: "), std::string::npos) << "the terminal's command prompt";
   }
 }
 
