@@ -64,16 +64,20 @@ std::optional<std::string> Rewritten(std::string bytes, std::string_view version
 
 bool IsWritableRelease(std::string_view version) { return version == "AC1015" || version == "AC1032"; }
 
-bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version, std::string* error) {
+std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view version, std::string* error) {
   if (!IsWritableRelease(version)) {
     if (error != nullptr) *error = "release " + std::string(version) + " cannot be written";
-    return false;
+    return std::nullopt;
   }
   std::string bytes;
-  if (!WriteDrawing(db, [&](std::string_view piece) { bytes += piece; return true; }, error)) return false;
-  std::optional<std::string> rewritten = Rewritten(std::move(bytes), version, error);
-  if (!rewritten) return false;
-  return SaveFileSafely(path, [&](const ByteSink& sink) { return sink(*rewritten); }, error);
+  if (!WriteDrawing(db, [&](std::string_view piece) { bytes += piece; return true; }, error)) return std::nullopt;
+  return Rewritten(std::move(bytes), version, error);
+}
+
+bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version, std::string* error) {
+  std::optional<std::string> bytes = DrawingInRelease(db, version, error);
+  if (!bytes) return false;
+  return SaveFileSafely(path, [&](const ByteSink& sink) { return sink(*bytes); }, error);
 }
 
 }  // namespace cad::dxf
