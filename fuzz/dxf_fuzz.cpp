@@ -1,6 +1,6 @@
 // The DXF reader on arbitrary bytes: it must refuse or accept without fault, and an
 // accepted file must write back as exactly the bytes it was read from, both as a file
-// image and through the database.
+// image and through the database; a copy in another release reads back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Image.h"
+#include "cad/dxf/Release.h"
 #include "cad/dxf/TextCodec.h"
 #include "cad/dxf/Writer.h"
 
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return true;
     }, &error);
     if (!ok || written != bytes || db->openObjectCount() != 0) std::abort();
+    // A copy in another release (DXFOUT) is refused or reads back.
+    for (const char* version : {"AC1015", "AC1032"}) {
+      std::optional<std::string> copy = cad::dxf::DrawingInRelease(*db, version, &error);
+      if (copy && !cad::dxf::ReadDrawingFromBytes(*copy, "copy.dxf", &error)) std::abort();
+    }
   } else if (error.rfind("fuzz.dxf", 0) != 0) {
     std::abort();
   }

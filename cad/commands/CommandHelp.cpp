@@ -30,6 +30,9 @@ constexpr Explanation kExplanations[] = {
               L"Replace it? [Yes/No] <N>. The old file is kept as NAME.bak (schedule.bak for schedule.dxf)."},
     {L"SAVEAS", L"Enter file name <NAME>: Enter keeps the drawing's own file. An existing file asks\n"
                 L"Replace it? [Yes/No] <N>. The old file is kept as NAME.bak (schedule.bak for schedule.dxf)."},
+    {L"DXFOUT", L"Enter file name <NAME>: the copy's file (Enter: the drawing's own); Enter release [R2000/R2018]:\n"
+                L"R2000 keeps texts in the code page $DWGCODEPAGE names, R2018 in UTF-8. An existing file asks\n"
+                L"Replace it? [Yes/No] <N>. The drawing keeps its own file, release and unsaved changes."},
     {L"TEXT", L"Specify start point of text or [Justify]: a point, or J for\n"
               L"  Left/Center/Right/Align/Middle/Fit/TL/TC/TR/ML/MC/MR/BL/BC/BR and that point;\n"
               L"Specify height <2.5>:, Specify rotation angle of text <0>: (degrees);\n"

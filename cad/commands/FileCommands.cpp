@@ -1,4 +1,4 @@
-// The drawing file commands: OPEN, QSAVE, SAVE, SAVEAS, the save question that CLOSE and
+// The drawing file commands: OPEN, QSAVE, SAVE, SAVEAS, DXFOUT, the save question that CLOSE and
 // QUIT ask, and the reader the document manager opens drawings with.
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 #include "cad/commands/FileQuestions.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
+#include "cad/dxf/Release.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/Utf8.h"
 #include "cad/sdk/Ads.h"
@@ -141,6 +142,38 @@ void RunSaveAs() {
   if (cad::docs::Document* document = CurrentDrawing()) SaveAsked(*document);
 }
 
+// Writes a copy in the release asked for; the drawing keeps its own file and release.
+void RunDxfOut() {
+  cad::docs::Document* document = CurrentDrawing();
+  if (document == nullptr) return;
+  const std::wstring current = document->Path().empty() ? std::wstring(document->docTitle()) : document->Path();
+  std::wstring path;
+  if (Ask(L"Enter file name <" + current + L">: ", path) != RTNORM) return;
+  if (path.empty()) path = current;
+  const std::string own = cad::dxf::DrawingVersion(*document->database());
+  const wchar_t* fallback = own == "AC1015" ? L"R2000" : L"R2018";
+  std::string version;
+  while (version.empty()) {
+    std::wstring answer;
+    if (Ask(L"Enter release [R2000/R2018] <" + std::wstring(fallback) + L">: ", answer) != RTNORM) return;
+    if (answer.empty()) answer = fallback;
+    for (wchar_t& c : answer) c = static_cast<wchar_t>(std::towupper(c));
+    if (answer == L"R2000" || answer == L"2000") version = "AC1015";
+    if (answer == L"R2018" || answer == L"2018") version = "AC1032";
+    if (version.empty() && !cad::editor::TheConsole().Reject(L"Answer R2000, R2018.")) return;
+  }
+  if (!MayReplace(path)) {
+    PrintLine(L"The drawing was not written.");
+    return;
+  }
+  std::string error;
+  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::editor::EncodeUtf8(path), version, &error)) {
+    ReportError(L"The drawing was not written: " + Wide(error));
+    return;
+  }
+  PrintLine(L"Wrote " + path + L" (" + Wide(version) + L").");
+}
+
 // CLOSE and QUIT ask this for each drawing with unsaved changes.
 bool AskToSave(cad::docs::Document& document) {
   const wchar_t answer = AskChoice(L"Save changes to " + std::wstring(document.docTitle()) + L"? [Yes/No/Cancel] <Y>: ",
@@ -166,6 +199,7 @@ const HostCommandRegistrar kRegistrar{
     {L"QSAVE", ACRX_CMD_MODAL, &RunQsave, "Saves the drawing to its file (asks for a name when it has none)"},
     {L"SAVE", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
     {L"SAVEAS", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
+    {L"DXFOUT", ACRX_CMD_MODAL, &RunDxfOut, "Writes a copy of the drawing as a DXF file of release R2000 or R2018"},
 };
 
 struct FileLayerInstaller {

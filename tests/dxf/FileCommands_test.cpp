@@ -162,17 +162,62 @@ TEST_F(FileCommands, NewDrawingIsSavedAsR2018UnderTheNameGiven) {
   EXPECT_NE(ReadAll(m_dir / "fresh.dxf").find("\nhello\n"), std::string::npos);
 }
 
+// DXFOUT writes copies in the other release: the texts re-encoded, the drawing left as it
+// was; back in its own release the copy is the original byte for byte.
+TEST_F(FileCommands, DxfOutChangesTheReleaseOfACopy) {
+  WriteFile(m_dir / "plan.dxf", kDrawing);
+  WriteFile(m_dir / "r12.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+  std::string output;
+  ASSERT_EQ(Run("DXFOUT\ncopy.dxf\n2018\nDXFOUT\ncopy.dxf\nr2018\nn\nQSAVE\n"
+                "OPEN\ncopy.dxf\nDXFOUT\nback.dxf\n2000\nQUIT\n",
+                "plan.dxf", &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Wrote copy.dxf (AC1032)."), std::string::npos) << output;
+  EXPECT_NE(output.find("The drawing was not written."), std::string::npos) << output;
+  EXPECT_NE(output.find("Saved plan.dxf (AC1015)."), std::string::npos) << "the drawing keeps its release";
+  EXPECT_NE(output.find("Enter release [R2000/R2018] <R2018>:"), std::string::npos) << "the copy's own release offered";
+  const std::string copy = ReadAll(m_dir / "copy.dxf");
+  EXPECT_NE(copy.find("$ACADVER\n  1\nAC1032\n"), std::string::npos);
+  EXPECT_NE(copy.find("\n  1\n\u94a2\u7b4b 12\n"), std::string::npos) << "GBK text in UTF-8";
+  EXPECT_EQ(ReadAll(m_dir / "back.dxf"), kDrawing);
+  EXPECT_EQ(ReadAll(m_dir / "plan.dxf"), kDrawing);
+
+  output.clear();
+  EXPECT_EQ(Run("DXFOUT\nr12copy.dxf\nR2000\nQUIT\n", "r12.dxf", &output), 1) << output;
+  EXPECT_NE(output.find("is written in its own release only"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(m_dir / "r12copy.dxf"));
+
+  output.clear();
+  EXPECT_EQ(Run("DXFOUT\nany.dxf\nR2019\n", "plan.dxf", &output), 1) << output;
+  EXPECT_NE(output.find("Answer R2000, R2018."), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(m_dir / "any.dxf"));
+}
+
 // The bundled example is what its script makes: the writer of new drawings is stable.
 TEST_F(FileCommands, BundledScheduleIsWhatItsScriptMakes) {
   const fs::path examples = fs::path(TALLYMERE_SOURCE_DIR) / "examples";
   fs::create_directories(m_dir / "examples");
+  // The script replaces the bundled files (answering Yes), as the remake command does.
+  for (const char* name : {"schedule.dxf", "schedule_r2000.dxf"}) WriteFile(m_dir / "examples" / name, "stale");
   std::string output;
   ASSERT_EQ(Run(ReadAll(examples / "make_schedule.scr"), "", &output), 0) << output;
-  EXPECT_TRUE(ReadAll(m_dir / "examples" / "schedule.dxf") == ReadAll(examples / "schedule.dxf"))
-      << "examples/schedule.dxf differs from what examples/make_schedule.scr writes";
-  std::string error;
-  std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing((examples / "schedule.dxf").string(), &error);
-  ASSERT_TRUE(db) << error;
+  const struct {
+    const char* name;
+    const char* version;
+  } made[] = {{"schedule.dxf", "AC1032"}, {"schedule_r2000.dxf", "AC1015"}};
+  for (const auto& [name, version] : made) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadAll(m_dir / "examples" / name) == ReadAll(examples / name))
+        << "examples/" << name << " differs from what examples/make_schedule.scr writes";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing((examples / name).string(), &error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(cad::dxf::DrawingVersion(*db), version);
+    EXPECT_EQ(cad::dxf::DrawingCodePageName(*db), "ANSI_936");
+  }
+  // The schedule's title, in GBK in the R2000 file.
+  EXPECT_NE(ReadAll(examples / "schedule_r2000.dxf").find("\n\xB8\xD6\xBD\xEE\xB1\xED\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // expected text is worked out by hand from the schedule's rows.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tallymere_test::RunProgram;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
 
@@ -71,6 +73,13 @@ EzdxfReading RunOnExample(const std::string& script) {
 std::string TextAt(const EzdxfReading& reading, const std::string& point) {
   const auto found = reading.texts.find(point);
   return found == reading.texts.end() ? "(none)" : found->second;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
@@ -176,6 +185,30 @@ TEST(ExampleDrawing, EveryOtherToolOnItsPartOfTheDrawing) {
   }
   for (const char* x : {"0.000", "15.000", "30.000", "45.000"}) expected.push_back(std::string("INSERT ") + x + " -340.000");
   EXPECT_EQ(saved.others, expected);
+}
+
+// The example scripts, run as the README has it from a copy of the examples folder in
+// which an earlier run's drawing lies (so that their Yes replaces it), write the
+// drawings bundled beside them and leave the example drawing as it was.
+TEST(ExampleDrawing, ExampleScriptsWriteTheBundledDrawings) {
+  const fs::path examples = fs::path(TALLYMERE_SOURCE_DIR) / "examples";
+  const std::pair<const char*, const char*> scripts[] = {{"calculations.scr", "schedule_calculations.dxf"},
+                                                         {"tools.scr", "schedule_tools.dxf"}};
+  for (const auto& [script, drawing] : scripts) {
+    SCOPED_TRACE(script);
+    ScratchFolder folder;
+    fs::create_directories(folder.Path() / "examples");
+    for (const char* name : {"schedule.dxf", script}) fs::copy_file(examples / name, folder.Path() / "examples" / name);
+    folder.Write(std::string("examples/") + drawing, "an earlier run's drawing");
+    const tallymere_test::ProgramRun run =
+        RunProgram(folder, {"--script", std::string("examples/") + script, "examples/schedule.dxf"});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_NE(run.output.find("Replace it? [Yes/No] <N>: Yes"), std::string::npos);
+    EXPECT_TRUE(ReadBytes(folder.Path() / "examples" / drawing) == ReadBytes(examples / drawing))
+        << "examples/" << drawing << " differs from what examples/" << script << " writes";
+    EXPECT_TRUE(ReadBytes(folder.Path() / "examples" / "schedule.dxf") == ReadBytes(examples / "schedule.dxf"));
+    EXPECT_TRUE(ReadWithEzdxf(examples / drawing).read);
+  }
 }
 
 }  // namespace
