@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cad/commands/CommandStack.h"
+#include "cad/db/UndoLog.h"
 #include "cad/editor/Utf8.h"
 #include "cad/editor/Console.h"
 #include "cad/sdk/Ads.h"
@@ -123,6 +124,9 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
   // The command may remove itself (a module unloading) while it runs: keep copies.
   const AcRxFunctionPtr function = command->functionAddr();
   const OpenObjects before = SnapshotOpenObjects();
+  // One outermost command is one undo step, whatever it runs inside.
+  const bool outermost = g_running.empty();
+  if (outermost) cad::db::BeginUndoStep();
   g_running.push_back(Running{function, transparently});
   try {
     function();
@@ -132,6 +136,7 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
     ReportError(name + L" stopped by an unexpected failure.");
   }
   g_running.pop_back();
+  if (outermost) cad::db::EndUndoStep(name);
   for (const OpenObject& object : OpenedSince(before)) {
     ReportError(name + L" left " + object.className + L" " + HandleText(object.handle) + L" open for " +
                 (object.mode == AcDb::kForWrite ? L"write." : L"read."));
