@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/db/UndoLog.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "calc/DrawingCalculation.h"
@@ -101,6 +102,52 @@ void BM_WholeCalculation(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// The same run as one undo step, as the command line records it. drawing_bytes_per_row
+// less that of BM_WholeCalculation is what the undo log keeps; text_bytes is what one text
+// of the drawing takes, for comparison.
+void BM_WholeCalculationWithUndo(benchmark::State& state) {
+  const long n = state.range(0);
+  double bytesPerRow = 0.0;
+  double textBytes = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Documents().NewDrawing();
+    while (Documents().Count() > 1) Documents().CloseDrawing(Documents().At(0));
+    const std::size_t empty = HeapInUse();
+    MakeDrawing(n);
+    textBytes = (static_cast<double>(HeapInUse()) - static_cast<double>(empty)) / static_cast<double>(2 * n);
+    Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    cad::db::BeginUndoStep();
+    RunDrawingCalculation(kLine);
+    cad::db::EndUndoStep(L"qix_tm");
+    state.PauseTiming();
+    bytesPerRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
+    state.ResumeTiming();
+  }
+  state.counters["drawing_bytes_per_row"] = bytesPerRow;
+  state.counters["text_bytes"] = textBytes;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// U of that run: every changed text put back.
+void BM_UndoOfCalculation(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeDrawing(n);
+    Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+    cad::db::BeginUndoStep();
+    RunDrawingCalculation(kLine);
+    cad::db::EndUndoStep(L"qix_tm");
+    AcDbDatabase* db = Documents().Current()->database();
+    state.ResumeTiming();
+    if (db->hostUndoLog().Undo(1).size() != 1) state.SkipWithError("nothing was undone");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The stages on one drawing, made once per n.
 void UseDrawing(long n) {
   static long made = -1;
@@ -186,6 +233,8 @@ BENCHMARK(BM_WholeCalculation)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_WholeCalculationWithUndo)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoOfCalculation)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectByWindow)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Order)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

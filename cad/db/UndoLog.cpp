@@ -1,6 +1,7 @@
 #include "cad/db/UndoLog.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbSymbolTable.h"
@@ -42,7 +43,7 @@ struct UndoLog::Entry {
   // kChange: the other state of the object (before the step while it is done, after it
   // while undone). kAppend: the object while the append is undone.
   std::unique_ptr<AcDbObject> object;
-  std::vector<AcDbObjectId> entities;  // kEntityList: the other list
+  std::uint32_t list;  // kEntityList: index of the other list in the step's lists
   Kind kind;
   bool erased;  // kChange: the other erased flag; kAppend: the flag while undone
 };
@@ -50,6 +51,7 @@ struct UndoLog::Entry {
 struct UndoLog::Step {
   std::wstring name;
   std::vector<Entry> entries;
+  std::vector<std::vector<AcDbObjectId>> lists;
   Header before;
   Header after;
 };
@@ -109,10 +111,10 @@ void UndoLog::Commit(const std::wstring& name) {
   if (m_open == nullptr) return;
   std::unique_ptr<Step> step = std::move(m_open);
   // Copies of objects that were opened for write but not changed are no change.
-  std::erase_if(step->entries, [](const Entry& entry) {
+  std::erase_if(step->entries, [&step](const Entry& entry) {
     if (entry.kind == Entry::Kind::kEntityList) {
       const auto* record = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(entry.stub));
-      return record != nullptr && record->entityIds() == entry.entities;
+      return record != nullptr && record->entityIds() == step->lists[entry.list];
     }
     AcDbObject* live = entry.stub->object;
     const bool keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
@@ -123,7 +125,6 @@ void UndoLog::Commit(const std::wstring& name) {
   step->after = ReadHeader();
   if (step->entries.empty() && step->before.SameValues(step->after)) return;
   step->name = name;
-  step->entries.shrink_to_fit();
   m_undo.push_back(std::move(*step));
   m_redo.clear();
   m_redoGroups.clear();
@@ -137,26 +138,28 @@ void UndoLog::BeforeWrite(AcDbStub* stub) {
   // A class the host cannot copy (a module's own) is not undone.
   if (copy == nullptr) return;
   live->hostSetUndoNoted(true);
-  m_open->entries.push_back(Entry{stub, std::move(copy), {}, Entry::Kind::kChange, stub->erased()});
+  m_open->entries.push_back(Entry{stub, std::move(copy), 0, Entry::Kind::kChange, stub->erased()});
 }
 
 void UndoLog::Appended(AcDbStub* stub) {
   if (!Recording()) return;
   stub->object->hostSetUndoNoted(true);
-  m_open->entries.push_back(Entry{stub, nullptr, {}, Entry::Kind::kAppend, false});
+  m_open->entries.push_back(Entry{stub, nullptr, 0, Entry::Kind::kAppend, false});
 }
 
 void UndoLog::BeforeEntityList(AcDbStub* record) {
   if (!Recording()) return;
   auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(record));
   if (block == nullptr) return;
-  m_open->entries.push_back(Entry{record, nullptr, block->entityIds(), Entry::Kind::kEntityList, false});
+  m_open->lists.push_back(block->entityIds());
+  const auto list = static_cast<std::uint32_t>(m_open->lists.size() - 1);
+  m_open->entries.push_back(Entry{record, nullptr, list, Entry::Kind::kEntityList, false});
 }
 
-void UndoLog::Swap(Entry& entry) {
+void UndoLog::Swap(Step& step, Entry& entry) {
   AcDbStub* stub = entry.stub;
   if (entry.kind == Entry::Kind::kEntityList) {
-    if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) block->hostEntityList().swap(entry.entities);
+    if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) block->hostEntityList().swap(step.lists[entry.list]);
     return;
   }
   AcDbObject* live = stub->object;
@@ -181,9 +184,9 @@ void UndoLog::RemoveFromOwner(AcDbStub* stub, AcDbObject* object) {
   if (it != list.rend()) list.erase(std::next(it).base());
 }
 
-void UndoLog::Apply(Entry& entry, bool undo) {
+void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
   if (entry.kind != Entry::Kind::kAppend) {
-    Swap(entry);
+    Swap(step, entry);
     return;
   }
   AcDbStub* stub = entry.stub;
@@ -214,7 +217,7 @@ std::vector<std::wstring> UndoLog::Undo(std::size_t count) {
   while (names.size() < count && !m_undo.empty()) {
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
-    for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) Apply(*it, true);
+    for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) Apply(step, *it, true);
     WriteHeader(step.before, step.after);
     names.push_back(step.name);
     m_redo.push_back(std::move(step));
@@ -235,7 +238,7 @@ std::vector<std::wstring> UndoLog::Redo() {
   for (std::size_t n = m_redoGroups.back(); n > 0 && !m_redo.empty(); --n) {
     Step step = std::move(m_redo.back());
     m_redo.pop_back();
-    for (Entry& entry : step.entries) Apply(entry, false);
+    for (Entry& entry : step.entries) Apply(step, entry, false);
     WriteHeader(step.after, step.before);
     names.push_back(step.name);
     m_undo.push_back(std::move(step));

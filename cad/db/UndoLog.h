@@ -77,8 +77,8 @@ class UndoLog {
   void WriteHeader(const Header& header, const Header& expectedNow);
   void Open();
   void Commit(const std::wstring& name);
-  void Apply(Entry& entry, bool undo);
-  void Swap(Entry& entry);
+  void Apply(Step& step, Entry& entry, bool undo);
+  void Swap(Step& step, Entry& entry);
   void RemoveFromOwner(AcDbStub* stub, AcDbObject* object);
 
   AcDbDatabase& m_db;
