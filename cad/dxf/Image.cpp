@@ -137,9 +137,17 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   return handle;
 }
 
+std::size_t Image::ValueLength(const Group& g) const {
+  if (g.valueLength != kLongValue) return g.valueLength;
+  const std::string_view rest = std::string_view(*m_bytes).substr(g.valueOffset);
+  std::size_t length = std::min(rest.find('\n'), rest.size());
+  if (length < rest.size() && length > 0 && rest[length - 1] == '\r') --length;
+  return length;
+}
+
 std::string_view Image::Value(std::size_t i) const {
   const Group& g = m_groups[i];
-  return std::string_view(*m_bytes).substr(g.valueOffset, g.valueLength);
+  return std::string_view(*m_bytes).substr(g.valueOffset, ValueLength(g));
 }
 
 std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
@@ -148,7 +156,7 @@ std::uint64_t Image::GroupBegin(std::size_t i) const { return i == 0 ? m_prefixL
 
 std::uint64_t Image::GroupEnd(std::size_t i) const {
   const Group& g = m_groups[i];
-  std::uint64_t end = std::uint64_t{g.valueOffset} + g.valueLength;
+  std::uint64_t end = std::uint64_t{g.valueOffset} + ValueLength(g);
   const std::string& b = *m_bytes;
   if (end >= b.size()) return end;
   return b[end] == '\r' ? end + 2 : end + 1;
@@ -272,9 +280,8 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     std::size_t valueEnd = lineEnd(valueStart);
     std::size_t valueLength = valueEnd - valueStart;
     if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
-    if (valueLength > UINT16_MAX) return fail.At(line + 1, "value line is longer than 65535 bytes");
-
-    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart), static_cast<std::uint16_t>(valueLength),
+    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart),
+                                   static_cast<std::uint16_t>(std::min<std::size_t>(valueLength, kLongValue)),
                                    static_cast<std::int16_t>(*code)});
     if (image.m_groups.size() == 1) {
       image.m_crlf = codeEol == 2;
