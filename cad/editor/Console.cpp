@@ -206,12 +206,28 @@ bool Console::Reject(std::wstring_view message) {
 
 void Console::MarkFailed() { m_failed = true; }
 
+void Console::BeginInteraction() { m_interactionWhere = m_source ? m_source->Where() : std::string("input"); }
+
+void Console::FailInteraction() {
+  if (IsInteractive()) return;
+  const std::wstring& message = m_partialLine.empty() ? m_lastLine : m_partialLine;
+  m_out->flush();
+  *m_err << m_interactionWhere << ": " << EncodeUtf8(message) << std::endl;
+  m_failed = true;
+}
+
 void Console::EndRun() { m_ended = true; }
 
 void Console::Print(std::wstring_view text) {
   if (text.empty()) return;
   *m_out << EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
+  for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
+    m_partialLine.append(text.substr(0, feed));
+    if (!m_partialLine.empty()) m_lastLine.swap(m_partialLine);
+    m_partialLine.clear();
+  }
+  m_partialLine.append(text);
 }
 
 void Console::PrintLine(std::wstring_view text) {

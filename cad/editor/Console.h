@@ -103,6 +103,12 @@ class Console {
 
   // A command reported an error: the exit status becomes 1; the run goes on.
   void MarkFailed();
+  // A dialog's editor interaction (BeginEditorCommand): Begin notes the line that started
+  // it. Fail, for one that ended cancelled, writes "FILE:LINE: message" to the error
+  // output of a script (the line noted, the last line printed) and makes the exit status
+  // 1; the run goes on. At a terminal the user saw the message: nothing more happens.
+  void BeginInteraction();
+  void FailInteraction();
   // Ends the run as a rejected line does, without a message of its own.
   void EndRun();
   bool RunEnded() const { return m_ended; }
@@ -148,6 +154,10 @@ class Console {
   std::deque<std::wstring> m_pending;  // pushed answers, the next first
   bool m_ended = false;
   bool m_failed = false;
+  std::string m_interactionWhere;
+  // The transcript's last non-empty line, and the line being printed now.
+  std::wstring m_lastLine;
+  std::wstring m_partialLine;
   // Whether the transcript is at the start of a line (a message then needs no break).
   bool m_atLineStart = true;
 };
