@@ -1,6 +1,7 @@
 #include "cad/dxf/Image.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -179,15 +180,34 @@ std::optional<std::size_t> Image::FindHeaderValue(std::string_view name) const {
   return std::nullopt;
 }
 
+namespace {
+
+// Why a file of that mode is no drawing file, or null for a regular file.
+const char* NotRegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "this is a folder, not a drawing file";
+  return "this is not a regular file (a device, pipe or socket), so it is not read as a drawing";
+}
+
+}  // namespace
+
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
   Failure fail(path, error);
+  // Before opening: a folder would read as endless bytes, a pipe or device could block.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  if (const char* what = NotRegularFile(info.st_mode)) return fail.Whole(what);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  // The name may have been given to something else in between.
+  if (::fstat(::fileno(file.get()), &info) != 0 || NotRegularFile(info.st_mode) != nullptr) {
+    return fail.Whole("the file changed while it was opened");
+  }
   std::string bytes;
   long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
   std::rewind(file.get());
-  // Read straight into the buffer when the size is known; a pipe or a file that grows
-  // is read in chunks.
+  // Read straight into the buffer when the size is known; a file that grows meanwhile is
+  // read on in chunks.
   std::size_t have = 0;
   if (size > 0) {
     bytes.reserve(static_cast<std::size_t>(size));
@@ -229,6 +249,10 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   // Counting the lines first sizes the group table exactly; regrowing it would cost more
   // memory than the file itself.
   const std::size_t lines = CountLineFeeds(data + pos, size - pos);
+  if (lines == 0 && std::memchr(data + pos, '\r', size - pos) != nullptr) {
+    return fail.Whole("the lines of the file end in carriage returns alone (old Mac line ends); "
+                      "save it with LF or CR LF line ends");
+  }
   image.m_groups.reserve(lines / 2 + 1);
   AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
   // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch
