@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cad/editor/CaretForm.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -127,7 +128,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         if (atCommandPrompt) return ReadStatus::kEnd;
         if (!m_source->IsInteractive()) {
           m_out->flush();
-          *m_err << m_source->Where() << ": the input ends inside a command" << std::endl;
+          *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command" << std::endl;
         }
         m_ended = true;
         return ReadStatus::kCancel;
@@ -199,7 +200,7 @@ bool Console::Reject(std::wstring_view message) {
     return true;
   }
   const std::string where = m_source ? m_source->Where() : std::string("input");
-  *m_err << where << ": " << EncodeUtf8(message) << std::endl;
+  *m_err << CaretFormUtf8(where) << ": " << EncodeUtf8(CaretForm(message)) << std::endl;
   m_ended = true;
   return false;
 }
@@ -212,14 +213,16 @@ void Console::FailInteraction() {
   if (IsInteractive()) return;
   const std::wstring& message = m_partialLine.empty() ? m_lastLine : m_partialLine;
   m_out->flush();
-  *m_err << m_interactionWhere << ": " << EncodeUtf8(message) << std::endl;
+  *m_err << CaretFormUtf8(m_interactionWhere) << ": " << EncodeUtf8(message) << std::endl;
   m_failed = true;
 }
 
 void Console::EndRun() { m_ended = true; }
 
-void Console::Print(std::wstring_view text) {
-  if (text.empty()) return;
+void Console::Print(std::wstring_view shown) {
+  if (shown.empty()) return;
+  const std::wstring safe = CaretForm(shown);
+  std::wstring_view text = safe;
   *m_out << EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
   for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
@@ -243,7 +246,7 @@ void Console::EndLine() {
 
 void Console::PrintError(std::wstring_view text) {
   m_out->flush();
-  *m_err << EncodeUtf8(text) << std::endl;
+  *m_err << EncodeUtf8(CaretForm(text)) << std::endl;
 }
 
 void Console::SetTransparentHook(TransparentHook hook) { m_transparent = std::move(hook); }

@@ -206,3 +206,26 @@ TEST(ProgramScripts, HelpListsEveryHostCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of a drawing and typed lines reach the terminal with their control characters in
+// caret form: a text holding a terminal's title sequence cannot retitle it when LISTed.
+TEST(ProgramOutput, ControlCharactersArePrintedInCaretForm) {
+  const std::string title = "\x1b]0;owned\x07";
+  const std::string shown = "^[]0;owned^G";
+  ScratchFolder folder;
+  const std::string script = "TEXT\n0,0\n1\n0\n" + title + "\tend\n\nLIST\nL\n\nSAVEAS\nt.dxf\nOPEN\nt.dxf\nLIST\nALL\n\n" +
+                             "\x1b[2J\xC2\x9B" "2J\n";
+  const auto run = RunScript(folder, script);
+  SCOPED_TRACE(Shown(run));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Count(run.output, "Text: \"" + shown + "^Iend\""), 2) << "LIST before and after saving";
+  EXPECT_NE(run.errors.find("Unknown command \"^[[2JM-^[2J\""), std::string::npos);
+  for (const std::string* stream : {&run.output, &run.errors}) {
+    EXPECT_EQ(stream->find_first_of("\x1b\x07\t\r"), std::string::npos);
+    EXPECT_EQ(stream->find("\xC2\x9B"), std::string::npos);
+  }
+}
+
+}  // namespace
