@@ -8,6 +8,7 @@
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
+#include "cad/commands/FileGuard.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/editor/Console.h"
@@ -89,11 +90,14 @@ cad::docs::Document* CurrentDrawing() {
 
 // Writes the drawing to path; reports a failure (the run's status becomes 1).
 bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
+  std::unique_ptr<cad::dxf::DrawingLock> lock;
+  if (!MaySave(document, path, lock)) return false;
   std::string error;
   if (!cad::dxf::SaveDrawing(*document.database(), cad::editor::EncodeUtf8(path), &error)) {
     ReportError(L"The drawing was not saved: " + Wide(error));
     return false;
   }
+  NoteSaved(document, path, std::move(lock));
   document.MarkSaved(path);
   PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) + L").");
   return true;
@@ -163,8 +167,10 @@ const HostCommandRegistrar kRegistrar{
 struct FileLayerInstaller {
   FileLayerInstaller() {
     cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
+      PrepareRead(path);
       return cad::dxf::ReadDrawing(cad::editor::EncodeUtf8(path), &error);
     });
+    cad::docs::SetFileStateSource(&TakePreparedState);
     SetSaveQuestion(&AskToSave);
   }
 };
