@@ -102,6 +102,19 @@ std::wstring SpaceRefusal(const Command& command) {
   return {};
 }
 
+// A script that ends without QUIT leaves its changes unsaved: it says which drawings.
+void ReportUnsavedDrawings() {
+  cad::docs::DocumentManager* manager = cad::docs::Manager();
+  if (manager == nullptr) return;
+  for (std::size_t i = 0; i < manager->Count(); ++i) {
+    const cad::docs::Document& document = manager->At(i);
+    if (document.IsModified()) {
+      cad::editor::TheConsole().PrintError(L"tallymere: the script ended with unsaved changes to " +
+                                           std::wstring(document.fileName()));
+    }
+  }
+}
+
 }  // namespace
 
 RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal) {
@@ -170,7 +183,11 @@ int RunCommandLine() {
   while (!g_quit) {
     std::wstring line;
     const cad::editor::ReadStatus status = console.ReadCommand(L"Command: ", line);
-    if (status == cad::editor::ReadStatus::kEnd) break;
+    if (status == cad::editor::ReadStatus::kEnd) {
+      // Ctrl-D at a terminal is QUIT, with its questions; cancelled, the prompt stays.
+      if (console.TerminalInputEnded() && RunCommand(L"QUIT", false) == RunStatus::kDone) continue;
+      break;
+    }
     if (status == cad::editor::ReadStatus::kCancel) {
       // A script's transcript shows the line itself already.
       if (console.IsInteractive()) console.Print(L"*Cancel*\n");
@@ -193,6 +210,7 @@ int RunCommandLine() {
     if (RunCommand(name, false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
   }
   console.SetTransparentHook(nullptr);
+  if (!g_quit && !console.IsInteractive()) ReportUnsavedDrawings();
   return console.ExitStatus();
 }
 

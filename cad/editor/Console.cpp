@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "cad/editor/CaretForm.h"
+#include "cad/editor/TerminalSource.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kCancelLine = "*cancel*";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What a terminal source gives for Ctrl-C (cad/editor/TerminalSource.h).
+constexpr std::string_view kInterruptLine = "\x03";
 
 class StreamSource : public InputSource {
  public:
@@ -83,7 +86,7 @@ std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name
 }
 
 Console::Console()
-    : m_source(MakeStreamSource(std::cin, "stdin", isatty(0) == 1)),
+    : m_source(isatty(0) == 1 ? MakeTerminalSource() : MakeStreamSource(std::cin, "stdin", false)),
       m_out(&std::cout),
       m_err(&std::cerr) {}
 
@@ -93,6 +96,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_source = std::move(source);
   m_ended = false;
   m_failed = false;
+  m_terminalEnded = false;
   m_atLineStart = true;
   m_pending.clear();
 }
@@ -125,6 +129,12 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
       std::string raw;
       if (!m_source->NextLine(raw)) {
         EndLine();
+        // At a terminal the end of input (Ctrl-D) ends this prompt only: the command line
+        // and the prompts decide what it means (TerminalInputEnded).
+        if (m_source->IsInteractive()) {
+          m_terminalEnded = true;
+          return atCommandPrompt ? ReadStatus::kEnd : ReadStatus::kCancel;
+        }
         if (atCommandPrompt) return ReadStatus::kEnd;
         if (!m_source->IsInteractive()) {
           m_out->flush();
@@ -133,6 +143,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         m_ended = true;
         return ReadStatus::kCancel;
       }
+      m_terminalEnded = false;
       if (raw.starts_with(';')) continue;
 
       const bool decoded = DecodeUtf8(raw, wide);
@@ -146,8 +157,10 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         continue;
       }
       // At a terminal the Escape key, then Enter, gives a line of that one character.
-      if (raw == kCancelLine || (m_source->IsInteractive() && raw == "\x1b")) {
+      if (raw == kCancelLine || (m_source->IsInteractive() && (raw == "\x1b" || raw == kInterruptLine))) {
         EchoInput(L"*Cancel*");
+        // Ctrl-C left the terminal's line open (the command prompt says *Cancel* itself).
+        if (raw == kInterruptLine && !atCommandPrompt) Print(L"*Cancel*\n");
         return ReadStatus::kCancel;
       }
       EchoInput(wide);

@@ -112,6 +112,9 @@ class Console {
   // Ends the run as a rejected line does, without a message of its own.
   void EndRun();
   bool RunEnded() const { return m_ended; }
+  // The last read at a terminal met the end of input (Ctrl-D): ReadCommand then gave
+  // kEnd and ReadInput kCancel, and the next read waits for more typing.
+  bool TerminalInputEnded() const { return m_terminalEnded; }
   // 0 while nothing failed, else 1.
   int ExitStatus() const { return m_failed || m_ended ? 1 : 0; }
 
@@ -154,6 +157,7 @@ class Console {
   std::deque<std::wstring> m_pending;  // pushed answers, the next first
   bool m_ended = false;
   bool m_failed = false;
+  bool m_terminalEnded = false;
   std::string m_interactionWhere;
   // The transcript's last non-empty line, and the line being printed now.
   std::wstring m_lastLine;

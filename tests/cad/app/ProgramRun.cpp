@@ -1,15 +1,20 @@
 #include "tests/cad/app/ProgramRun.h"
 
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tallymere_test {
 namespace {
@@ -118,6 +123,71 @@ ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
   int raw = 0;
   waitpid(child, &raw, 0);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<TerminalStep>& steps,
+                                const std::vector<std::string>& arguments) {
+  const std::string program = (BinFolder() / "tallymere").string();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    if (chdir(folder.Path().c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  bool ended = false;  // the terminal closed: the program has ended
+  // Reads what the terminal shows until test holds (true) or ten seconds pass (false).
+  auto readUntil = [&](const std::function<bool()>& test) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!test()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got <= 0) {
+        ended = true;
+        return test();
+      }
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  };
+  bool onTime = true;
+  std::size_t from = 0;
+  for (const TerminalStep& step : steps) {
+    std::size_t found = std::string::npos;
+    onTime = readUntil([&] { return (found = run.output.find(step.after, from)) != std::string::npos; });
+    if (!onTime) break;
+    from = found + step.after.size();
+    if (write(terminal, step.typed.data(), step.typed.size()) != static_cast<ssize_t>(step.typed.size())) {
+      onTime = false;
+      break;
+    }
+  }
+  if (onTime) onTime = readUntil([&] { return ended; });
+  // The terminal closes as the program ends; it may take a moment more to be reaped.
+  int raw = 0;
+  pid_t reaped = 0;
+  for (int tries = 0; onTime && (reaped = waitpid(child, &raw, WNOHANG)) == 0 && tries < 1000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (reaped != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    onTime = false;
+  }
+  close(terminal);
+  run.status = onTime && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
 }
 

@@ -229,3 +229,39 @@ TEST(ProgramOutput, ControlCharactersArePrintedInCaretForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that ends with unsaved changes says which drawings have them; its exit status
+// stays what it was.
+TEST(ProgramOutput, ScriptEndingWithUnsavedChangesNamesTheDrawings) {
+  const std::string text = "TEXT\n0,0\n\n\nt\n\n";
+  const struct {
+    const char* name;
+    std::string script;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"one changed", text, 0, "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
+      {"two of three changed", text + "NEW\nNEW\n" + text, 0,
+       "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"
+       "tallymere: the script ended with unsaved changes to Drawing3.dxf\n"},
+      {"a failed run too", text + "NOSUCH\n", 1,
+       "script.scr:7: Unknown command \"NOSUCH\". Type HELP for the list of commands.\n"
+       "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
+      {"saved", text + "SAVEAS\nt.dxf\n", 0, ""},
+      {"QUIT without saving", text + "QUIT\nN\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const auto run = RunScript(folder, c.script);
+    SCOPED_TRACE(Shown(run));
+    EXPECT_EQ(run.status, c.status);
+    // Errors name the script by its path.
+    const std::size_t script = run.errors.find("script.scr:");
+    EXPECT_EQ(script == std::string::npos ? run.errors : run.errors.substr(script), c.errors);
+  }
+}
+
+}  // namespace

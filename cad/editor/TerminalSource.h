@@ -1,0 +1,17 @@
+// Input lines typed at a terminal (standard input), read so that the terminal's keys keep
+// their meaning for a CAD user: Ctrl-C does not kill the program but gives the line
+// "\x03", which the console takes as Escape (it cancels the active command), and the end
+// of input (Ctrl-D) ends only this read: the next one waits for more typing.
+#pragma once
+
+#include <memory>
+
+#include "cad/editor/Console.h"
+
+namespace cad::editor {
+
+// Reads standard input, which must be a terminal. Catches SIGINT while the source
+// exists (the previous disposition comes back with it).
+std::unique_ptr<InputSource> MakeTerminalSource();
+
+}  // namespace cad::editor
