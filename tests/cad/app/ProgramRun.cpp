@@ -31,14 +31,32 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
+// Starts the program in folder at a new pseudo-terminal; its master side goes to terminal.
+pid_t StartAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments, int& terminal) {
+  const std::string program = (BinFolder() / "tallymere").string();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    if (chdir(folder.Path().c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 std::filesystem::path BinFolder() {
   const char* bin = std::getenv("TALLYMERE_BIN");
@@ -77,8 +95,8 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
   const int raw = std::system(command.c_str());
   ProgramRun run;
   run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.output = ReadAll(out);
-  run.errors = ReadAll(err);
+  run.output = ReadFile(out);
+  run.errors = ReadFile(err);
   return run;
 }
 
@@ -92,21 +110,8 @@ ProgramRun RunScript(const ScratchFolder& folder, const std::string& script,
 
 ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
                          const std::vector<std::string>& arguments) {
-  const std::string program = (BinFolder() / "tallymere").string();
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) throw std::runtime_error("forkpty failed");
-  if (child == 0) {
-    if (chdir(folder.Path().c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  const pid_t child = StartAtTerminal(folder, arguments, terminal);
   // The end of input is the terminal's end-of-file character at the start of a line.
   const std::string typed = input + "\x04";
   if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
@@ -128,20 +133,8 @@ ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
 
 ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<TerminalStep>& steps,
                                 const std::vector<std::string>& arguments) {
-  const std::string program = (BinFolder() / "tallymere").string();
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) throw std::runtime_error("forkpty failed");
-  if (child == 0) {
-    if (chdir(folder.Path().c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  const pid_t child = StartAtTerminal(folder, arguments, terminal);
   ProgramRun run;
   bool ended = false;  // the terminal closed: the program has ended
   // Reads what the terminal shows until test holds (true) or ten seconds pass (false).

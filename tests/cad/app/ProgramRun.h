@@ -58,6 +58,9 @@ struct TerminalStep {
 ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<TerminalStep>& steps,
                                 const std::vector<std::string>& arguments = {"--no-module"});
 
+// The bytes of the file at path (empty when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
+
 // How many times needle occurs in text.
 int Count(const std::string& text, const std::string& needle);
 

@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tallymere_test::ReadFile;
 using tallymere_test::RunAtTerminalInSteps;
 using tallymere_test::ScratchFolder;
 using tallymere_test::TerminalStep;
@@ -21,11 +22,6 @@ using tallymere_test::TerminalStep;
 constexpr const char* kEnd = "\x04";        // Ctrl-D
 constexpr const char* kInterrupt = "\x03";  // Ctrl-C
 const std::string kQuestion = "Save changes to Drawing1.dxf? [Yes/No/Cancel] <Y>: ";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Steps that make a text in the new drawing and come back to the command prompt.
 std::vector<TerminalStep> MakeText() {

@@ -25,14 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using tallymere_test::BinFolder;
+using tallymere_test::ReadFile;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
 using tallymere_test::Shown;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A run of the program on drawing whose input is fed in two parts: between them, once the
 // program has printed `until`, `meanwhile` runs (another program at work).

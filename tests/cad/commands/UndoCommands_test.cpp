@@ -16,14 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tallymere_test::ReadFile;
 using tallymere_test::RunScript;
 using tallymere_test::ScratchFolder;
 using tallymere_test::Shown;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Each part occurs in text after the end of the part before it.
 testing::AssertionResult Sequence(const std::string& text, const std::vector<std::string>& parts) {
