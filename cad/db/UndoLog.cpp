@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbSymbolTable.h"
@@ -50,7 +51,9 @@ struct UndoLog::Entry {
 
 struct UndoLog::Step {
   std::wstring name;
-  std::vector<Entry> entries;
+  // A deque grows without moving what it holds: a step of a million changes records
+  // each at a constant cost.
+  std::deque<Entry> entries;
   std::vector<std::vector<AcDbObjectId>> lists;
   Header before;
   Header after;
@@ -110,22 +113,29 @@ void UndoLog::Open() {
 void UndoLog::Commit(const std::wstring& name) {
   if (m_open == nullptr) return;
   std::unique_ptr<Step> step = std::move(m_open);
-  // Copies of objects that were opened for write but not changed are no change.
-  std::erase_if(step->entries, [&step](const Entry& entry) {
-    if (entry.kind == Entry::Kind::kEntityList) {
-      const auto* record = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(entry.stub));
-      return record != nullptr && record->entityIds() == step->lists[entry.list];
+  // Copies of objects that were opened for write but not changed are no change. (An
+  // entity list is kept always: a later list of the same step may depend on it.)
+  std::deque<Entry>& entries = step->entries;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // The objects lie anywhere in memory: ask for the next ones early.
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16].stub);
+    if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
+    Entry& entry = entries[i];
+    bool keep = true;
+    if (entry.kind != Entry::Kind::kEntityList) {
+      AcDbObject* live = entry.stub->object;
+      keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() || entry.erased != entry.stub->erased();
+      live->hostSetUndoNoted(false);
     }
-    AcDbObject* live = entry.stub->object;
-    const bool keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
-                      entry.erased != entry.stub->erased();
-    live->hostSetUndoNoted(false);
-    return !keep;
-  });
+    if (keep && kept != i) entries[kept] = std::move(entry);
+    kept += keep ? 1 : 0;
+  }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   step->after = ReadHeader();
   if (step->entries.empty() && step->before.SameValues(step->after)) return;
   step->name = name;
-  m_undo.push_back(std::move(*step));
+  m_undo.push_back(std::move(step));
   m_redo.clear();
   m_redoGroups.clear();
 }
@@ -215,11 +225,11 @@ std::vector<std::wstring> UndoLog::Undo(std::size_t count) {
   std::vector<std::wstring> names;
   const UndoPause pause;
   while (names.size() < count && !m_undo.empty()) {
-    Step step = std::move(m_undo.back());
+    std::unique_ptr<Step> step = std::move(m_undo.back());
     m_undo.pop_back();
-    for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) Apply(step, *it, true);
-    WriteHeader(step.before, step.after);
-    names.push_back(step.name);
+    for (auto it = step->entries.rbegin(); it != step->entries.rend(); ++it) Apply(*step, *it, true);
+    WriteHeader(step->before, step->after);
+    names.push_back(step->name);
     m_redo.push_back(std::move(step));
   }
   if (!names.empty()) {
@@ -236,11 +246,11 @@ std::vector<std::wstring> UndoLog::Redo() {
   if (m_redoGroups.empty()) return names;
   const UndoPause pause;
   for (std::size_t n = m_redoGroups.back(); n > 0 && !m_redo.empty(); --n) {
-    Step step = std::move(m_redo.back());
+    std::unique_ptr<Step> step = std::move(m_redo.back());
     m_redo.pop_back();
-    for (Entry& entry : step.entries) Apply(step, entry, false);
-    WriteHeader(step.after, step.before);
-    names.push_back(step.name);
+    for (Entry& entry : step->entries) Apply(*step, entry, false);
+    WriteHeader(step->after, step->before);
+    names.push_back(step->name);
     m_undo.push_back(std::move(step));
   }
   m_redoGroups.pop_back();

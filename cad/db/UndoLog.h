@@ -83,8 +83,8 @@ class UndoLog {
 
   AcDbDatabase& m_db;
   std::unique_ptr<Step> m_open;
-  std::vector<Step> m_undo;
-  std::vector<Step> m_redo;
+  std::vector<std::unique_ptr<Step>> m_undo;
+  std::vector<std::unique_ptr<Step>> m_redo;
   std::vector<std::size_t> m_redoGroups;  // sizes of the groups in m_redo, the last at the back
 };
 
