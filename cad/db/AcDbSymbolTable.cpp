@@ -312,6 +312,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDb
     for (const AcDbObjectId id : entitiesToMove) {
         AcDbObject* entity = cad::db::Peek(id);
         undo.BeforeWrite(id.stub());
+        undo.BeforeOwnerChange(id.stub());
         entity->hostSetOwner(objectId());
         entity->assertWriteEnabled();
         m_entities.push_back(id);

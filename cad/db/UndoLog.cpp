@@ -39,12 +39,14 @@ struct UndoLog::Header {
 };
 
 struct UndoLog::Entry {
-    enum class Kind : unsigned char { kChange, kAppend, kEntityList };
+    enum class Kind : unsigned char { kChange, kAppend, kEntityList, kOwner };
     AcDbStub* stub;
     // kChange: the other state of the object (before the step while it is done, after it
     // while undone). kAppend: the object while the append is undone.
     std::unique_ptr<AcDbObject> object;
-    std::uint32_t list;  // kEntityList: index of the other list in the step's lists
+    // kEntityList: index of the other list in the step's lists; kOwner: of the other owner
+    // in the step's owners.
+    std::uint32_t list;
     Kind kind;
     bool erased;  // kChange: the other erased flag; kAppend: the flag while undone
 };
@@ -55,6 +57,7 @@ struct UndoLog::Step {
     // each at a constant cost.
     std::deque<Entry> entries;
     std::vector<std::vector<AcDbObjectId>> lists;
+    std::vector<AcDbObjectId> owners;
     Header before;
     Header after;
 };
@@ -123,7 +126,7 @@ void UndoLog::Commit(const std::wstring& name) {
         if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
         Entry& entry = entries[i];
         bool keep = true;
-        if (entry.kind != Entry::Kind::kEntityList) {
+        if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
             AcDbObject* live = entry.stub->object;
             keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
                    entry.erased != entry.stub->erased();
@@ -167,8 +170,22 @@ void UndoLog::BeforeEntityList(AcDbStub* record) {
     m_open->entries.push_back(Entry{record, nullptr, list, Entry::Kind::kEntityList, false});
 }
 
+void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
+    if (!Recording() || stub->object == nullptr) return;
+    m_open->owners.push_back(stub->object->ownerId());
+    const auto owner = static_cast<std::uint32_t>(m_open->owners.size() - 1);
+    m_open->entries.push_back(Entry{stub, nullptr, owner, Entry::Kind::kOwner, false});
+}
+
 void UndoLog::Swap(Step& step, Entry& entry) {
     AcDbStub* stub = entry.stub;
+    if (entry.kind == Entry::Kind::kOwner) {
+        AcDbObject* live = stub->object;
+        const AcDbObjectId now = live->ownerId();
+        live->hostSetOwner(step.owners[entry.list]);
+        step.owners[entry.list] = now;
+        return;
+    }
     if (entry.kind == Entry::Kind::kEntityList) {
         if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) {
             block->hostEntityList().swap(step.lists[entry.list]);

@@ -5,7 +5,8 @@
 // - the state of an object before the first change of the step (the first open for write
 //   keeps a copy of it; internal changes of the host note the object the same way),
 // - the objects appended,
-// - a block record's entity list before it is reordered other than by an append,
+// - a block record's entity list before it is reordered other than by an append, and an
+//   entity's owner before it moves to another block record,
 // - the header values when the step opened.
 // The memory a step keeps is a copy of each changed object (a block record without its
 // entity list) and a few words per appended object. A step that changed nothing is
@@ -55,6 +56,8 @@ class UndoLog {
     void BeforeWrite(AcDbStub* stub);
     void Appended(AcDbStub* stub);
     void BeforeEntityList(AcDbStub* record);
+    // An entity is about to move to another block record (its owner).
+    void BeforeOwnerChange(AcDbStub* stub);
     bool Recording() const;
 
     std::size_t UndoCount() const;

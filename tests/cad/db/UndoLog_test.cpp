@@ -24,7 +24,10 @@ std::wstring Describe(AcDbDatabase& db) {
             << (blockId.isErased() ? L" erased" : L"") << L":";
         for (AcDbObjectId id : block->entityIds()) {
             AcDbEntity* entity = nullptr;
-            if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
+            if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) {
+                out << L" [" << id.handle().value() << L" cannot be opened]";
+                continue;
+            }
             out << L" [" << id.handle().value() << L" " << entity->isA()->name() << (id.isErased() ? L" erased" : L"")
                     << L" in " << entity->ownerId().handle().value() << L" on " << entity->layer();
             if (auto* text = AcDbText::cast(entity)) {
@@ -108,6 +111,15 @@ TEST_F(UndoLogTest, UndoRestoresAndRedoRepeatsEachKindOfChange) {
                       EXPECT_EQ(record->assumeOwnershipOf({second, first}), Acad::eOk);
                   });
               }},
+            // Found by the fuzzer: the owner of an entity appended in the step went unrecorded.
+            {"append, then a new block takes it over",
+             [this](AcDbObjectId first, AcDbObjectId) {
+                 const AcDbObjectId made = AddText(L"moved", 8);
+                 const AcDbObjectId block = AddBlock(L"B");
+                 Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
+                     EXPECT_EQ(record->assumeOwnershipOf({made, first}), Acad::eOk);
+                 });
+             }},
             {"layer renamed, locked, made current; tile mode",
               [this](AcDbObjectId, AcDbObjectId) {
                   const AcDbObjectId layer = AddLayer(L"NEW");
