@@ -112,6 +112,5 @@ public:
 
 protected:
     AcDbCurve() = default;
-protected:
     AcDbCurve(const AcDbCurve& other) = default;
 };

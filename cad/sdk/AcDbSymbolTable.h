@@ -30,11 +30,10 @@ public:
 
 protected:
     AcDbSymbolTableRecord() = default;
+    AcDbSymbolTableRecord(const AcDbSymbolTableRecord& other) = default;
 
 private:
     std::wstring m_name;
-protected:
-    AcDbSymbolTableRecord(const AcDbSymbolTableRecord& other) = default;
 };
 
 class AcDbSymbolTableIterator;
@@ -71,13 +70,12 @@ public:
 
 protected:
     AcDbSymbolTable() = default;
+    AcDbSymbolTable(const AcDbSymbolTable& other) = default;
 
 private:
     friend class AcDbSymbolTableRecord;
     std::vector<AcDbObjectId> m_records;
     std::unordered_map<std::wstring, AcDbObjectId> m_byName;  // by upper-case name
-protected:
-    AcDbSymbolTable(const AcDbSymbolTable& other) = default;
 };
 
 // Walks a table's records. The table must outlive the iterator; delete it when done.
