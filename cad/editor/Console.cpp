@@ -136,10 +136,8 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
           return atCommandPrompt ? ReadStatus::kEnd : ReadStatus::kCancel;
         }
         if (atCommandPrompt) return ReadStatus::kEnd;
-        if (!m_source->IsInteractive()) {
-          m_out->flush();
-          *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command" << std::endl;
-        }
+        m_out->flush();
+        *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command" << std::endl;
         m_ended = true;
         return ReadStatus::kCancel;
       }

@@ -16,7 +16,11 @@
 //
 // The console keeps whether the transcript is at the start of a line: the command
 // prompt and the host's own messages (PrintLine) start a new line when output before
-// them ended without one.
+// them ended without one. Everything it prints shows control characters in caret form
+// (cad/editor/CaretForm.h).
+//
+// At a terminal (standard input one; cad/editor/TerminalSource.h) Ctrl-C is Escape, and
+// the end of input ends only the prompt it met (see TerminalInputEnded).
 //
 // Errors are statuses, never exceptions:
 // - A line that cannot be taken where it must be (an unknown command, a malformed point
@@ -69,7 +73,8 @@ enum class ReadStatus {
 
 class Console {
  public:
-  // Reads from standard input as a terminal and writes to standard output and error.
+  // Reads standard input (as a terminal when it is one) and writes to standard output and
+  // error.
   Console();
   ~Console();
   Console(const Console&) = delete;
@@ -126,7 +131,8 @@ class Console {
   // Drops unread answers from the front until keep are left; returns how many went.
   std::size_t DropInput(std::size_t keep);
 
-  // Prints wide text to the transcript (as UTF-8), as it is; no line break is added.
+  // Prints wide text to the transcript (as UTF-8), control characters in caret form; no
+  // line break is added.
   void Print(std::wstring_view text);
   // Prints text and a line break, starting a new line first when the transcript is not
   // at a line start. Text a module printed is never changed: its own leading line break
