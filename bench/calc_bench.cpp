@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchHost.h"
+#include "cad/db/UndoLog.h"
 #include "calc/DrawingCalculation.h"
 #include "calc/ResultWriters.h"
 #include "drawing/Ordering.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using bench_host::Documents;
 using bench_host::Feed;
 using bench_host::FreshDrawing;
 using bench_host::Window;
@@ -81,6 +83,51 @@ void BM_WholeCalculation(benchmark::State& state) {
   state.counters["drawing_bytes_per_row"] = bytesPerRow;
   state.SetItemsProcessed(state.iterations() * n);
   state.SetComplexityN(n);
+}
+
+// The same run as one undo step, as the command line records it. drawing_bytes_per_row
+// less that of BM_WholeCalculation is what the undo log keeps; text_bytes is what one text
+// of the drawing takes, for comparison.
+void BM_WholeCalculationWithUndo(benchmark::State& state) {
+  const long n = state.range(0);
+  double bytesPerRow = 0.0;
+  double textBytes = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshDrawing();
+    const std::size_t empty = HeapInUse();
+    MakeDrawing(n);
+    textBytes = (static_cast<double>(HeapInUse()) - static_cast<double>(empty)) / static_cast<double>(2 * n);
+    Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    cad::db::BeginUndoStep();
+    RunDrawingCalculation(kLine);
+    cad::db::EndUndoStep(L"qix_tm");
+    state.PauseTiming();
+    bytesPerRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
+    state.ResumeTiming();
+  }
+  state.counters["drawing_bytes_per_row"] = bytesPerRow;
+  state.counters["text_bytes"] = textBytes;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// U of that run: every changed text put back.
+void BM_UndoOfCalculation(benchmark::State& state) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeDrawing(n);
+    Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
+    cad::db::BeginUndoStep();
+    RunDrawingCalculation(kLine);
+    cad::db::EndUndoStep(L"qix_tm");
+    AcDbDatabase* db = Documents().Current()->database();
+    state.ResumeTiming();
+    if (db->hostUndoLog().Undo(1).size() != 1) state.SkipWithError("nothing was undone");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 // The stages on one drawing, made once per n.
@@ -168,6 +215,8 @@ BENCHMARK(BM_WholeCalculation)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_WholeCalculationWithUndo)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoOfCalculation)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectByWindow)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Order)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a run of database operations: appending entities to spaces and blocks,
 // opening and closing in every mode, erasing and restoring, adding, renaming and locking
 // layers and blocks, moving entities into blocks, renaming handles, measuring and drawing.
+// The run is recorded in undo steps; with nothing open, steps are undone and redone, and a
+// redo must bring back exactly what was there before the undo.
 // The open-object count must always equal what the run holds open, a failed open must hand
 // back null, and nothing may be left open once the run closes what it holds.
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDb.h"
 
 namespace {
@@ -40,6 +43,28 @@ public:
     }
     Adesk::Boolean draw(AcGiDrawable* d) override { return d->worldDraw(this); }
 };
+
+// What undo and redo must restore, written out: the block records' entity lists with the
+// erased flags and handles, the tables' records, and the header.
+std::vector<std::uint64_t> Signature(AcDbDatabase& db) {
+    std::vector<std::uint64_t> out;
+    for (AcDbObjectId tableId : {db.blockTableId(), db.layerTableId()}) {
+        AcDbSymbolTable* table = nullptr;
+        if (acdbOpenObject(table, tableId, AcDb::kForRead) != Acad::eOk) continue;
+        for (AcDbObjectId id : table->recordIds()) {
+            out.push_back(id.handle().value() * 2 + (id.isErased() ? 1 : 0));
+            AcDbBlockTableRecord* block = nullptr;
+            if (tableId != db.blockTableId() || acdbOpenObject(block, id, AcDb::kForRead, true) != Acad::eOk) continue;
+            for (AcDbObjectId entity : block->entityIds()) out.push_back(entity.handle().value() * 2 + (entity.isErased() ? 1 : 0));
+            block->close();
+        }
+        table->close();
+    }
+    out.push_back(db.handseed().value());
+    out.push_back(db.clayer().handle().value());
+    out.push_back(db.tilemode() ? 1 : 0);
+    return out;
+}
 
 struct Run {
     AcDbDatabase db;
@@ -86,7 +111,7 @@ AcDbEntity* NewEntity(Bytes& in, Run& run) {
 }
 
 void Step(Bytes& in, Run& run) {
-    switch (in.Next() % 12) {
+    switch (in.Next() % 13) {
     case 0: {  // append to a record the run holds open, or to model space
         AcDbEntity* entity = NewEntity(in, run);
         AcDbBlockTableRecord* rec = nullptr;
@@ -191,6 +216,20 @@ void Step(Bytes& in, Run& run) {
         run.db.setClayer(run.Pick(in));
         run.db.setTilemode(in.Next() % 2 != 0);
         return;
+    case 11: {  // end the step; with nothing open, undo some and redo them
+        cad::db::EndUndoStep(L"STEP");
+        if (run.held.empty()) {
+            cad::db::UndoLog& log = run.db.hostUndoLog();
+            const std::vector<std::uint64_t> before = Signature(run.db);
+            if (!log.Undo(1 + in.Next() % 3).empty()) {
+                log.Redo();
+                if (Signature(run.db) != before) __builtin_trap();
+                if (in.Next() % 2 != 0) log.Undo(1);
+            }
+        }
+        cad::db::BeginUndoStep();
+        return;
+    }
     default: {
         (void)run.db.openObjects();
         return;
@@ -206,10 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run->ids = {run->db.modelSpaceId(), run->db.paperSpaceId(), run->db.layerZeroId(), run->db.textstyle(),
                 run->db.blockTableId()};
     acdbHostApplicationServices()->setWorkingDatabase(&run->db);
+    cad::db::BeginUndoStep();
     while (in.More()) {
         Step(in, *run);
         run->Check();
     }
+    cad::db::EndUndoStep(L"STEP");
     for (auto& [obj, count] : run->held) {
         for (int i = 0; i < count; ++i) obj->close();
     }

@@ -18,6 +18,7 @@
 #include "cad/apps/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/docs/DocumentManager.h"
+#include "cad/editor/CaretForm.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/Utf8.h"
 #ifdef TALLYMERE_DESKTOP
@@ -47,7 +48,7 @@ int Run(const cad::app::Options& options, char** argv) {
     std::string error;
     std::optional<cad::apps::AppRegistry> registry = cad::apps::AppRegistry::Load(options.registry, error);
     if (!registry) {
-      std::cerr << "tallymere: " << error << "\n";
+      std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n";
       return 2;
     }
     cad::apps::SetCurrentRegistry(std::move(*registry));
@@ -56,7 +57,7 @@ int Run(const cad::app::Options& options, char** argv) {
     std::string error;
     std::unique_ptr<cad::editor::InputSource> script = cad::editor::OpenScriptFile(options.script, &error);
     if (script == nullptr) {
-      std::cerr << "tallymere: " << error << "\n";
+      std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n";
       return 2;
     }
     console.SetSource(std::move(script));
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<cad::app::Options> options = cad::app::ParseOptions(arguments, error);
   if (!options) {
-    std::cerr << "tallymere: " << error << "\n" << "Try tallymere --help.\n";
+    std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n" << "Try tallymere --help.\n";
     return 2;
   }
   if (options->help) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cad/commands/CommandStack.h"
+#include "cad/db/UndoLog.h"
 #include "cad/editor/Completion.h"
 #include "cad/editor/Utf8.h"
 #include "cad/editor/Console.h"
@@ -103,6 +104,19 @@ std::wstring SpaceRefusal(const Command& command) {
   return {};
 }
 
+// A script that ends without QUIT leaves its changes unsaved: it says which drawings.
+void ReportUnsavedDrawings() {
+  cad::docs::DocumentManager* manager = cad::docs::Manager();
+  if (manager == nullptr) return;
+  for (std::size_t i = 0; i < manager->Count(); ++i) {
+    const cad::docs::Document& document = manager->At(i);
+    if (document.IsModified()) {
+      cad::editor::TheConsole().PrintError(L"tallymere: the script ended with unsaved changes to " +
+                                           std::wstring(document.fileName()));
+    }
+  }
+}
+
 }  // namespace
 
 RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal) {
@@ -125,6 +139,9 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
   // The command may remove itself (a module unloading) while it runs: keep copies.
   const AcRxFunctionPtr function = command->functionAddr();
   const OpenObjects before = SnapshotOpenObjects();
+  // One outermost command is one undo step, whatever it runs inside.
+  const bool outermost = g_running.empty();
+  if (outermost) cad::db::BeginUndoStep();
   g_running.push_back(Running{function, transparently});
   try {
     function();
@@ -134,6 +151,7 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
     ReportError(name + L" stopped by an unexpected failure.");
   }
   g_running.pop_back();
+  if (outermost) cad::db::EndUndoStep(name);
   for (const OpenObject& object : OpenedSince(before)) {
     ReportError(name + L" left " + object.className + L" " + HandleText(object.handle) + L" open for " +
                 (object.mode == AcDb::kForWrite ? L"write." : L"read."));
@@ -172,7 +190,11 @@ int RunCommandLine() {
   while (!g_quit) {
     std::wstring line;
     const cad::editor::ReadStatus status = console.ReadCommand(L"Command: ", line);
-    if (status == cad::editor::ReadStatus::kEnd) break;
+    if (status == cad::editor::ReadStatus::kEnd) {
+      // Ctrl-D at a terminal is QUIT, with its questions; cancelled, the prompt stays.
+      if (console.TerminalInputEnded() && RunCommand(L"QUIT", false) == RunStatus::kDone) continue;
+      break;
+    }
     if (status == cad::editor::ReadStatus::kCancel) {
       // A script's transcript shows the line itself already.
       if (console.IsInteractive()) console.Print(L"*Cancel*\n");
@@ -209,6 +231,7 @@ int RunCommandLine() {
   }
   console.SetTransparentHook(nullptr);
   cad::editor::SetCommandWords(nullptr);
+  if (!g_quit && !console.IsInteractive()) ReportUnsavedDrawings();
   return console.ExitStatus();
 }
 

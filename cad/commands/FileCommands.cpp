@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cwctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
 #include "cad/commands/FileQuestions.h"
+#include "cad/commands/FileGuard.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Release.h"
@@ -91,11 +93,14 @@ cad::docs::Document* CurrentDrawing() {
 
 // Writes the drawing to path; reports a failure (the run's status becomes 1).
 bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
+  std::unique_ptr<cad::dxf::DrawingLock> lock;
+  if (!MaySave(document, path, lock)) return false;
   std::string error;
   if (!cad::dxf::SaveDrawing(*document.database(), cad::editor::EncodeUtf8(path), &error)) {
     ReportError(L"The drawing was not saved: " + Wide(error));
     return false;
   }
+  NoteSaved(document, path, std::move(lock));
   document.MarkSaved(path);
   PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) + L").");
   return true;
@@ -174,11 +179,31 @@ void RunDxfOut() {
   PrintLine(L"Wrote " + path + L" (" + Wide(version) + L").");
 }
 
+// NAME.recover.dxf beside the drawing's file (in the working folder for a drawing never
+// saved), else in the temporary folder; saves the drawing there and says where. The
+// drawing keeps its own file.
+bool SaveEmergencyCopy(cad::docs::Document& document) {
+  const std::filesystem::path own = document.Path().empty() ? std::filesystem::path(document.docTitle())
+                                                            : std::filesystem::path(document.Path());
+  const std::filesystem::path name = own.stem().wstring() + L".recover.dxf";
+  std::string error;
+  for (const std::filesystem::path& copy : {own.parent_path() / name, std::filesystem::temp_directory_path() / name}) {
+    if (cad::dxf::SaveDrawing(*document.database(), copy.string(), &error)) {
+      PrintLine(L"An emergency copy of " + std::wstring(document.docTitle()) + L" is saved as " + copy.wstring() + L".");
+      return true;
+    }
+  }
+  ReportError(L"No emergency copy of " + std::wstring(document.docTitle()) + L" could be saved: " + Wide(error));
+  return false;
+}
+
 // CLOSE and QUIT ask this for each drawing with unsaved changes.
 bool AskToSave(cad::docs::Document& document) {
   const wchar_t answer = AskChoice(L"Save changes to " + std::wstring(document.docTitle()) + L"? [Yes/No/Cancel] <Y>: ",
                                    {{L'Y', L"Yes"}, {L'N', L"No"}, {L'C', L"Cancel"}}, L'Y');
   if (answer == L'N') return true;
+  // The end of input at a terminal here (a second Ctrl-D) is No, once the work is safe.
+  if (answer == 0 && cad::editor::TheConsole().TerminalInputEnded()) return SaveEmergencyCopy(document);
   if (answer != L'Y') return false;
   return document.Path().empty() ? SaveAsked(document) : SaveTo(document, document.Path());
 }
@@ -205,8 +230,10 @@ const HostCommandRegistrar kRegistrar{
 struct FileLayerInstaller {
   FileLayerInstaller() {
     cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
+      PrepareRead(path);
       return cad::dxf::ReadDrawing(cad::editor::EncodeUtf8(path), &error);
     });
+    cad::docs::SetFileStateSource(&TakePreparedState);
     SetSaveQuestion(&AskToSave);
   }
 };

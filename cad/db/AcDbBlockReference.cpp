@@ -112,6 +112,7 @@ private:
 }  // namespace
 
 CAD_DB_DEFINE_CLASS(AcDbBlockReference, AcDbEntity, L"INSERT")
+CAD_DB_DEFINE_COPY(AcDbBlockReference)
 
 AcDbBlockReference::AcDbBlockReference() = default;
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "cad/db/Stub.h"
+#include "cad/db/UndoLog.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ struct AcDbDatabase::Impl {
     HandleIndex byHandle;
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
+    // Last: it holds objects taken out of the database, and unregisters before the rest goes.
+    std::unique_ptr<cad::db::UndoLog> undo;
 };
 
 AcDbFileAttachment::~AcDbFileAttachment() = default;
@@ -93,6 +96,7 @@ AcDbObjectId AddTable(AcDbDatabase& db) {
 }  // namespace
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<Impl>()) {
+    m_impl->undo = std::make_unique<cad::db::UndoLog>(*this);
     m_impl->assignHandles = buildDefaultDrawing;
     m_blockTable = AddTable<AcDbBlockTable>(*this);
     m_layerTable = AddTable<AcDbLayerTable>(*this);
@@ -199,8 +203,24 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
         if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
     }
     hostChanged();
+    m_impl->undo->Appended(&stub);
     es = Acad::eOk;
     return &stub;
+}
+
+cad::db::UndoLog& AcDbDatabase::hostUndoLog() const { return *m_impl->undo; }
+
+Adesk::UInt64 AcDbDatabase::hostMaxHandle() const { return m_impl->maxHandle; }
+
+void AcDbDatabase::hostSetMaxHandle(Adesk::UInt64 handle) { m_impl->maxHandle = handle; }
+
+void AcDbDatabase::hostIndexHandle(AcDbStub* stub, bool indexed) {
+    if (stub->handle.isNull()) return;
+    if (indexed) {
+        m_impl->byHandle.Insert(stub->handle.value(), stub);
+    } else {
+        m_impl->byHandle.Erase(stub->handle.value());
+    }
 }
 
 Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& retId, bool createIfNotFound,

@@ -6,6 +6,12 @@
 #include "cad/db/Stub.h"
 
 CAD_DB_DEFINE_CLASS(AcDbLine, AcDbCurve, L"LINE")
+CAD_DB_DEFINE_COPY(AcDbLine)
+
+AcDbLine::AcDbLine(const AcDbLine& other)
+    : AcDbCurve(other), m_start(other.m_start), m_end(other.m_end),
+      m_normal(other.m_normal ? std::make_unique<AcGeVector3d>(*other.m_normal) : nullptr),
+      m_thickness(other.m_thickness) {}
 
 AcDbLine::AcDbLine() = default;
 AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : m_start(start), m_end(end) {}

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cad/db/Stub.h"
+#include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbSymbolTable.h"
@@ -81,6 +82,16 @@ CAD_DB_DEFINE_CLASS(AcDbObject, AcRxObject, L"")
 AcDbObject::AcDbObject() = default;
 AcDbObject::~AcDbObject() = default;
 
+AcDbObject::AcDbObject(const AcDbObject& other)
+    : AcGiDrawable(other),
+      m_ownerOrPreset(other.m_id.isNull() ? 0 : other.m_ownerOrPreset),
+      m_fileRecord(other.m_fileRecord),
+      m_flags(other.m_flags & kModified) {}
+
+AcDbObject* AcDbObject::hostCopy() const { return nullptr; }
+
+void AcDbObject::hostTakeOver(AcDbObject& replaced) { m_fileRecord = replaced.m_fileRecord; }
+
 void* AcDbObject::operator new(std::size_t size) { return ::operator new(size); }
 void AcDbObject::operator delete(void* p) { ::operator delete(p); }
 
@@ -102,7 +113,7 @@ Acad::ErrorStatus AcDbObject::checkWriteEnabled() const {
 }
 
 void AcDbObject::assertWriteEnabled() {
-    m_flags |= kModified;
+    m_flags |= kModified | kChangedInStep;
     if (AcDbDatabase* db = database()) db->hostChanged();
 }
 
@@ -187,7 +198,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
                                      AcRxClass* pClass, bool openErased) {
     pObj = nullptr;
     if (id.isNull()) return Acad::eNullObjectId;
-    const AcDbStub* stub = id.stub();
+    AcDbStub* stub = id.stub();
     AcDbObject* obj = stub->object;
     if (obj == nullptr) return Acad::eUnknownHandle;
     if (stub->erased() && !openErased) return Acad::eWasErased;
@@ -207,6 +218,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
         if (current == AcDb::kForWrite) return Acad::eWasOpenedForWrite;
         if (current != AcDb::kNotOpen) return Acad::eWasOpenedForRead;
         if (OnLockedLayer(obj)) return Acad::eOnLockedLayer;
+        stub->database->hostUndoLog().BeforeWrite(stub);
         obj->hostSetOpen(AcDb::kForWrite, 0);
         break;
     default:

@@ -3,6 +3,7 @@
 #include "cad/db/Stub.h"
 
 CAD_DB_DEFINE_CLASS(AcDbOpaqueEntity, AcDbEntity, L"")
+CAD_DB_DEFINE_COPY(AcDbOpaqueEntity)
 
 AcDbOpaqueEntity::AcDbOpaqueEntity(const ACHAR* typeName) : m_typeName(typeName != nullptr ? typeName : L"") {}
 AcDbOpaqueEntity::~AcDbOpaqueEntity() = default;

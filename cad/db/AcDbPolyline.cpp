@@ -33,6 +33,7 @@ PlaneArc ArcOfSegment(const AcGePoint2d& p1, const AcGePoint2d& p2, double bulge
 }  // namespace
 
 CAD_DB_DEFINE_CLASS(AcDbPolyline, AcDbCurve, L"LWPOLYLINE")
+CAD_DB_DEFINE_COPY(AcDbPolyline)
 
 AcDbPolyline::AcDbPolyline() = default;
 AcDbPolyline::AcDbPolyline(unsigned int num) { m_vertices.reserve(num); }

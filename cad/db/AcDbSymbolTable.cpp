@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cad/db/Stub.h"
+#include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbBlockReference.h"
@@ -43,6 +44,21 @@ CAD_DB_DEFINE_CLASS(AcDbLayerTableRecord, AcDbSymbolTableRecord, L"LAYER")
 CAD_DB_DEFINE_CLASS(AcDbLayerTable, AcDbSymbolTable, L"TABLE")
 CAD_DB_DEFINE_CLASS(AcDbTextStyleTableRecord, AcDbSymbolTableRecord, L"STYLE")
 CAD_DB_DEFINE_CLASS(AcDbTextStyleTable, AcDbSymbolTable, L"TABLE")
+CAD_DB_DEFINE_COPY(AcDbBlockTableRecord)
+CAD_DB_DEFINE_COPY(AcDbBlockTable)
+CAD_DB_DEFINE_COPY(AcDbLayerTableRecord)
+CAD_DB_DEFINE_COPY(AcDbLayerTable)
+CAD_DB_DEFINE_COPY(AcDbTextStyleTableRecord)
+CAD_DB_DEFINE_COPY(AcDbTextStyleTable)
+
+// The entity list belongs to the slot: a copy starts without one and takes the slot's.
+AcDbBlockTableRecord::AcDbBlockTableRecord(const AcDbBlockTableRecord& other)
+    : AcDbSymbolTableRecord(other), m_origin(other.m_origin) {}
+
+void AcDbBlockTableRecord::hostTakeOver(AcDbObject& replaced) {
+    AcDbSymbolTableRecord::hostTakeOver(replaced);
+    if (auto* record = AcDbBlockTableRecord::cast(&replaced)) m_entities.swap(record->m_entities);
+}
 
 AcDbSymbolTableRecord::~AcDbSymbolTableRecord() = default;
 
@@ -79,6 +95,7 @@ AcDbObjectId AcDbSymbolTable::hostFind(const std::wstring& name) const {
 }
 
 void AcDbSymbolTable::hostRename(AcDbSymbolTableRecord* pRec, const std::wstring& oldName) {
+    if (AcDbDatabase* db = database()) db->hostUndoLog().BeforeWrite(objectId().stub());
     const auto it = m_byName.find(cad::db::FoldName(oldName));
     if (it != m_byName.end() && it->second == pRec->objectId()) m_byName.erase(it);
     if (!pRec->isErased()) m_byName.emplace(cad::db::FoldName(pRec->name()), pRec->objectId());
@@ -281,8 +298,12 @@ Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDb
     }
     std::unordered_set<AcDbObjectId> oldOwners;
     for (const AcDbObjectId id : entitiesToMove) oldOwners.insert(cad::db::Peek(id)->ownerId());
+    cad::db::UndoLog& undo = db->hostUndoLog();
+    undo.BeforeEntityList(objectId().stub());
     for (const AcDbObjectId ownerId : oldOwners) {
         if (auto* owner = cad::db::PeekAs<AcDbBlockTableRecord>(ownerId)) {
+            undo.BeforeWrite(ownerId.stub());
+            undo.BeforeEntityList(ownerId.stub());
             std::erase_if(owner->m_entities, [&](const AcDbObjectId id) { return moving.count(id) != 0; });
             owner->assertWriteEnabled();
         }
@@ -290,6 +311,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDb
     assertWriteEnabled();
     for (const AcDbObjectId id : entitiesToMove) {
         AcDbObject* entity = cad::db::Peek(id);
+        undo.BeforeWrite(id.stub());
+        undo.BeforeOwnerChange(id.stub());
         entity->hostSetOwner(objectId());
         entity->assertWriteEnabled();
         m_entities.push_back(id);
@@ -303,6 +326,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::moveInDrawOrder(AcDbObjectId id, std::si
     if (from == m_entities.size()) return Acad::eKeyNotFound;
     if (index > m_entities.size()) return Acad::eInvalidIndex;
     CAD_DB_CHECK_WRITE();
+    if (AcDbDatabase* db = database()) db->hostUndoLog().BeforeEntityList(objectId().stub());
     m_entities.erase(m_entities.begin() + static_cast<std::ptrdiff_t>(from));
     if (index > from) --index;
     m_entities.insert(m_entities.begin() + static_cast<std::ptrdiff_t>(index), id);

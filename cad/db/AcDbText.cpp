@@ -47,6 +47,14 @@ Frame BoxFrame(AcDb::TextHorzMode horz, AcDb::TextVertMode vert, double w, doubl
 }  // namespace
 
 CAD_DB_DEFINE_CLASS(AcDbText, AcDbEntity, L"TEXT")
+CAD_DB_DEFINE_COPY(AcDbText)
+
+AcDbText::AcDbText(const AcDbText& other)
+    : AcDbEntity(other), m_position(other.m_position), m_alignment(other.m_alignment),
+      m_normal(other.m_normal ? std::make_unique<AcGeVector3d>(*other.m_normal) : nullptr),
+      m_height(other.m_height), m_rotation(other.m_rotation), m_widthFactor(other.m_widthFactor),
+      m_oblique(other.m_oblique), m_thickness(other.m_thickness), m_style(other.m_style), m_text(other.m_text),
+      m_horzMode(other.m_horzMode), m_vertMode(other.m_vertMode), m_generation(other.m_generation) {}
 
 AcDbText::AcDbText() = default;
 

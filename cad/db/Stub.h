@@ -53,6 +53,10 @@ std::wstring FoldName(const std::wstring& name);
     }                                                                      \
     AcRxClass* CLASS_NAME::isA() const { return CLASS_NAME::desc(); }
 
+// Defines hostCopy() of a concrete host class (the undo copy).
+#define CAD_DB_DEFINE_COPY(CLASS_NAME) \
+    AcDbObject* CLASS_NAME::hostCopy() const { return new CLASS_NAME(*this); }
+
 // The start of every setter: a database-resident object must be open for write; the change
 // is then recorded.
 #define CAD_DB_CHECK_WRITE()                                                  \

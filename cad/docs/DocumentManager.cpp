@@ -13,6 +13,11 @@ DrawingReader& Reader() {
   return reader;
 }
 
+FileStateSource& StateSource() {
+  static FileStateSource source;
+  return source;
+}
+
 std::wstring TitleOf(const std::wstring& path) {
   const std::wstring name = std::filesystem::path(path).filename().wstring();
   return name.empty() ? path : name;
@@ -95,7 +100,10 @@ Document* DocumentManager::OpenDrawing(const std::wstring& path, std::string& er
   }
   std::unique_ptr<AcDbDatabase> database = Reader()(path, error);
   if (database == nullptr) return nullptr;
-  return &AddDrawing(std::move(database), path);
+  std::unique_ptr<DocumentFileState> state = StateSource() ? StateSource()(path) : nullptr;
+  Document& added = AddDrawing(std::move(database), path);
+  added.SetFileState(std::move(state));
+  return &added;
 }
 
 Document& DocumentManager::Add(std::unique_ptr<Document> document) {
@@ -153,6 +161,8 @@ DocumentManager* Manager() { return g_manager; }
 void SetDrawingReader(DrawingReader reader) { Reader() = std::move(reader); }
 
 bool HasDrawingReader() { return static_cast<bool>(Reader()); }
+
+void SetFileStateSource(FileStateSource source) { StateSource() = std::move(source); }
 
 }  // namespace cad::docs
 

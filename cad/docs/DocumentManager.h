@@ -12,6 +12,13 @@
 
 namespace cad::docs {
 
+// What the file layer keeps for a drawing while it is open (its lock on the file, how the
+// file looked when read or last saved); it goes with the drawing.
+class DocumentFileState {
+ public:
+  virtual ~DocumentFileState() = default;
+};
+
 // One open drawing and its database.
 class Document final : public AcApDocument {
  public:
@@ -34,8 +41,12 @@ class Document final : public AcApDocument {
   void MarkModified() { m_forcedModified = true; }
   void MarkSaved(const std::wstring& path);
 
+  DocumentFileState* FileState() const { return m_fileState.get(); }
+  void SetFileState(std::unique_ptr<DocumentFileState> state) { m_fileState = std::move(state); }
+
  private:
   std::unique_ptr<AcDbDatabase> m_database;
+  std::unique_ptr<DocumentFileState> m_fileState;
   std::wstring m_path;
   std::wstring m_title;
   Adesk::UInt64 m_savedChangeCount;
@@ -100,6 +111,9 @@ class DocumentManager final : public AcApDocManager {
 // installs it when its library is loaded (a static object of its own).
 void SetDrawingReader(DrawingReader reader);
 bool HasDrawingReader();
+// Asked, after the reader read path, for the state the new drawing keeps of its file.
+using FileStateSource = std::function<std::unique_ptr<DocumentFileState>(const std::wstring& path)>;
+void SetFileStateSource(FileStateSource source);
 
 // The process's document manager; null when there is none.
 DocumentManager* Manager();

@@ -13,6 +13,7 @@
 
 #include "cad/dxf/Image.h"
 #include "cad/dxf/SafeSave.h"
+#include "cad/db/UndoLog.h"
 #include "cad/dxf/TextCodec.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
@@ -1699,6 +1700,9 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
 }  // namespace
 
 bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
+  // What the writer notes in the database (file records, handles of new blocks' ends) is
+  // the file's, not a change to undo.
+  const cad::db::UndoPause pause;
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
   if (file == nullptr) file = AttachNewDrawing(db, error);
   if (file == nullptr) return false;

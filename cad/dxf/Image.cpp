@@ -1,6 +1,7 @@
 #include "cad/dxf/Image.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -137,9 +138,17 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   return handle;
 }
 
+std::size_t Image::ValueLength(const Group& g) const {
+  if (g.valueLength != kLongValue) return g.valueLength;
+  const std::string_view rest = std::string_view(*m_bytes).substr(g.valueOffset);
+  std::size_t length = std::min(rest.find('\n'), rest.size());
+  if (length < rest.size() && length > 0 && rest[length - 1] == '\r') --length;
+  return length;
+}
+
 std::string_view Image::Value(std::size_t i) const {
   const Group& g = m_groups[i];
-  return std::string_view(*m_bytes).substr(g.valueOffset, g.valueLength);
+  return std::string_view(*m_bytes).substr(g.valueOffset, ValueLength(g));
 }
 
 std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
@@ -148,7 +157,7 @@ std::uint64_t Image::GroupBegin(std::size_t i) const { return i == 0 ? m_prefixL
 
 std::uint64_t Image::GroupEnd(std::size_t i) const {
   const Group& g = m_groups[i];
-  std::uint64_t end = std::uint64_t{g.valueOffset} + g.valueLength;
+  std::uint64_t end = std::uint64_t{g.valueOffset} + ValueLength(g);
   const std::string& b = *m_bytes;
   if (end >= b.size()) return end;
   return b[end] == '\r' ? end + 2 : end + 1;
@@ -171,15 +180,34 @@ std::optional<std::size_t> Image::FindHeaderValue(std::string_view name) const {
   return std::nullopt;
 }
 
+namespace {
+
+// Why a file of that mode is no drawing file, or null for a regular file.
+const char* NotRegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "this is a folder, not a drawing file";
+  return "this is not a regular file (a device, pipe or socket), so it is not read as a drawing";
+}
+
+}  // namespace
+
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
   Failure fail(path, error);
+  // Before opening: a folder would read as endless bytes, a pipe or device could block.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  if (const char* what = NotRegularFile(info.st_mode)) return fail.Whole(what);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  // The name may have been given to something else in between.
+  if (::fstat(::fileno(file.get()), &info) != 0 || NotRegularFile(info.st_mode) != nullptr) {
+    return fail.Whole("the file changed while it was opened");
+  }
   std::string bytes;
   long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
   std::rewind(file.get());
-  // Read straight into the buffer when the size is known; a pipe or a file that grows
-  // is read in chunks.
+  // Read straight into the buffer when the size is known; a file that grows meanwhile is
+  // read on in chunks.
   std::size_t have = 0;
   if (size > 0) {
     bytes.reserve(static_cast<std::size_t>(size));
@@ -221,6 +249,10 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   // Counting the lines first sizes the group table exactly; regrowing it would cost more
   // memory than the file itself.
   const std::size_t lines = CountLineFeeds(data + pos, size - pos);
+  if (lines == 0 && std::memchr(data + pos, '\r', size - pos) != nullptr) {
+    return fail.Whole("the lines of the file end in carriage returns alone (old Mac line ends); "
+                      "save it with LF or CR LF line ends");
+  }
   image.m_groups.reserve(lines / 2 + 1);
   AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
   // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch
@@ -272,9 +304,8 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     std::size_t valueEnd = lineEnd(valueStart);
     std::size_t valueLength = valueEnd - valueStart;
     if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
-    if (valueLength > UINT16_MAX) return fail.At(line + 1, "value line is longer than 65535 bytes");
-
-    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart), static_cast<std::uint16_t>(valueLength),
+    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart),
+                                   static_cast<std::uint16_t>(std::min<std::size_t>(valueLength, kLongValue)),
                                    static_cast<std::int16_t>(*code)});
     if (image.m_groups.size() == 1) {
       image.m_crlf = codeEol == 2;

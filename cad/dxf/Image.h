@@ -16,9 +16,13 @@ namespace cad::dxf {
 // One group: a code line and a value line. Offsets point into Image::Bytes(). Kept small,
 // as a drawing has millions: the line ends and the code line's spelling are read from the
 // bytes when needed.
+inline constexpr std::uint16_t kLongValue = 0xFFFF;
+
 struct Group {
   std::uint32_t valueOffset;   // first byte of the value line
-  std::uint16_t valueLength;   // the value line without its line end
+  // The value line without its line end; kLongValue for a line of that length or longer,
+  // whose length is then found at its line end.
+  std::uint16_t valueLength;
   std::int16_t code;
 };
 
@@ -90,6 +94,7 @@ class Image {
 
  private:
   Image() = default;
+  std::size_t ValueLength(const Group& g) const;
 
   // Held apart so that the views into it survive moves of the image.
   std::unique_ptr<const std::string> m_bytes;

@@ -1,12 +1,16 @@
 #include "cad/dxf/SafeSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +100,48 @@ class FileWriter {
   int m_errno = 0;
 };
 
+constexpr std::string_view kTemporaryPrefix = ".tallymere-save-";
+
+// A new temporary file in folder, locked (flock) for as long as this save holds it, so
+// that another save can tell it from one a killed save left behind. Returns the open
+// descriptor and its name, or -1 with errno.
+int CreateLockedTemporary(const std::string& folder, std::string& name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return -1;
+    struct stat held;
+    struct stat named;
+    // Between mkstemp and the lock another save could have taken it for stale: then it
+    // is gone from the folder and a new one is made.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+      return fd;
+    }
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// Removes the temporary files of saves that no longer run (killed mid-save): those in
+// folder whose lock nobody holds.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6) continue;
+    const std::string path = folder + "/" + std::string(name);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 std::string BackupPath(const std::string& path) {
@@ -103,6 +149,10 @@ std::string BackupPath(const std::string& path) {
   std::size_t dot = path.rfind('.');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   if (dot == std::string::npos || dot <= nameStart) return path + ".bak";
+  // A drawing named X.bak is its own backup name otherwise.
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".bak") return path + ".bak";
   return path.substr(0, dot) + ".bak";
 }
 
@@ -123,11 +173,18 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return fail("not a regular file");
   // A read-only drawing is not replaced behind its owner's back, though the directory
-  // would allow it.
-  if (exists && access(target.c_str(), W_OK) != 0) return fail("the file is read-only");
+  // would allow it; nor, even for root (whom access() lets write anything), one without
+  // any write permission bit.
+  if (exists && (access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) {
+    if (error != nullptr) *error = path + " is read-only.";
+    return false;
+  }
+  // A file-size limit then makes the write fail (EFBIG) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
 
-  std::string temporary = DirectoryOf(target) + "/.tallymere-save-XXXXXX";
-  int fd = mkstemp(temporary.data());
+  RemoveStaleTemporaries(DirectoryOf(target));
+  std::string temporary;
+  int fd = CreateLockedTemporary(DirectoryOf(target), temporary);
   if (fd < 0) return fail("cannot create a file in " + DirectoryOf(target) + ": " + std::strerror(errno));
   auto discard = [&](const std::string& why) {
     close(fd);
@@ -177,6 +234,9 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
       unlink(temporary.c_str());
       return fail("cannot keep the previous file as " + backup + ": " + std::strerror(why));
     }
+    // When the backup already was a name of the old file (a hard link), the rename did
+    // nothing and the staged name is still there.
+    unlink(staged.c_str());
   }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
     int why = errno;

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "cad/editor/CaretForm.h"
 #include "cad/editor/LineEditor.h"
+#include "cad/editor/TerminalSource.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -92,6 +94,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_source = std::move(source);
   m_ended = false;
   m_failed = false;
+  m_terminalEnded = false;
   m_atLineStart = true;
   m_shownLine.clear();
   m_pending.clear();
@@ -129,14 +132,19 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
       m_source->BeforeLine(m_shownLine, atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
-        if (atCommandPrompt) return ReadStatus::kEnd;
-        if (!m_source->IsInteractive()) {
-          m_out->flush();
-          *m_err << m_source->Where() << ": the input ends inside a command" << std::endl;
+        // At a terminal the end of input (Ctrl-D) ends this prompt only: the command line
+        // and the prompts decide what it means (TerminalInputEnded).
+        if (m_source->IsInteractive()) {
+          m_terminalEnded = true;
+          return atCommandPrompt ? ReadStatus::kEnd : ReadStatus::kCancel;
         }
+        if (atCommandPrompt) return ReadStatus::kEnd;
+        m_out->flush();
+        *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command" << std::endl;
         m_ended = true;
         return ReadStatus::kCancel;
       }
+      m_terminalEnded = false;
       if (raw.starts_with(';')) continue;
 
       const bool decoded = DecodeUtf8(raw, wide);
@@ -150,8 +158,10 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         continue;
       }
       // At a terminal the Escape key, then Enter, gives a line of that one character.
-      if (raw == kCancelLine || (m_source->IsInteractive() && raw == "\x1b")) {
+      if (raw == kCancelLine || (m_source->IsInteractive() && (raw == "\x1b" || raw == kInterruptLine))) {
         EchoInput(L"*Cancel*");
+        // Ctrl-C left the terminal's line open (the command prompt says *Cancel* itself).
+        if (raw == kInterruptLine && !atCommandPrompt) Print(L"*Cancel*\n");
         return ReadStatus::kCancel;
       }
       EchoInput(wide);
@@ -205,20 +215,38 @@ bool Console::Reject(std::wstring_view message) {
     return true;
   }
   const std::string where = m_source ? m_source->Where() : std::string("input");
-  *m_err << where << ": " << EncodeUtf8(message) << std::endl;
+  *m_err << CaretFormUtf8(where) << ": " << EncodeUtf8(CaretForm(message)) << std::endl;
   m_ended = true;
   return false;
 }
 
 void Console::MarkFailed() { m_failed = true; }
 
+void Console::BeginInteraction() { m_interactionWhere = m_source ? m_source->Where() : std::string("input"); }
+
+void Console::FailInteraction() {
+  if (IsInteractive()) return;
+  const std::wstring& message = m_partialLine.empty() ? m_lastLine : m_partialLine;
+  m_out->flush();
+  *m_err << CaretFormUtf8(m_interactionWhere) << ": " << EncodeUtf8(message) << std::endl;
+  m_failed = true;
+}
+
 void Console::EndRun() { m_ended = true; }
 
-void Console::Print(std::wstring_view text) {
-  if (text.empty()) return;
+void Console::Print(std::wstring_view shown) {
+  if (shown.empty()) return;
+  const std::wstring safe = CaretForm(shown);
+  std::wstring_view text = safe;
   const std::string utf8 = EncodeUtf8(text);
   *m_out << utf8;
   m_atLineStart = text.back() == L'\n';
+  for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
+    m_partialLine.append(text.substr(0, feed));
+    if (!m_partialLine.empty()) m_lastLine.swap(m_partialLine);
+    m_partialLine.clear();
+  }
+  m_partialLine.append(text);
   const std::size_t lineEnd = utf8.rfind('\n');
   m_shownLine = lineEnd == std::string::npos ? m_shownLine + utf8 : utf8.substr(lineEnd + 1);
   // Only a prompt's worth is kept, cut at a character's start.
@@ -242,7 +270,7 @@ void Console::EndLine() {
 
 void Console::PrintError(std::wstring_view text) {
   m_out->flush();
-  *m_err << EncodeUtf8(text) << std::endl;
+  *m_err << EncodeUtf8(CaretForm(text)) << std::endl;
 }
 
 void Console::SetTransparentHook(TransparentHook hook) { m_transparent = std::move(hook); }

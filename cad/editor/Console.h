@@ -16,7 +16,11 @@
 //
 // The console keeps whether the transcript is at the start of a line: the command
 // prompt and the host's own messages (PrintLine) start a new line when output before
-// them ended without one.
+// them ended without one. Everything it prints shows control characters in caret form
+// (cad/editor/CaretForm.h).
+//
+// At a terminal (standard input one; cad/editor/TerminalSource.h) Ctrl-C is Escape, and
+// the end of input ends only the prompt it met (see TerminalInputEnded).
 //
 // Errors are statuses, never exceptions:
 // - A line that cannot be taken where it must be (an unknown command, a malformed point
@@ -72,7 +76,8 @@ enum class ReadStatus {
 
 class Console {
  public:
-  // Reads from standard input as a terminal and writes to standard output and error.
+  // Reads standard input (as a terminal when it is one) and writes to standard output and
+  // error.
   Console();
   ~Console();
   Console(const Console&) = delete;
@@ -108,9 +113,18 @@ class Console {
 
   // A command reported an error: the exit status becomes 1; the run goes on.
   void MarkFailed();
+  // A dialog's editor interaction (BeginEditorCommand): Begin notes the line that started
+  // it. Fail, for one that ended cancelled, writes "FILE:LINE: message" to the error
+  // output of a script (the line noted, the last line printed) and makes the exit status
+  // 1; the run goes on. At a terminal the user saw the message: nothing more happens.
+  void BeginInteraction();
+  void FailInteraction();
   // Ends the run as a rejected line does, without a message of its own.
   void EndRun();
   bool RunEnded() const { return m_ended; }
+  // The last read at a terminal met the end of input (Ctrl-D): ReadCommand then gave
+  // kEnd and ReadInput kCancel, and the next read waits for more typing.
+  bool TerminalInputEnded() const { return m_terminalEnded; }
   // 0 while nothing failed, else 1.
   int ExitStatus() const { return m_failed || m_ended ? 1 : 0; }
 
@@ -122,7 +136,8 @@ class Console {
   // Drops unread answers from the front until keep are left; returns how many went.
   std::size_t DropInput(std::size_t keep);
 
-  // Prints wide text to the transcript (as UTF-8), as it is; no line break is added.
+  // Prints wide text to the transcript (as UTF-8), control characters in caret form; no
+  // line break is added.
   void Print(std::wstring_view text);
   // Prints text and a line break, starting a new line first when the transcript is not
   // at a line start. Text a module printed is never changed: its own leading line break
@@ -154,6 +169,11 @@ class Console {
   bool m_ended = false;
   bool m_failed = false;
   bool m_readingCommand = false;
+  bool m_terminalEnded = false;
+  std::string m_interactionWhere;
+  // The transcript's last non-empty line, and the line being printed now.
+  std::wstring m_lastLine;
+  std::wstring m_partialLine;
   // Whether the transcript is at the start of a line (a message then needs no break).
   bool m_atLineStart = true;
   // What the transcript's current line shows so far (UTF-8).

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cad/editor/Completion.h"
+#include "cad/editor/TerminalSource.h"
 #include "cad/editor/Utf8.h"
 
 namespace cad::editor {
@@ -126,7 +127,14 @@ class LineEditorSource final : public InputSource {
     int count = 0;
     const wchar_t* typed = el_wgets(m_editor, &count);
     m_prompt.clear();
-    if (typed == nullptr || count <= 0) return false;
+    if (typed == nullptr || count <= 0) {
+      // Ctrl-C interrupts the read: the console takes the line as Escape. Anything else
+      // (Ctrl-D on an empty line, the terminal closing) ends the input.
+      if (!m_interrupts.Take()) return false;
+      line = kInterruptLine;
+      ++m_lineNumber;
+      return true;
+    }
     std::wstring wide(typed, static_cast<std::size_t>(count));
     while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
     if (!wide.empty() && wide != L"\x1b") Remember(wide);
@@ -190,6 +198,7 @@ class LineEditorSource final : public InputSource {
     history_w(m_history, &event, H_SAVE, m_historyPath.c_str());
   }
 
+  InterruptCatcher m_interrupts;
   locale_t m_locale;
   std::string m_historyPath;
   HistoryW* m_history = nullptr;
@@ -215,7 +224,8 @@ std::unique_ptr<InputSource> MakeStandardInputSource() {
     auto editor = std::make_unique<LineEditorSource>();
     if (editor->Ready()) return editor;
   }
-  return MakeStreamSource(std::cin, "stdin", terminal);
+  if (terminal) return MakeTerminalSource();
+  return MakeStreamSource(std::cin, "stdin", false);
 }
 
 }  // namespace cad::editor

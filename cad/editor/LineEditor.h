@@ -5,8 +5,9 @@
 // works in a UTF-8 locale of its own.
 //
 // The history is kept in HistoryFilePath(), the last kHistorySize inputs; empty lines are
-// not kept. End of input (Ctrl-D on an empty line, the terminal closing) and a read
-// interrupted by a signal end NextLine with false, as the stream source's end does.
+// not kept. End of input (Ctrl-D on an empty line, the terminal closing) ends NextLine
+// with false, as the stream source's end does; the next call waits for more typing.
+// Ctrl-C gives the line kInterruptLine, which the console takes as Escape.
 // Escape then Enter gives the line holding only the Escape character, as at a plain
 // terminal.
 #pragma once
@@ -25,7 +26,8 @@ inline constexpr int kHistorySize = 1000;
 std::string HistoryFilePath();
 
 // The source of standard input: the line editor when standard input and output are a
-// terminal, else the lines of std::cin (interactive when standard input is a terminal).
+// terminal, the terminal source (cad/editor/TerminalSource.h) when only standard input
+// is, else the lines of std::cin.
 std::unique_ptr<InputSource> MakeStandardInputSource();
 
 }  // namespace cad::editor

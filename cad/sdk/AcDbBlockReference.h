@@ -14,6 +14,8 @@
 class AcDbBlockReference : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBlockReference)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbBlockReference();
     AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
     ~AcDbBlockReference() override;
@@ -46,4 +48,6 @@ private:
     AcGeScale3d m_scale;
     AcGeVector3d m_normal = AcGeVector3d::kZAxis;
     double m_rotation = 0.0;
+protected:
+    AcDbBlockReference(const AcDbBlockReference& other) = default;
 };

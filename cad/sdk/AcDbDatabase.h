@@ -10,6 +10,10 @@
 #include "cad/sdk/AcDbObject.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 
+namespace cad::db {
+class UndoLog;
+}
+
 // What the file layer attaches to a database (the file image, version, code page and
 // whatever it keeps that the database does not model). The database owns it.
 class AcDbFileAttachment {
@@ -114,8 +118,15 @@ public:
     void hostOpened() { ++m_openCount; }
     void hostClosed() { --m_openCount; }
     void hostChanged() { ++m_changeCount; }
+    // The drawing's undo record (cad/db/UndoLog.h), and the handle index it keeps in step
+    // with the objects it takes out and puts back.
+    cad::db::UndoLog& hostUndoLog() const;
+    void hostIndexHandle(AcDbStub* stub, bool indexed);
+    Adesk::UInt64 hostMaxHandle() const;
+    void hostSetMaxHandle(Adesk::UInt64 handle);
 
 private:
+    friend class cad::db::UndoLog;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<AcDbFileAttachment> m_attachment;

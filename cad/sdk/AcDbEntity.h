@@ -99,6 +99,8 @@ private:
     Adesk::UInt16 m_colorIndex = kColorByLayer;
     Adesk::Int16 m_lineWeight = AcDb::kLnWtByLayer;
     Adesk::UInt8 m_visibility = AcDb::kVisible;
+protected:
+    AcDbEntity(const AcDbEntity& other) = default;
 };
 
 // An entity with a length: lines and polylines.
@@ -110,4 +112,5 @@ public:
 
 protected:
     AcDbCurve() = default;
+    AcDbCurve(const AcDbCurve& other) = default;
 };

@@ -9,6 +9,8 @@
 class AcDbLine : public AcDbCurve {
 public:
     ACRX_DECLARE_MEMBERS(AcDbLine)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbLine();
     AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end);
     ~AcDbLine() override;
@@ -32,4 +34,6 @@ private:
     AcGePoint3d m_end;
     std::unique_ptr<AcGeVector3d> m_normal;  // null: the z axis, as nearly all have
     double m_thickness = 0.0;
+protected:
+    AcDbLine(const AcDbLine& other);
 };

@@ -194,15 +194,37 @@ public:
     void hostSetOpen(AcDb::OpenMode mode, Adesk::UInt16 readers);
     Adesk::UInt16 hostReaders() const { return m_readers; }
 
+    // Host internals for undo (cad/db/UndoLog.h). hostCopy: a new object of the same class
+    // holding this one's contents, in no database but remembering the owner (null for a
+    // class that cannot be copied). hostTakeOver: called on a copy that takes the place of
+    // replaced in its database slot; it takes over what belongs to the slot rather than to
+    // the contents (the file record; a block record's entity list).
+    virtual AcDbObject* hostCopy() const;
+    virtual void hostTakeOver(AcDbObject& replaced);
+    // The owner a copy remembers (hostCopy), or that of an object taken out of its slot.
+    AcDbObjectId hostRememberedOwner() const {
+        return AcDbObjectId(reinterpret_cast<AcDbStub*>(static_cast<std::uintptr_t>(m_ownerOrPreset)));
+    }
+    // Whether the undo log holds this object's state from before the current step, and
+    // whether anything changed it since; cleared when the step ends.
+    bool hostUndoNoted() const { return (m_flags & kUndoNoted) != 0; }
+    bool hostChangedInStep() const { return (m_flags & kChangedInStep) != 0; }
+    void hostSetUndoNoted(bool noted) {
+        m_flags = static_cast<Adesk::UInt8>(noted ? (m_flags | kUndoNoted) & ~kChangedInStep
+                                                  : m_flags & ~(kUndoNoted | kChangedInStep));
+    }
+
 protected:
     AcDbObject();
-    AcDbObject(const AcDbObject&) = delete;
+    // Copies the contents for hostCopy: the flags that describe them, the file record and
+    // the owner; the copy is in no database and not open.
+    AcDbObject(const AcDbObject& other);
     AcDbObject& operator=(const AcDbObject&) = delete;
     // Called by close() after a write open; a class that derives a value from others (the
     // text's position) brings it up to date here.
     virtual void closeWrite();
 
-    enum : Adesk::UInt8 { kModified = 1, kPlacementChanged = 2 };
+    enum : Adesk::UInt8 { kModified = 1, kPlacementChanged = 2, kUndoNoted = 4, kChangedInStep = 8 };
 
 private:
     AcDbObjectId m_id;

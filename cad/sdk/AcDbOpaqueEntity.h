@@ -13,6 +13,8 @@
 class AcDbOpaqueEntity : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbOpaqueEntity)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     explicit AcDbOpaqueEntity(const ACHAR* typeName = L"");
     ~AcDbOpaqueEntity() override;
 
@@ -26,4 +28,6 @@ public:
 private:
     std::wstring m_typeName;
     AcDbExtents m_extents;
+protected:
+    AcDbOpaqueEntity(const AcDbOpaqueEntity& other) = default;
 };

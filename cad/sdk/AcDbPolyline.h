@@ -19,6 +19,8 @@ public:
     enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };
 
     ACRX_DECLARE_MEMBERS(AcDbPolyline)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbPolyline();
     // Room for num vertices; none are added.
     explicit AcDbPolyline(unsigned int num);
@@ -94,4 +96,6 @@ private:
     double m_thickness = 0.0;
     bool m_closed = false;
     bool m_plinegen = false;
+protected:
+    AcDbPolyline(const AcDbPolyline& other) = default;
 };

@@ -30,6 +30,7 @@ public:
 
 protected:
     AcDbSymbolTableRecord() = default;
+    AcDbSymbolTableRecord(const AcDbSymbolTableRecord& other) = default;
 
 private:
     std::wstring m_name;
@@ -69,6 +70,7 @@ public:
 
 protected:
     AcDbSymbolTable() = default;
+    AcDbSymbolTable(const AcDbSymbolTable& other) = default;
 
 private:
     friend class AcDbSymbolTableRecord;
@@ -98,6 +100,11 @@ class AcDbBlockTableRecordIterator;
 class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBlockTableRecord)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
+    // Keeps the slot's entity list (undo records list changes on their own).
+    void hostTakeOver(AcDbObject& replaced) override;
+    std::vector<AcDbObjectId>& hostEntityList() { return m_entities; }
     AcDbBlockTableRecord();
     ~AcDbBlockTableRecord() override;
 
@@ -136,6 +143,8 @@ public:
 private:
     std::vector<AcDbObjectId> m_entities;
     AcGePoint3d m_origin;
+protected:
+    AcDbBlockTableRecord(const AcDbBlockTableRecord& other);
 };
 
 // Walks a block record's entities in drawing order. The record must outlive it.
@@ -157,17 +166,23 @@ private:
 class AcDbBlockTable : public AcDbSymbolTable {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBlockTable)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbBlockTable();
     ~AcDbBlockTable() override;
     using AcDbSymbolTable::getAt;
     Acad::ErrorStatus getAt(const ACHAR* name, AcDbBlockTableRecord*& pRec, AcDb::OpenMode mode,
                             bool openErased = false) const;
     AcRxClass* recordClass() const override;
+protected:
+    AcDbBlockTable(const AcDbBlockTable& other) = default;
 };
 
 class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
 public:
     ACRX_DECLARE_MEMBERS(AcDbLayerTableRecord)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbLayerTableRecord();
     ~AcDbLayerTableRecord() override;
 
@@ -195,22 +210,30 @@ private:
     bool m_frozen = false;
     bool m_off = false;
     bool m_plottable = true;
+protected:
+    AcDbLayerTableRecord(const AcDbLayerTableRecord& other) = default;
 };
 
 class AcDbLayerTable : public AcDbSymbolTable {
 public:
     ACRX_DECLARE_MEMBERS(AcDbLayerTable)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbLayerTable();
     ~AcDbLayerTable() override;
     using AcDbSymbolTable::getAt;
     Acad::ErrorStatus getAt(const ACHAR* name, AcDbLayerTableRecord*& pRec, AcDb::OpenMode mode,
                             bool openErased = false) const;
     AcRxClass* recordClass() const override;
+protected:
+    AcDbLayerTable(const AcDbLayerTable& other) = default;
 };
 
 class AcDbTextStyleTableRecord : public AcDbSymbolTableRecord {
 public:
     ACRX_DECLARE_MEMBERS(AcDbTextStyleTableRecord)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbTextStyleTableRecord();
     ~AcDbTextStyleTableRecord() override;
 
@@ -233,15 +256,21 @@ private:
     double m_textSize = 0.0;
     double m_xScale = 1.0;
     double m_oblique = 0.0;
+protected:
+    AcDbTextStyleTableRecord(const AcDbTextStyleTableRecord& other) = default;
 };
 
 class AcDbTextStyleTable : public AcDbSymbolTable {
 public:
     ACRX_DECLARE_MEMBERS(AcDbTextStyleTable)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbTextStyleTable();
     ~AcDbTextStyleTable() override;
     using AcDbSymbolTable::getAt;
     Acad::ErrorStatus getAt(const ACHAR* name, AcDbTextStyleTableRecord*& pRec,
                             AcDb::OpenMode mode, bool openErased = false) const;
     AcRxClass* recordClass() const override;
+protected:
+    AcDbTextStyleTable(const AcDbTextStyleTable& other) = default;
 };

@@ -35,6 +35,8 @@ enum TextVertMode { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop =
 class AcDbText : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbText)
+    // Host internals: the undo copy (AcDbObject::hostCopy).
+    AcDbObject* hostCopy() const override;
     AcDbText();
     AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
              double height = 0.0, double rotation = 0.0);
@@ -116,4 +118,6 @@ private:
     Adesk::UInt8 m_horzMode = AcDb::kTextLeft;
     Adesk::UInt8 m_vertMode = AcDb::kTextBase;
     Adesk::UInt8 m_generation = 0;
+protected:
+    AcDbText(const AcDbText& other);
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cad/editor/Console.h"
 #include "cad/ui/FrontEnd.h"
 #include "cad/ui/ResourceChain.h"
 #include "cad/ui/WindowSystem.h"
@@ -134,13 +135,20 @@ END_MESSAGE_MAP()
 CAcUiDialog::CAcUiDialog(UINT nIDTemplate, CWnd* pParent, HINSTANCE hDialogResource)
     : CAdUiDialog(nIDTemplate, pParent, hDialogResource) {}
 
-void CAcUiDialog::BeginEditorCommand() { cad::ui::BeginEditorCommand(m_hWnd); }
+void CAcUiDialog::BeginEditorCommand() {
+  cad::editor::TheConsole().BeginInteraction();
+  cad::ui::BeginEditorCommand(m_hWnd);
+}
 
 void CAcUiDialog::CompleteEditorCommand(BOOL restoreDialogs) {
   cad::ui::EndEditorCommand(m_hWnd, restoreDialogs != FALSE);
 }
 
-void CAcUiDialog::CancelEditorCommand() { cad::ui::EndEditorCommand(m_hWnd, true); }
+// A dialog cancels its interaction when the work it did there failed: a script fails.
+void CAcUiDialog::CancelEditorCommand() {
+  cad::editor::TheConsole().FailInteraction();
+  cad::ui::EndEditorCommand(m_hWnd, true);
+}
 
 // The stand-in's dialog library keeps no state of its own to set up.
 void InitAcUiDLL() {}

@@ -407,6 +407,31 @@ TEST(DrawingFile, NewEntitiesGetHandlesOwnersAndTheSeedMoves) {
   EXPECT_EQ(image->Value(*image->FindHeaderValue("$HANDSEED")), FormatHandle(db->handseed().value()));
 }
 
+// A text as long as a palette result can make (and longer than any value line limit) is
+// saved and opens again whole.
+TEST(DrawingFile, HundredThousandCharacterTextSavesAndOpensAgain) {
+  std::wstring content;
+  for (int i = 0; content.size() < 100000; ++i) content += (i % 7 == 0) ? L"\u6570" : L"a&";
+  content.resize(100000);
+  auto db = std::make_unique<AcDbDatabase>();
+  AcDbBlockTableRecord* model = nullptr;
+  ASSERT_EQ(acdbOpenObject(model, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  AcDbObjectId id;
+  auto* text = new AcDbText(AcGePoint3d(0, 0, 0), content.c_str(), AcDbObjectId::kNull, 2.5);
+  ASSERT_EQ(model->appendAcDbEntity(id, text), Acad::eOk);
+  text->close();
+  model->close();
+  const fs::path path = fs::temp_directory_path() / ("tallymere-long-" + std::to_string(getpid()) + ".dxf");
+  std::string error;
+  ASSERT_TRUE(SaveDrawing(*db, path.string(), &error)) << error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawing(path.string(), &error);
+  fs::remove(path);
+  fs::remove(path.string() + ".bak");
+  ASSERT_TRUE(again) << error;
+  With<AcDbText>(*again, id.handle().value(), AcDb::kForRead,
+                 [&](AcDbText* t) { EXPECT_TRUE(t->textStringValue() == content); });
+}
+
 TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
   const std::string r12 =
       "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"

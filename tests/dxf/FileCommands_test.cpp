@@ -1,5 +1,6 @@
 // The file commands through the real program: scripts open, save and close drawings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,34 @@ TEST_F(FileCommands, DamagedDrawingOnTheCommandLineIsNotOpened) {
   EXPECT_NE(output.find("bad.dxf, line "), std::string::npos) << output;
   EXPECT_EQ(ReadAll(m_dir / "bad.dxf"), kDrawing.substr(0, kDrawing.size() / 2));
   EXPECT_FALSE(fs::exists(m_dir / "bad.bak"));
+}
+
+// Only a regular file is read as a drawing, at start-up and at OPEN; nothing else is read
+// (a pipe would block the program, a folder made it abort).
+TEST_F(FileCommands, WhatIsNotARegularFileIsRefusedBeforeReading) {
+  fs::create_directories(m_dir / "folder.dxf");
+  ASSERT_EQ(mkfifo((m_dir / "pipe.dxf").c_str(), 0644), 0);
+  WriteFile(m_dir / "cr.dxf", "  0\rSECTION\r  2\rENTITIES\r  0\rENDSEC\r  0\rEOF\r");
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"folder.dxf", "folder.dxf: this is a folder, not a drawing file"},
+      {"/dev/null", "/dev/null: this is not a regular file"},
+      {"pipe.dxf", "pipe.dxf: this is not a regular file"},
+      {"cr.dxf", "cr.dxf: the lines of the file end in carriage returns alone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    EXPECT_EQ(Run("LIST\nALL\n\n", c.name, &output), 1) << output;
+    EXPECT_NE(output.find(std::string("tallymere: cannot open ") + c.name + ": " + c.message), std::string::npos)
+        << output;
+    output.clear();
+    EXPECT_EQ(Run(std::string("OPEN\n") + c.name + "\nDOCS\n", "", &output), 1) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find("* 1  Drawing1.dxf"), std::string::npos) << output;
+  }
 }
 
 TEST_F(FileCommands, NewDrawingIsSavedAsR2018UnderTheNameGiven) {

@@ -176,6 +176,31 @@ TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
   }
 }
 
+// The reader takes every value line the writer may write: any length, either line end,
+// last in the file or not.
+TEST(Image, ValueLinesOfAnyLengthReadWhole) {
+  for (const std::size_t length : {65534u, 65535u, 65536u, 200000u}) {
+    for (const char* end : {"\n", "\r\n"}) {
+      const std::string value(length, 'v');
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : " LF"));
+      const std::string bytes = ReplaceAll(Replace(kDrawing, "  1\nabc\n", "  1\n" + value + "\n"), "\n", end);
+      std::string error;
+      std::optional<Image> image = Image::Parse(bytes, "long.dxf", &error);
+      ASSERT_TRUE(image) << error;
+      std::size_t found = 0;
+      for (std::size_t i = 0; i < image->Groups().size(); ++i) found += image->Value(i) == value;
+      EXPECT_EQ(found, 1u);
+      EXPECT_EQ(WriteImageToString(*image), bytes);
+      // The long value as the file's last line, without a line end after it.
+      const std::string last = Replace(kDrawing, "  1\nabc\n  0\nENDSEC\n  0\nEOF\n", "  0\nENDSEC\n999\n") + value;
+      image = Image::Parse(last, "long.dxf", &error);
+      ASSERT_TRUE(image) << error;
+      EXPECT_EQ(image->Value(image->Groups().size() - 1), value);
+      EXPECT_EQ(WriteImageToString(*image), last);
+    }
+  }
+}
+
 // Code lines of any width, beside values of a few bytes, give the groups they spell.
 TEST(Image, CodeLinesOfEveryWidthReadAsTheirGroups) {
   const std::pair<int, std::string> groups[] = {

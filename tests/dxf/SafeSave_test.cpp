@@ -1,7 +1,9 @@
 #include "cad/dxf/SafeSave.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +64,7 @@ TEST(SafeSaveNames, BackupReplacesTheExtension) {
     const char* backup;
   } cases[] = {
       {"plan.dxf", "plan.bak"}, {"dir/plan.v2.DXF", "dir/plan.v2.bak"}, {"dir.d/plan", "dir.d/plan.bak"}, {".dxf", ".dxf.bak"},
+      {"plan.bak", "plan.bak.bak"}, {"dir/X.BAK", "dir/X.BAK.bak"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -226,6 +229,74 @@ TEST_F(SafeSave, UnwritableDirectory) {
   fs::permissions(m_dir, fs::perms::owner_all);
   EXPECT_EQ(ReadAll(file), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+TEST_F(SafeSave, DrawingNamedBakAndBackupThatIsAHardLinkLeaveNoStagedFile) {
+  const fs::path bak = m_dir / "X.bak";
+  WriteFile(bak, "old");
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(bak.string(), Producing("new"), &error)) << error;
+  ASSERT_TRUE(SaveFileSafely(bak.string(), Producing("newer"), &error)) << error;
+  EXPECT_EQ(ReadAll(bak), "newer");
+  EXPECT_EQ(ReadAll(m_dir / "X.bak.bak"), "new");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"X.bak", "X.bak.bak"}));
+
+  const fs::path plan = m_dir / "plan.dxf";
+  WriteFile(plan, "old plan");
+  ASSERT_EQ(link(plan.c_str(), (m_dir / "plan.bak").c_str()), 0);
+  ASSERT_TRUE(SaveFileSafely(plan.string(), Producing("new plan"), &error)) << error;
+  EXPECT_EQ(ReadAll(plan), "new plan");
+  EXPECT_EQ(ReadAll(m_dir / "plan.bak"), "old plan");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"X.bak", "X.bak.bak", "plan.bak", "plan.dxf"}));
+}
+
+// Whoever runs the test, root included: a file without a write bit is not replaced.
+TEST_F(SafeSave, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
+  const fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  std::string error;
+  EXPECT_FALSE(SaveFileSafely(file.string(), Producing("new"), &error));
+  EXPECT_EQ(error, file.string() + " is read-only.");
+  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+// Under a file-size limit, with SIGXFSZ at its default (which kills), the save fails with
+// a message instead, and leaves neither a partial file nor a changed drawing.
+TEST_F(SafeSave, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
+  const fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small {1 << 16, 1 << 16};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+    std::string error;
+    const bool saved = SaveFileSafely(file.string(), Producing(std::string(1 << 20, 'x')), &error);
+    _exit(saved ? 1 : error.find("cannot write: File too large") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: no limit";
+  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+// A killed save's temporary file goes with the next save; one a running save holds stays.
+TEST_F(SafeSave, StaleTemporaryGoesAndAHeldOneStays) {
+  const fs::path file = m_dir / "plan.dxf";
+  WriteFile(file, "old");
+  WriteFile(m_dir / ".tallymere-save-Ab12Cd", "left by a killed save");
+  WriteFile(m_dir / ".tallymere-save-Held00", "being written");
+  const int held = open((m_dir / ".tallymere-save-Held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::string error;
+  EXPECT_TRUE(SaveFileSafely(file.string(), Producing("new"), &error)) << error;
+  close(held);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{".tallymere-save-Held00", "plan.bak", "plan.dxf"}));
 }
 
 }  // namespace

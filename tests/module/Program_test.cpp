@@ -180,16 +180,17 @@ TEST(ProgramTest, PaletteHidesForTheDrawingAndComesBackOnlyAfterAnError) {
     std::string script;
     int pictures;  // how often the palette is drawn after the input line
     std::vector<std::string> printed;
+    int status;  // a script whose calculation failed fails
   } cases[] = {
       {"calculation ends the palette", text + "4\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\nLIST\nL\n\n", 0,
-       {Utf8(u8"请选择变量a的值："), "Command: LIST", "Text: \"8.0\""}},
+       {Utf8(u8"请选择变量a的值："), "Command: LIST", "Text: \"8.0\""}, 0},
       {"error brings it back", text + "x\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\n!close\n", 1,
-       {Utf8(u8"请选择变量a的值："), Utf8(u8"数字错误")}},
+       {Utf8(u8"请选择变量a的值："), Utf8(u8"数字错误")}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramRun run = RunProgram(c.script, "", {});
-    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.exitStatus, c.status) << run.errors;
     const std::size_t input = run.output.find("Tallymere 3.0> =a*2");
     ASSERT_NE(input, std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output.substr(input), kPicture), c.pictures) << run.output;

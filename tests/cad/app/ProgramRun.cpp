@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tallymere_test {
 namespace {
@@ -31,14 +34,41 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
+// Starts the program in folder at a new pseudo-terminal; its master side goes to terminal.
+// The line editor's history goes into the folder; environment holds NAME=VALUE settings.
+pid_t StartAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments, int& terminal,
+                      const std::vector<std::string>& environment = {}) {
+  const std::string program = (BinFolder() / "tallymere").string();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string state = (folder.Path() / "state").string();
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    if (chdir(folder.Path().c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm", 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 std::filesystem::path BinFolder() {
   const char* bin = std::getenv("TALLYMERE_BIN");
@@ -77,8 +107,8 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
   const int raw = std::system(command.c_str());
   ProgramRun run;
   run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.output = ReadAll(out);
-  run.errors = ReadAll(err);
+  run.output = ReadFile(out);
+  run.errors = ReadFile(err);
   return run;
 }
 
@@ -142,28 +172,8 @@ bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
 
 ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& keys,
                           const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-  const std::string program = (BinFolder() / "tallymere").string();
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string state = (folder.Path() / "state").string();
-
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) throw std::runtime_error("forkpty failed");
-  if (child == 0) {
-    if (chdir(folder.Path().c_str()) != 0) _exit(127);
-    setenv("TERM", "xterm", 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    for (const std::string& setting : environment) {
-      const std::size_t equals = setting.find('=');
-      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-    }
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  const pid_t child = StartAtTerminal(folder, arguments, terminal, environment);
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   std::vector<std::string> typed = keys;
@@ -198,6 +208,59 @@ ProgramRun RunAtTerminal(const ScratchFolder& folder, const std::string& input,
   std::istringstream in(input);
   for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
   return TypeAtTerminal(folder, lines, arguments);
+}
+
+ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<TerminalStep>& steps,
+                                const std::vector<std::string>& arguments) {
+  int terminal = -1;
+  const pid_t child = StartAtTerminal(folder, arguments, terminal);
+  ProgramRun run;
+  bool ended = false;  // the terminal closed: the program has ended
+  // Reads what the terminal shows until test holds (true) or ten seconds pass (false).
+  auto readUntil = [&](const std::function<bool()>& test) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!test()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got <= 0) {
+        ended = true;
+        return test();
+      }
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  };
+  bool onTime = true;
+  std::size_t from = 0;
+  for (const TerminalStep& step : steps) {
+    std::size_t found = std::string::npos;
+    onTime = readUntil([&] { return (found = run.output.find(step.after, from)) != std::string::npos; });
+    if (!onTime) break;
+    from = found + step.after.size();
+    if (write(terminal, step.typed.data(), step.typed.size()) != static_cast<ssize_t>(step.typed.size())) {
+      onTime = false;
+      break;
+    }
+  }
+  if (onTime) onTime = readUntil([&] { return ended; });
+  // The terminal closes as the program ends; it may take a moment more to be reaped.
+  int raw = 0;
+  pid_t reaped = 0;
+  for (int tries = 0; onTime && (reaped = waitpid(child, &raw, WNOHANG)) == 0 && tries < 1000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (reaped != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    onTime = false;
+  }
+  close(terminal);
+  run.status = onTime && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 int Count(const std::string& text, const std::string& needle) {

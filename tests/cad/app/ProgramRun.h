@@ -54,6 +54,21 @@ ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::st
                           const std::vector<std::string>& arguments = {"--no-module"},
                           const std::vector<std::string>& environment = {});
 
+// One step of typing at the program's terminal: once the terminal has shown `after`
+// (after what the step before waited for), `typed` is typed.
+struct TerminalStep {
+  std::string after;
+  std::string typed;
+};
+// Runs the program at a terminal of its own and types the steps in turn, then waits for
+// it to end. A step whose text does not show within ten seconds, or a program that does
+// not end then, is killed: status -1, output as far as it came.
+ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<TerminalStep>& steps,
+                                const std::vector<std::string>& arguments = {"--no-module"});
+
+// The bytes of the file at path (empty when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
+
 // How many times needle occurs in text.
 int Count(const std::string& text, const std::string& needle);
 

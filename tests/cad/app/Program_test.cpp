@@ -234,3 +234,62 @@ TEST(ProgramScripts, HelpListsEveryHostCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of a drawing and typed lines reach the terminal with their control characters in
+// caret form: a text holding a terminal's title sequence cannot retitle it when LISTed.
+TEST(ProgramOutput, ControlCharactersArePrintedInCaretForm) {
+  const std::string title = "\x1b]0;owned\x07";
+  const std::string shown = "^[]0;owned^G";
+  ScratchFolder folder;
+  const std::string script = "TEXT\n0,0\n1\n0\n" + title + "\tend\n\nLIST\nL\n\nSAVEAS\nt.dxf\nOPEN\nt.dxf\nLIST\nALL\n\n" +
+                             "\x1b[2J\xC2\x9B" "2J\n";
+  const auto run = RunScript(folder, script);
+  SCOPED_TRACE(Shown(run));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Count(run.output, "Text: \"" + shown + "^Iend\""), 2) << "LIST before and after saving";
+  EXPECT_NE(run.errors.find("Unknown command \"^[[2JM-^[2J\""), std::string::npos);
+  for (const std::string* stream : {&run.output, &run.errors}) {
+    EXPECT_EQ(stream->find_first_of("\x1b\x07\t\r"), std::string::npos);
+    EXPECT_EQ(stream->find("\xC2\x9B"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A script that ends with unsaved changes says which drawings have them; its exit status
+// stays what it was.
+TEST(ProgramOutput, ScriptEndingWithUnsavedChangesNamesTheDrawings) {
+  const std::string text = "TEXT\n0,0\n\n\nt\n\n";
+  const struct {
+    const char* name;
+    std::string script;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"one changed", text, 0, "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
+      {"two of three changed", text + "NEW\nNEW\n" + text, 0,
+       "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"
+       "tallymere: the script ended with unsaved changes to Drawing3.dxf\n"},
+      {"a failed run too", text + "NOSUCH\n", 1,
+       "script.scr:7: Unknown command \"NOSUCH\". Type HELP for the list of commands.\n"
+       "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
+      {"saved", text + "SAVEAS\nt.dxf\n", 0, ""},
+      {"QUIT without saving", text + "QUIT\nN\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const auto run = RunScript(folder, c.script);
+    SCOPED_TRACE(Shown(run));
+    EXPECT_EQ(run.status, c.status);
+    // Errors name the script by its path.
+    const std::size_t script = run.errors.find("script.scr:");
+    EXPECT_EQ(script == std::string::npos ? run.errors : run.errors.substr(script), c.errors);
+  }
+}
+
+}  // namespace

@@ -235,19 +235,21 @@ TEST(Modules, AcedCommandAnswersTheCommandsPromptsFirst) {
     std::string output;   // expected in standard output, from the call's prompt on
     std::string errors;   // expected in standard error ("" for none)
   };
+  // What the script says at its end of the drawing the command changed.
+  const std::string kUnsaved = "tallymere: the script ended with unsaved changes to Drawing2.dxf\n";
   const Case cases[] = {
       {"text", "LIST\nALL\n\n", 0,
        "Specify start point of text or [Justify]: 1,2\nSpecify height <2.5000>: 3.5\n"
        "Specify rotation angle of text <0>: 90\nEnter text: fed\nEnter text: \nGOOD fed text answered 5100\n",
-       ""},
+       kUnsaved},
       {"line", "", 0,
        "Specify first point: 0,0,5\nSpecify next point or [Undo]: 3,4\nSpecify next point or [Undo]: \n"
        "GOOD fed line answered 5100\n",
-       ""},
+       kUnsaved},
       {"partly", "8,9\n\n", 0,
        "Specify first point: 1,2\nSpecify next point or [Undo]: 8,9\nSpecify next point or [Undo]: \n"
        "GOOD fed partly answered 5100\n",
-       ""},
+       kUnsaved},
       {"switch", "DOCS\n", 0, "<2>: 1\nGOOD drawing loaded Drawing1.dxf\nGOOD fed switch answered 5100\n", ""},
       {"leftover", "", 0,
        "* 2  Drawing2.dxf\n2 answers to DOCS left over when it ended; dropped.\nGOOD fed leftover answered 5100\n", ""},

@@ -121,7 +121,8 @@ const MadeCase kMadeCases[] = {
 TEST(DrawingCommands, WhatTheyMakeIsWhatLISTShows) {
     for (const MadeCase& c : kMadeCases) {
         ScratchFolder folder;
-        const auto run = RunScript(folder, c.script);
+        // Saved at the end, so that the script leaves no unsaved changes to report.
+        const auto run = RunScript(folder, c.script + "SAVEAS\nend.dxf\n");
         SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "");
@@ -185,7 +186,7 @@ TEST(DrawingCommands, BadAnswersEndTheScriptWithAClearMessage) {
 
 TEST(DrawingCommands, EscapeKeepsWhatIsMadeAndLeavesNothingOpen) {
     ScratchFolder folder;
-    const auto run = RunScript(folder, "TEXT\n0,0\n\n\nkept\n*cancel*\nLINE\n0,0\n5,0\n*cancel*\nLIST\nALL\n\n");
+    const auto run = RunScript(folder, "TEXT\n0,0\n\n\nkept\n*cancel*\nLINE\n0,0\n5,0\n*cancel*\nLIST\nALL\n\nSAVEAS\nend.dxf\n");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_NE(run.output.find("Text: \"kept\""), std::string::npos) << run.output;
