@@ -241,6 +241,11 @@ ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<T
     onTime = readUntil([&] { return (found = run.output.find(step.after, from)) != std::string::npos; });
     if (!onTime) break;
     from = found + step.after.size();
+    // Keys typed before the program reads them can be lost (an end of file typed before
+    // the line editor takes the terminal over): type once it waits in its read.
+    onTime = ReadUntilWaiting(child, terminal, run.output, std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                              false);
+    if (!onTime) break;
     if (write(terminal, step.typed.data(), step.typed.size()) != static_cast<ssize_t>(step.typed.size())) {
       onTime = false;
       break;
