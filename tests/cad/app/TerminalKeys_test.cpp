@@ -29,7 +29,7 @@ std::vector<TerminalStep> MakeText() {
           {"Specify rotation", "\n"}, {"Enter text: ", "mine\n"}, {"Enter text: ", "\n"}};
 }
 
-TEST(Terminal, EndOfInputAtTheCommandPromptIsQuit) {
+TEST(TerminalKeys, EndOfInputAtTheCommandPromptIsQuit) {
   const struct {
     const char* name;
     std::vector<TerminalStep> then;  // after the text is made and the prompt is back
@@ -65,14 +65,14 @@ TEST(Terminal, EndOfInputAtTheCommandPromptIsQuit) {
   }
 }
 
-TEST(Terminal, EndOfInputWithNothingChangedEndsAtOnce) {
+TEST(TerminalKeys, EndOfInputWithNothingChangedEndsAtOnce) {
   ScratchFolder folder;
   const auto run = RunAtTerminalInSteps(folder, {{"Command: ", kEnd}});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("Save changes"), std::string::npos) << run.output;
 }
 
-TEST(Terminal, InterruptCancelsTheCommandAndTheProgramGoesOn) {
+TEST(TerminalKeys, InterruptCancelsTheCommandAndTheProgramGoesOn) {
   ScratchFolder folder;
   const auto run = RunAtTerminalInSteps(folder, {{"Command: ", kInterrupt},
                                                  {"*Cancel*", ""},
