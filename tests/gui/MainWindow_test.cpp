@@ -94,4 +94,31 @@ TEST_F(MainWindowTest, MenuNewAndTabsSwitchDrawings) {
   EXPECT_NE(m_desktop->Transcript().find("Command: NEW\nCommand: SWITCH\n"), std::string::npos) << m_desktop->Transcript();
 }
 
+// Edit -> Undo and Redo take the last command back and do it again, as U and REDO do.
+TEST_F(MainWindowTest, EditUndoAndRedoTakeTheLastCommandBackAndAgain) {
+  ASSERT_TRUE(OpenExample());
+  MakeWindow();
+  cad::gui::MainWindow& window = m_desktop->Window();
+  std::size_t afterErase = 0;
+  std::size_t afterUndo = 0;
+  Then([&] { TypeLine("ERASE"); });
+  Then([&] { ClickAt(41, -6); });  // on the text 3250
+  Then([&] { ClickAt(0, 0, Qt::RightButton); });
+  Then([&] {
+    afterErase = TextsAtX(40).size();
+    window.FindAction("&Undo")->trigger();
+  });
+  Then([&] {
+    afterUndo = TextsAtX(40).size();
+    window.FindAction("&Redo")->trigger();
+  });
+  RunHost();
+  EXPECT_EQ(afterErase, 7u);
+  EXPECT_EQ(afterUndo, 8u);
+  EXPECT_EQ(TextsAtX(40).size(), 7u);
+  const std::string transcript = m_desktop->Transcript();
+  EXPECT_NE(transcript.find("Command: U\nUndone: ERASE\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Command: REDO\nRedone: ERASE\n"), std::string::npos) << transcript;
+}
+
 }  // namespace
