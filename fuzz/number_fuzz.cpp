@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/TextHelpers.h"
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
 
@@ -76,10 +77,14 @@ void CheckWritten(double x) {
 }
 
 // The bytes a drawing text's number is read from: digits, ".", "+" and "-" after the
-// last "=" or ":" that is not the final byte.
+// last "=" or ":" that is not the final byte, control codes ("%%132", "%%%") left out.
 std::string Kept(std::string_view text) {
   std::string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t code = ControlCodeLength(text, i)) {
+      i += code - 1;
+      continue;
+    }
     const char c = text[i];
     if ((c == '=' || c == ':') && i + 1 < text.size()) {
       kept.clear();

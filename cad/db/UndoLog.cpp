@@ -10,10 +10,12 @@
 namespace cad::db {
 namespace {
 
-// Every log alive, so that a step opens on every database at once.
+// Every log alive, so that a step opens on every database at once. Never destroyed: a
+// database that outlives it at exit (in a static document manager made before the first
+// log) still takes its log out.
 std::vector<UndoLog*>& Logs() {
-    static std::vector<UndoLog*> logs;
-    return logs;
+    static auto* logs = new std::vector<UndoLog*>;
+    return *logs;
 }
 
 int g_stepDepth = 0;
