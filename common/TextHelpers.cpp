@@ -71,3 +71,14 @@ std::string NumberChars(std::string_view narrow) {
   }
   return kept;
 }
+
+std::string NumberCharsAfterSeparator(std::string_view narrow) {
+  std::size_t start = 0;
+  for (std::size_t i = narrow.size() > 1 ? narrow.size() - 1 : 0; i-- > 0;) {
+    if (narrow[i] == '=' || narrow[i] == ':') {
+      start = i + 1;
+      break;
+    }
+  }
+  return NumberChars(narrow.substr(start));
+}

@@ -28,3 +28,8 @@ inline std::size_t ControlCodeLength(std::string_view text, std::size_t i) {
 // The bytes "+", "-", "." and "0" to "9" of the text, in their order, control codes
 // (see ControlCodeLength) dropped whole.
 std::string NumberChars(std::string_view narrow);
+
+// NumberChars of what follows the last "=" or ":" that is not the text's final byte (of
+// the whole text when there is none): the bytes the number of a drawing text is read
+// from, "L=1,250mm" giving "1250".
+std::string NumberCharsAfterSeparator(std::string_view narrow);

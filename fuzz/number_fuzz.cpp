@@ -76,25 +76,6 @@ void CheckWritten(double x) {
   if (!(std::fabs(back - x) <= LastPlace(literal) * 1.01)) Fail("read back", x, text);
 }
 
-// The bytes a drawing text's number is read from: digits, ".", "+" and "-" after the
-// last "=" or ":" that is not the final byte, control codes ("%%132", "%%%") left out.
-std::string Kept(std::string_view text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t code = ControlCodeLength(text, i)) {
-      i += code - 1;
-      continue;
-    }
-    const char c = text[i];
-    if ((c == '=' || c == ':') && i + 1 < text.size()) {
-      kept.clear();
-    } else if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
-      kept.push_back(c);
-    }
-  }
-  return kept;
-}
-
 // The reading of a text, or "raised"; bit for bit, so that -0 and 0 differ.
 template <class Read>
 std::string Reading(Read read) {
@@ -124,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Read in place, where a read past the end is caught, and as the kept bytes alone.
   const std::string_view view(reinterpret_cast<const char*>(data), size);
   const std::string direct = Reading([&] { return ReadNumber(view); });
-  if (direct != Reading([&] { return ReadNumber(Kept(view)); })) {
+  if (direct != Reading([&] { return ReadNumber(NumberCharsAfterSeparator(view)); })) {
     Fail("kept bytes read otherwise", 0, text);
   }
   if (direct != Reading([&] { return ReadNumber(text); })) Fail("view and copy read otherwise", 0, text);

@@ -8,15 +8,10 @@
 
 #include "cad/commands/SvgPicture.h"
 #include "cad/dxf/DrawingFile.h"
-#include "cad/dxf/TextCodec.h"
+#include "fuzz/OpenCodecs.h"
 
-// The code-page layer keeps its converters for the life of the process; opening them
-// here keeps that out of the leak check of the first inputs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (UINT codePage : {936u, static_cast<UINT>(CP_UTF8)}) {
-    cad::dxf::TextCodec codec(codePage);
-    codec.Decode(codec.Encode(L"\u94A2\u00D8"));
-  }
+  OpenDrawingCodecs();
   return 0;
 }
 

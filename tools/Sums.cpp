@@ -29,12 +29,20 @@ struct CGroup {
   std::vector<std::string> m_messages;
 };
 
-// The result lines by class: "$" first, then "&", then "^", then the rest, each class in
-// the order the lines came.
-void ArrangeByClass(std::vector<std::string>& lines) {
-  auto rank = [](const std::string& line) {
-    if (line.empty()) return 3;
-    switch (line.front()) {
+// One result line, "index:sum", kept in its two parts for the two-column fill.
+struct CResultLine {
+  std::string m_index;
+  std::string m_sum;
+
+  std::string Text() const { return m_index + ":" + m_sum; }
+};
+
+// The result lines by class of their first character: "$" first, then "&", then "^",
+// then the rest, each class in the order the lines came.
+void ArrangeByClass(std::vector<CResultLine>& lines) {
+  auto rank = [](const CResultLine& line) {
+    if (line.m_index.empty()) return 3;
+    switch (line.m_index.front()) {
       case '$': return 0;
       case '&': return 1;
       case '^': return 2;
@@ -42,7 +50,7 @@ void ArrangeByClass(std::vector<std::string>& lines) {
     }
   };
   std::stable_sort(lines.begin(), lines.end(),
-                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+                   [&](const CResultLine& a, const CResultLine& b) { return rank(a) < rank(b); });
 }
 
 void WriteText(CDText& target, const std::string& text) {
@@ -105,17 +113,20 @@ void ClassifiedSum() {
     for (const std::string& message : group->m_messages) PromptMessage(message);
   }
 
-  std::vector<std::string> lines;
+  std::vector<CResultLine> lines;
   std::vector<AcDbObjectId> references;
   lines.reserve(groups.size());
   references.reserve(groups.size());
-  for (auto it = groups.rbegin(); it != groups.rend(); ++it) lines.push_back(it->first + ":" + FormatDecimals(it->second.m_sum));
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) lines.push_back({it->first, FormatDecimals(it->second.m_sum)});
   for (const auto& [index, group] : groups) references.push_back(data[group.m_firstRow].m_id);
   ArrangeByClass(lines);
 
   if (CurrentOutputMode() == OutputMode::kNew) {
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (const CResultLine& line : lines) texts.push_back(line.Text());
     CTextValueJig jig;
-    PlaceValueTexts(references, jig, lines);
+    PlaceValueTexts(references, jig, texts);
     return;
   }
   PromptMessage(SysText(u8"选择要修改的文本集合:"));
@@ -123,13 +134,11 @@ void ClassifiedSum() {
   OrderTexts(targets);
   const std::size_t n = lines.size();
   if (targets.size() == n) {
-    for (std::size_t k = 0; k < n; ++k) WriteText(targets[k], lines[k]);
+    for (std::size_t k = 0; k < n; ++k) WriteText(targets[k], lines[k].Text());
   } else if (targets.size() == 2 * n) {
     for (std::size_t k = 0; k < n; ++k) {
-      // Each line is "index:sum"; the index itself may hold colons, the sum never does.
-      const std::size_t colon = lines[k].rfind(':');
-      WriteText(targets[2 * k], lines[k].substr(0, colon + 1));
-      WriteText(targets[2 * k + 1], lines[k].substr(colon + 1));
+      WriteText(targets[2 * k], lines[k].m_index + ":");
+      WriteText(targets[2 * k + 1], lines[k].m_sum);
     }
   } else {
     PromptMessage(SysText(u8"要修改的文本个数不匹配。"));

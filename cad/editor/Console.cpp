@@ -96,7 +96,7 @@ void Console::SetSource(std::unique_ptr<InputSource> source) {
   m_failed = false;
   m_terminalEnded = false;
   m_atLineStart = true;
-  m_shownLine.clear();
+  m_partialLine.clear();
   m_pending.clear();
 }
 
@@ -129,7 +129,10 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     std::wstring wide;
     if (!NextAnswer(wide)) {
       std::string raw;
-      m_source->BeforeLine(m_shownLine, atCommandPrompt);
+      // Only a prompt's worth of the line shown so far.
+      const std::wstring_view shownLine = std::wstring_view(m_partialLine).substr(
+          m_partialLine.size() > kShownLineRoom ? m_partialLine.size() - kShownLineRoom : 0);
+      m_source->BeforeLine(EncodeUtf8(shownLine), atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
         // At a terminal the end of input (Ctrl-D) ends this prompt only: the command line
@@ -201,8 +204,10 @@ std::size_t Console::DropInput(std::size_t keep) {
 
 void Console::EchoInput(std::wstring_view shown) {
   if (m_source->IsInteractive()) {
+    // The terminal showed the typed line and its line break.
     m_atLineStart = true;
-    m_shownLine.clear();
+    if (!m_partialLine.empty()) m_lastLine.swap(m_partialLine);
+    m_partialLine.clear();
     return;
   }
   Print(shown);
@@ -238,8 +243,7 @@ void Console::Print(std::wstring_view shown) {
   if (shown.empty()) return;
   const std::wstring safe = CaretForm(shown);
   std::wstring_view text = safe;
-  const std::string utf8 = EncodeUtf8(text);
-  *m_out << utf8;
+  *m_out << EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
   for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
     m_partialLine.append(text.substr(0, feed));
@@ -247,14 +251,6 @@ void Console::Print(std::wstring_view shown) {
     m_partialLine.clear();
   }
   m_partialLine.append(text);
-  const std::size_t lineEnd = utf8.rfind('\n');
-  m_shownLine = lineEnd == std::string::npos ? m_shownLine + utf8 : utf8.substr(lineEnd + 1);
-  // Only a prompt's worth is kept, cut at a character's start.
-  if (m_shownLine.size() > kShownLineRoom) {
-    std::size_t cut = m_shownLine.size() - kShownLineRoom;
-    while (cut < m_shownLine.size() && (static_cast<unsigned char>(m_shownLine[cut]) & 0xC0) == 0x80) ++cut;
-    m_shownLine.erase(0, cut);
-  }
 }
 
 void Console::PrintLine(std::wstring_view text) {

@@ -176,8 +176,6 @@ class Console {
   std::wstring m_partialLine;
   // Whether the transcript is at the start of a line (a message then needs no break).
   bool m_atLineStart = true;
-  // What the transcript's current line shows so far (UTF-8).
-  std::string m_shownLine;
 };
 
 // The host's console; created on first use, lives for the whole process.

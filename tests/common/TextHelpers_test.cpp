@@ -103,6 +103,17 @@ TEST(TextHelpers, NumberCharsKeepsSignsPointsAndDigits) {
   for (const auto& c : cases) EXPECT_EQ(NumberChars(c.text), c.kept) << c.text;
 }
 
+TEST(TextHelpers, NumberCharsAfterSeparatorTakeWhatFollowsTheLastOne) {
+  static const struct {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"L=1,250mm", "1250"}, {"a:1,b:2", "2"}, {"3.5=", "3.5"}, {"=", ""}, {"", ""},
+      {"x=%%1323600", "3600"}, {"12", "12"}, {"1:2=", "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberCharsAfterSeparator(c.text), c.kept) << c.text;
+}
+
 TEST(SystemText, ConvertsSourceTextToTheCodePageOnce) {
   const std::string& message = SysText(u8"数字错误");
   EXPECT_EQ(message, "\xCA\xFD\xD7\xD6\xB4\xED\xCE\xF3");
