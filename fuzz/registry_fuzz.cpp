@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cad/app/Options.h"
-#include "cad/apps/AppRegistry.h"
+#include "cad/program/Options.h"
+#include "cad/modules/AppRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

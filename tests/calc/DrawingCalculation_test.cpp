@@ -11,7 +11,7 @@
 #include "common/SystemText.h"
 #include "expr/ExpressionExcept.h"
 #include "host/DocData.h"
-#include "tests/calc/CalcFixture.h"
+#include "tests/support/CalcFixture.h"
 
 namespace {
 

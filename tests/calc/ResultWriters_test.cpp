@@ -9,7 +9,7 @@
 
 #include "drawing/Selection.h"
 #include "host/DocData.h"
-#include "tests/calc/CalcFixture.h"
+#include "tests/support/CalcFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/DocData.h"
-#include "tests/drawing/DrawingFixture.h"
+#include "tests/support/DrawingFixture.h"
 
 namespace {
 

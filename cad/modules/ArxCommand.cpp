@@ -1,0 +1,93 @@
+// ARX: loads a module by path, unloads one by name, lists the loaded ones.
+
+#include <iterator>
+#include <string>
+
+#include "cad/modules/ModuleLoader.h"
+#include "cad/commands/CommandLine.h"
+#include "cad/commands/CommandStack.h"
+#include "cad/editor/Console.h"
+#include "cad/editor/Utf8.h"
+#include "cad/sdk/Ads.h"
+
+namespace cad::apps {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide;
+  return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(text not in UTF-8)");
+}
+
+// Asks for a whole line (a path may hold blanks); false when cancelled, empty or too
+// long (which is reported).
+bool AskLine(const wchar_t* prompt, std::string& answer) {
+  ACHAR text[4096] = {};
+  const int status = acedGetString(1, prompt, text);
+  if (status == RTINPUTTRUNCATED) {
+    cad::commands::ReportError(L"The answer is longer than " + std::to_wstring(std::size(text) - 1) +
+                               L" characters.");
+    return false;
+  }
+  if (status != RTNORM || text[0] == 0) return false;
+  answer = cad::editor::EncodeUtf8(text);
+  return true;
+}
+
+void ListModules() {
+  const std::vector<ModuleInfo> modules = Loader()->Modules();
+  if (modules.empty()) {
+    cad::commands::PrintLine(L"No modules are loaded.");
+    return;
+  }
+  cad::commands::PrintLine(L"Loaded modules:");
+  for (const ModuleInfo& module : modules) {
+    std::wstring line = L"  " + Wide(module.name);
+    if (module.locked) line += L"  (locked)";
+    if (!module.mdiAware) line += L"  (not MDI aware)";
+    line += L"  " + Wide(module.path);
+    cad::commands::PrintLine(line);
+  }
+}
+
+void RunArx() {
+  ModuleLoader* loader = Loader();
+  if (loader == nullptr) {
+    cad::commands::ReportError(L"This host runs without a module loader.");
+    return;
+  }
+  acedInitGet(0, L"? Load Unload");
+  ACHAR option[32] = {};
+  if (acedGetKword(L"Enter an option [?/Load/Unload]: ", option) != RTNORM) return;
+  const std::wstring chosen = option;
+  if (chosen == L"?") {
+    ListModules();
+    return;
+  }
+  std::string answer;
+  std::string message;
+  if (chosen == L"Load") {
+    if (!AskLine(L"Module file to load: ", answer)) return;
+    if (!loader->Load(answer, message)) {
+      cad::commands::ReportError(Wide(message));
+      return;
+    }
+    cad::commands::PrintLine(L"Loaded " + Wide(answer) + L".");
+    return;
+  }
+  if (!AskLine(L"Module to unload: ", answer)) return;
+  std::string notice;
+  const bool unloaded = loader->Unload(answer, message, notice);
+  if (!notice.empty()) cad::commands::PrintLine(Wide(notice));
+  if (!unloaded) {
+    cad::commands::ReportError(Wide(message));
+    return;
+  }
+  cad::commands::PrintLine(L"Unloaded " + Wide(answer) + L".");
+}
+
+const cad::commands::HostCommandRegistrar kRegistrar{
+    {L"ARX", ACRX_CMD_MODAL, &RunArx, "Loads a module (Load), unloads one (Unload), lists them (?)"},
+};
+
+}  // namespace
+}  // namespace cad::apps
