@@ -188,6 +188,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWCH lpWideCharStr, int cchWideC
     if (lpUsedDefaultChar != nullptr && replaced) *lpUsedDefaultChar = TRUE;
     return sink.Result();
   }
+
   iconv_t cd = Converter(Resolve(CodePage), false);
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(lpWideCharStr));
