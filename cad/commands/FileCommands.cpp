@@ -15,7 +15,7 @@
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Release.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -31,7 +31,7 @@ std::wstring Trimmed(const std::wstring& text) {
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
-  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
   return wide;
 }
 
@@ -81,7 +81,7 @@ wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices
 
 bool Exists(const std::wstring& path) {
   struct stat info;
-  return stat(cad::editor::EncodeUtf8(path).c_str(), &info) == 0;
+  return stat(cad::win::EncodeUtf8(path).c_str(), &info) == 0;
 }
 
 cad::docs::Document* CurrentDrawing() {
@@ -96,7 +96,7 @@ bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
   std::unique_ptr<cad::dxf::DrawingLock> lock;
   if (!MaySave(document, path, lock)) return false;
   std::string error;
-  if (!cad::dxf::SaveDrawing(*document.database(), cad::editor::EncodeUtf8(path), &error)) {
+  if (!cad::dxf::SaveDrawing(*document.database(), cad::win::EncodeUtf8(path), &error)) {
     ReportError(L"The drawing was not saved: " + Wide(error));
     return false;
   }
@@ -172,7 +172,7 @@ void RunDxfOut() {
     return;
   }
   std::string error;
-  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::editor::EncodeUtf8(path), version, &error)) {
+  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::win::EncodeUtf8(path), version, &error)) {
     ReportError(L"The drawing was not written: " + Wide(error));
     return;
   }
@@ -231,7 +231,7 @@ struct FileLayerInstaller {
   FileLayerInstaller() {
     cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
       PrepareRead(path);
-      return cad::dxf::ReadDrawing(cad::editor::EncodeUtf8(path), &error);
+      return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error);
     });
     cad::docs::SetFileStateSource(&TakePreparedState);
     SetSaveQuestion(&AskToSave);

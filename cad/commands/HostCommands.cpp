@@ -7,7 +7,7 @@
 #include "cad/commands/CommandHelp.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
@@ -15,11 +15,6 @@
 
 namespace cad::commands {
 namespace {
-
-std::wstring Utf8ToWide(const std::string& text) {
-  std::wstring wide;
-  return cad::editor::DecodeUtf8(text, wide) ? wide : std::wstring(L"(text not in UTF-8)");
-}
 
 std::wstring Upper(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -50,7 +45,7 @@ void RunHelp() {
     const std::wstring name = (command->IsTransparent() ? L"'" : L" ") + std::wstring(command->localName());
     const std::wstring about = command->Summary().empty()
                                    ? L"(" + std::wstring(command->groupName()) + L")"
-                                   : Utf8ToWide(command->Summary());
+                                   : cad::win::DecodeUtf8Or(command->Summary());
     PrintLine(L" " + Padded(name, 18) + L" " + about);
   }
 }

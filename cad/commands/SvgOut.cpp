@@ -13,7 +13,7 @@
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -132,7 +132,7 @@ void RunSvgOut() {
   if (document == nullptr || document->database() == nullptr) return;
   std::wstring name;
   if (!AskFileName(DefaultName(*document), name)) return;
-  const std::string path = cad::editor::EncodeUtf8(name);
+  const std::string path = cad::win::EncodeUtf8(name);
   if (Exists(path) && !ConfirmReplace(name)) {
     PrintLine(L"No picture was written.");
     return;

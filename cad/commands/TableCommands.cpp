@@ -38,7 +38,7 @@
 #include "cad/dxf/SafeSave.h"
 #include "cad/dxf/XlsxWriter.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
 
@@ -66,7 +66,7 @@ struct SelectedTable {
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
-  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
   return wide;
 }
 
@@ -89,7 +89,7 @@ bool EndsWith(const std::wstring& path, const std::wstring& extension) {
 
 bool IsFolder(const std::wstring& path) {
   struct stat info;
-  return stat(cad::editor::EncodeUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(cad::win::EncodeUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Whether a layer is locked, each layer opened once.
@@ -206,7 +206,7 @@ void RunTableOut() {
     return;
   }
   const auto produce = [&bytes](const cad::dxf::ByteSink& sink) { return sink(bytes); };
-  if (!cad::dxf::SaveFileSafely(cad::editor::EncodeUtf8(path), produce, &error)) {
+  if (!cad::dxf::SaveFileSafely(cad::win::EncodeUtf8(path), produce, &error)) {
     ReportError(L"The table was not written: " + Wide(error));
     return;
   }
@@ -223,7 +223,7 @@ void RunTableIn() {
   const UINT codePage = cad::dxf::DrawingCodePage(*acdbHostApplicationServices()->workingDatabase());
   std::string error;
   const std::optional<cad::dxf::CsvTable> csv =
-      cad::dxf::ReadCsvFile(cad::editor::EncodeUtf8(path), codePage, &error);
+      cad::dxf::ReadCsvFile(cad::win::EncodeUtf8(path), codePage, &error);
   if (!csv) {
     ReportError(Wide(error) + L" Nothing was changed.");
     return;

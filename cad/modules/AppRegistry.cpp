@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::apps {
 namespace {
@@ -54,7 +54,7 @@ std::optional<AppRegistry> AppRegistry::Parse(const std::string& text, const std
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     if (lineNumber == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
     std::wstring line;
-    if (!cad::editor::DecodeUtf8(raw, line)) return fail("the line is not valid UTF-8");
+    if (!cad::win::DecodeUtf8(raw, line)) return fail("the line is not valid UTF-8");
     const std::size_t first = line.find_first_not_of(L" \t");
     if (first == std::wstring::npos || line[first] == L';' || line[first] == L'#') continue;
 

@@ -7,15 +7,14 @@
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::apps {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(text not in UTF-8)");
+  return cad::win::DecodeUtf8Or(utf8);
 }
 
 // Asks for a whole line (a path may hold blanks); false when cancelled, empty or too
@@ -29,7 +28,7 @@ bool AskLine(const wchar_t* prompt, std::string& answer) {
     return false;
   }
   if (status != RTNORM || text[0] == 0) return false;
-  answer = cad::editor::EncodeUtf8(text);
+  answer = cad::win::EncodeUtf8(text);
   return true;
 }
 

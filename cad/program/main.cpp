@@ -20,7 +20,7 @@
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/CaretForm.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #ifdef TALLYMERE_DESKTOP
 #include "cad/gui/Desktop.h"
 #endif
@@ -37,8 +37,7 @@ std::filesystem::path ProgramFolder() {
 }
 
 std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  return cad::editor::DecodeUtf8(utf8, wide) ? wide : std::wstring(L"(name not in UTF-8)");
+  return cad::win::DecodeUtf8Or(utf8, L"(name not in UTF-8)");
 }
 
 int Run(const cad::app::Options& options, char** argv) {

@@ -11,7 +11,7 @@
 #include "cad/commands/CommandLine.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/gui/CommandPane.h"
 #include "cad/gui/DrawingView.h"
 #include "cad/gui/MainWindow.h"
@@ -121,7 +121,7 @@ std::vector<std::string> GuiFixture::TextsAtX(double x) {
     AcDbText* text = nullptr;
     if (acdbOpenObject(text, id, AcDb::kForRead) != Acad::eOk) continue;
     if (std::fabs(text->position().x - x) < 0.25 && text->position().y < 0 && text->position().y > -70)
-      found.emplace_back(-text->position().y, cad::editor::EncodeUtf8(text->textStringValue()));
+      found.emplace_back(-text->position().y, cad::win::EncodeUtf8(text->textStringValue()));
     text->close();
   }
   space->close();

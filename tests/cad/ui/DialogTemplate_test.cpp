@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cad/sdk/AcUi.h"
-#include "cad/ui/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using cad::ui::DialogTemplate;
 using cad::ui::ResourceScript;
 
 std::wstring W(const char8_t* utf8) {
-  return cad::ui::Utf8ToWide(reinterpret_cast<const char*>(utf8));
+  return cad::win::DecodeUtf8Replacing(reinterpret_cast<const char*>(utf8), cad::win::Utf8Range::kUnicode);
 }
 
 const DialogTemplate& Palette() {

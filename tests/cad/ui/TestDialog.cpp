@@ -1,6 +1,6 @@
 #include "tests/cad/ui/TestDialog.h"
 
-#include "cad/ui/Utf8.h"
+#include "cad/win/Utf8.h"
 
 void RegisterTestResources() {
   static AFX_EXTENSION_MODULE state = {};
@@ -11,7 +11,7 @@ void RegisterTestResources() {
   new CDynLinkLibrary(state);
 }
 
-std::string Utf8(const std::wstring& wide) { return cad::ui::WideToUtf8(wide); }
+std::string Utf8(const std::wstring& wide) { return cad::win::EncodeUtf8(wide); }
 
 IMPLEMENT_DYNAMIC(CTestDialog, CAcUiDialog)
 
