@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cad/app/Banner.h"
+#include "cad/app/HostCommandTable.h"
 #include "cad/app/Options.h"
 #include "cad/apps/AppRegistry.h"
 #include "cad/apps/ModuleLoader.h"
@@ -42,6 +43,8 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 int Run(const cad::app::Options& options, char** argv) {
+  // Before any module loads, so that a module's command cannot take a host command's name.
+  cad::app::RegisterHostCommands();
   cad::editor::Console& console = cad::editor::TheConsole();
 
   if (!options.registry.empty()) {
