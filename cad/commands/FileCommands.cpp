@@ -1,5 +1,5 @@
-// The drawing file commands: OPEN, QSAVE, SAVE, SAVEAS, DXFOUT, the save question that CLOSE and
-// QUIT ask, and the reader the document manager opens drawings with.
+#include "cad/commands/FileCommands.h"
+
 #include <sys/stat.h>
 
 #include <cwctype>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/FileQuestions.h"
 #include "cad/commands/FileGuard.h"
 #include "cad/docs/DocumentManager.h"
@@ -120,6 +119,8 @@ bool SaveAsked(cad::docs::Document& document) {
   return SaveTo(document, path);
 }
 
+}  // namespace
+
 void RunOpen() {
   std::wstring path;
   if (Ask(L"Enter name of drawing to open: ", path) != RTNORM || path.empty()) return;
@@ -179,6 +180,8 @@ void RunDxfOut() {
   PrintLine(L"Wrote " + path + L" (" + Wide(version) + L").");
 }
 
+namespace {
+
 // NAME.recover.dxf beside the drawing's file (in the working folder for a drawing never
 // saved), else in the temporary folder; saves the drawing there and says where. The
 // drawing keeps its own file.
@@ -218,14 +221,6 @@ bool MayReplace(const std::wstring& path) {
 }
 
 namespace {
-
-const HostCommandRegistrar kRegistrar{
-    {L"OPEN", ACRX_CMD_MODAL, &RunOpen, "Opens a DXF drawing"},
-    {L"QSAVE", ACRX_CMD_MODAL, &RunQsave, "Saves the drawing to its file (asks for a name when it has none)"},
-    {L"SAVE", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
-    {L"SAVEAS", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
-    {L"DXFOUT", ACRX_CMD_MODAL, &RunDxfOut, "Writes a copy of the drawing as a DXF file of release R2000 or R2018"},
-};
 
 struct FileLayerInstaller {
   FileLayerInstaller() {

@@ -1,4 +1,4 @@
-// The host's own commands for the command line, its drawings and the end of a run.
+#include "cad/commands/HostCommands.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -26,6 +26,8 @@ std::wstring Padded(std::wstring text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), L' ');
   return text;
 }
+
+}  // namespace
 
 void RunHelp() {
   // A name after HELP on its line (or an acedCommand answer) asks about one command.
@@ -99,14 +101,4 @@ void RunSwitch() {
   }
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"HELP", ACRX_CMD_TRANSPARENT, &RunHelp, "Lists the commands; HELP NAME explains one"},
-    {L"NEW", ACRX_CMD_MODAL, &RunNew, "Opens a new empty drawing and makes it current"},
-    {L"CLOSE", ACRX_CMD_MODAL, &RunClose, "Closes the current drawing"},
-    {L"QUIT", ACRX_CMD_MODAL, &RunQuit, "Ends the program"},
-    {L"DOCS", ACRX_CMD_TRANSPARENT, &RunDocs, "Lists the open drawings, numbered"},
-    {L"SWITCH", ACRX_CMD_MODAL, &RunSwitch, "Makes the drawing of that number current"},
-};
-
-}  // namespace
 }  // namespace cad::commands

@@ -1,4 +1,4 @@
-// SVGOUT: writes a picture of the current space as an SVG file.
+#include "cad/commands/SvgOut.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/SvgPicture.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
@@ -127,6 +126,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   return false;
 }
 
+}  // namespace
+
 void RunSvgOut() {
   cad::docs::Document* document = cad::docs::Manager()->Current();
   if (document == nullptr || document->database() == nullptr) return;
@@ -154,9 +155,4 @@ void RunSvgOut() {
   PrintLine(summary + L".");
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"SVGOUT", ACRX_CMD_MODAL, &RunSvgOut, "Writes a picture of the current space as an SVG file"},
-};
-
-}  // namespace
 }  // namespace cad::commands

@@ -1,11 +1,10 @@
-// ARX: loads a module by path, unloads one by name, lists the loaded ones.
+#include "cad/modules/ArxCommand.h"
 
 #include <iterator>
 #include <string>
 
 #include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/editor/Console.h"
 #include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
@@ -48,6 +47,8 @@ void ListModules() {
   }
 }
 
+}  // namespace
+
 void RunArx() {
   ModuleLoader* loader = Loader();
   if (loader == nullptr) {
@@ -84,9 +85,4 @@ void RunArx() {
   cad::commands::PrintLine(L"Unloaded " + Wide(answer) + L".");
 }
 
-const cad::commands::HostCommandRegistrar kRegistrar{
-    {L"ARX", ACRX_CMD_MODAL, &RunArx, "Loads a module (Load), unloads one (Unload), lists them (?)"},
-};
-
-}  // namespace
 }  // namespace cad::apps

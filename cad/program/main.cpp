@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cad/program/Banner.h"
+#include "cad/program/HostCommandTable.h"
 #include "cad/program/Options.h"
 #include "cad/modules/AppRegistry.h"
 #include "cad/modules/ModuleLoader.h"
@@ -41,6 +42,8 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 int Run(const cad::app::Options& options, char** argv) {
+  // Before any module loads, so that a module's command cannot take a host command's name.
+  cad::app::RegisterHostCommands();
   cad::editor::Console& console = cad::editor::TheConsole();
 
   if (!options.registry.empty()) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cad/program/HostCommandTable.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
 
@@ -19,6 +20,7 @@ constexpr const wchar_t* kCommand = L"DRAWINGTEST";
 }  // namespace
 
 DrawingFixture::DrawingFixture() {
+  cad::app::RegisterHostCommands();
   cad::editor::TheConsole().SetOutput(m_out, m_err);
   m_documents.NewDrawing();
   EXPECT_EQ(acedRegCmds->addCommand(kGroup, kCommand, kCommand, ACRX_CMD_MODAL, RunBody), Acad::eOk);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "cad/program/HostCommandTable.h"
 #include "cad/modules/AppRegistry.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
@@ -22,6 +23,7 @@ void SessionFrontEnd::RunModal(HWND dialog) {
 }
 
 ModuleFixture::ModuleFixture() {
+  cad::app::RegisterHostCommands();
   cad::editor::Console& console = cad::editor::TheConsole();
   console.SetSource(cad::editor::MakeStringSource(""));
   console.SetOutput(m_out, m_err);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "cad/program/HostCommandTable.h"
 #include "cad/modules/AppRegistry.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/dxf/DrawingFile.h"
@@ -34,6 +35,7 @@ QApplication& Application() {
 }  // namespace
 
 GuiFixture::GuiFixture() {
+  cad::app::RegisterHostCommands();
   Application();
   m_dir = std::filesystem::path(testing::TempDir()) /
           (std::string("gui_") + testing::UnitTest::GetInstance()->current_test_info()->name());

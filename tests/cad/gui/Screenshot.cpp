@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "cad/program/HostCommandTable.h"
 #include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/docs/DocumentManager.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  cad::app::RegisterHostCommands();
   cad::docs::DocumentManager documents;
   cad::apps::ModuleLoader loader;
   std::string error;
