@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "cad/sdk/WinApi.h"
@@ -14,7 +15,8 @@ bool AsciiWideToNarrow(const std::wstring& wide, std::string& out) {
   out.reserve(wide.size());
   for (wchar_t c : wide) {
     if (c == L'\0') break;
-    if (c < 0 || c >= 0x80) return false;
+    // wchar_t is signed on some systems and unsigned on others (16 bits on Windows).
+    if (static_cast<std::make_unsigned_t<wchar_t>>(c) >= 0x80) return false;
     out.push_back(static_cast<char>(c));
   }
   return true;
