@@ -61,6 +61,18 @@ std::wstring NarrowToWide(const std::string& narrow) {
   return wide;
 }
 
+std::wstring LastCharacters(const std::wstring& wide, std::size_t count) {
+  auto isHigh = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto isLow = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  std::size_t start = wide.size();
+  for (; count > 0; --count) {
+    if (start == 0) return {};
+    --start;
+    if (start > 0 && isLow(wide[start]) && isHigh(wide[start - 1])) --start;
+  }
+  return wide.substr(start);
+}
+
 std::string NumberChars(std::string_view narrow) {
   std::string kept;
   for (std::size_t i = 0; i < narrow.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "cad/sdk/AcUi.h"
 #include "cad/sdk/Arx.h"
 #include "common/SystemText.h"
+#include "common/TextHelpers.h"
 #include "palette/Maindlg.h"
 #include "tools/EqualSpacing.h"
 #include "tools/LineLength.h"
@@ -77,8 +78,8 @@ CModuleAttachment g_attachment;
 
 // The last two characters of the description, in their order.
 std::wstring AliasName(const std::wstring& description) {
-  if (description.size() < 2) return kDefaultAlias;
-  return description.substr(description.size() - 2);
+  const std::wstring alias = LastCharacters(description, 2);
+  return alias.empty() ? kDefaultAlias : alias;
 }
 
 }  // namespace
