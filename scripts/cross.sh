@@ -10,18 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=${CROSS_DIR:-$top/build-cross}
 jobs=$(nproc)
 
-# wine32 is an i386 package: the architecture must be known to apt first.
-packages=(g++-mingw-w64-i686 g++-multilib googletest wine wine32:i386)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$top/scripts/deps.sh" g++-mingw-w64-i686 g++-multilib wine wine32:i386
 
 step() { echo "== $1 ($(date +%T))"; }
 
