@@ -4,12 +4,15 @@
 // here take their place for the program.
 #include "cad/win/CodePage.h"
 
-namespace {
-
 using FARPROC = int(WINAPI*)();
-extern "C" __declspec(dllimport) HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
-extern "C" __declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-extern "C" __declspec(dllimport) BOOL WINAPI IsValidCodePage(UINT CodePage);
+
+extern "C" {
+__declspec(dllimport) HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
+__declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+__declspec(dllimport) BOOL WINAPI IsValidCodePage(UINT CodePage);
+}
+
+namespace {
 
 using MultiByteToWideCharCall = int(WINAPI*)(UINT, DWORD, LPCCH, int, LPWSTR, int);
 using WideCharToMultiByteCall = int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL);
