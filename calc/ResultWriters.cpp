@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "calc/Placement.h"
@@ -29,7 +30,9 @@ void WriteText(CDText& target, const std::string& text) {
 // which every address has the same digit skipped (heap addresses share their high bits).
 void SortBySlot(std::vector<std::pair<std::uintptr_t, std::size_t>>& order) {
   constexpr int kDigitBits = 11;
-  constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  // As many digits as an address has: a shift past its width (32 bits on 32-bit systems)
+  // is undefined.
+  constexpr int kPasses = (std::numeric_limits<std::uintptr_t>::digits + kDigitBits - 1) / kDigitBits;
   constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   if (order.size() < 2) return;
   std::vector<std::pair<std::uintptr_t, std::size_t>> other(order.size());

@@ -31,9 +31,10 @@ std::string Lower(std::string text) {
 }
 
 void* BaseOf(const void* address) {
-  Dl_info info{};
-  if (address == nullptr || dladdr(address, &info) == 0) return nullptr;
-  return info.dli_fbase;
+  HMODULE module = nullptr;
+  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (address == nullptr || !GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module)) return nullptr;
+  return module;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
