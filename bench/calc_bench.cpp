@@ -57,8 +57,8 @@ void MakeDrawing(long n) {
   }
   space->close();
   CDocData& settings = CurrentDocData();
-  settings.m_outputMode = 2;
-  settings.m_arrangeMode = 2;
+  settings.SetOutputMode(OutputMode::kAuto);
+  settings.SetArrangeMode(ArrangeMode::kAuto);
   settings.m_decimalPlaces = 2;
 }
 
