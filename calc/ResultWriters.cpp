@@ -1,9 +1,11 @@
 #include "calc/ResultWriters.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "calc/Placement.h"
 #include "calc/TextValueJig.h"
+#include "common/RadixSort.h"
 #include "common/SystemText.h"
 #include "drawing/Ordering.h"
 #include "drawing/Prompt.h"
@@ -59,7 +61,25 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
     }
     case OutputMode::kAuto: {
       const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-      for (std::size_t k = 0; k < rows; ++k) WriteText(sources[k], results[k]);
+      // Each text receives its own result whatever the order of the writes; going through
+      // them in the order of their slots in the database rather than in row order spares
+      // most of the cache misses of opening them (calc_bench: BM_WriteBack against
+      // BM_WriteBackInRowOrder).
+      std::vector<CSortKey> order(rows);
+      for (std::size_t k = 0; k < rows; ++k) order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
+      RadixSort(order);
+      // In that order the texts' wrappers and results are visited at random; the ones a
+      // few writes ahead are fetched while the current one is written.
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t i = 0; i < rows; ++i) {
+        if (i + kAhead < rows) {
+          const std::size_t ahead = order[i + kAhead].m_place;
+          __builtin_prefetch(&sources[ahead]);
+          __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
+          __builtin_prefetch(&results[ahead]);
+        }
+        WriteText(sources[order[i].m_place], results[order[i].m_place]);
+      }
       break;
     }
     default:
