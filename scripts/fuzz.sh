@@ -6,6 +6,7 @@
 # in build-fuzz/runs, so the seeds in the tree are left as they are.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/deps.sh"
 seconds=${1:-30}
 dir=$top/build-fuzz
 
