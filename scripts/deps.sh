@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need, if missing,
-# and those named as arguments (of another architecture as NAME:ARCH).
+# deps.sh [PACKAGE...]: installs the Debian packages the build, the tests and the
+# benchmarks need, and the packages named (of another architecture as NAME:ARCH), if missing.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
-  python3 python3-ezdxf librecad xvfb libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
-  qt6-base-dev qt6-wayland fonts-wqy-microhei
+  python3 python3-ezdxf librecad libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
+  qt6-base-dev
+  "$@"
 )
 
-packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
