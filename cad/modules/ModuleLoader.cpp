@@ -10,7 +10,7 @@
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
 
-struct cad::apps::ModuleLoader::Module {
+struct cad::modules::ModuleLoader::Module {
   std::string path;
   std::string name;
   void* handle = nullptr;
@@ -20,7 +20,7 @@ struct cad::apps::ModuleLoader::Module {
   bool mdiAware = false;
 };
 
-namespace cad::apps {
+namespace cad::modules {
 namespace {
 
 ModuleLoader* g_loader = nullptr;
@@ -239,6 +239,6 @@ bool ModuleLoader::isApplicationLocked(void* appId) const {
 
 ModuleLoader* Loader() { return g_loader; }
 
-}  // namespace cad::apps
+}  // namespace cad::modules
 
-AcRxDynamicLinker* acrxDynamicLinkerInstance() { return cad::apps::Loader(); }
+AcRxDynamicLinker* acrxDynamicLinkerInstance() { return cad::modules::Loader(); }
