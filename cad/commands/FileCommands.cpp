@@ -220,19 +220,13 @@ bool MayReplace(const std::wstring& path) {
          AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ", {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N') == L'Y';
 }
 
-namespace {
+void InstallFileLayer() {
+  cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
+    PrepareRead(path);
+    return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error);
+  });
+  cad::docs::SetFileStateSource(&TakePreparedState);
+  SetSaveQuestion(&AskToSave);
+}
 
-struct FileLayerInstaller {
-  FileLayerInstaller() {
-    cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
-      PrepareRead(path);
-      return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error);
-    });
-    cad::docs::SetFileStateSource(&TakePreparedState);
-    SetSaveQuestion(&AskToSave);
-  }
-};
-const FileLayerInstaller kInstaller;
-
-}  // namespace
 }  // namespace cad::commands

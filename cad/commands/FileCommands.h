@@ -1,7 +1,7 @@
 // The drawing file commands: OPEN, QSAVE, SAVE and SAVEAS (both RunSaveAs), DXFOUT, the
 // save question that CLOSE and QUIT ask, and the reader the document manager opens
-// drawings with. The program's command table registers the commands; the library installs
-// the question and the reader when it is loaded.
+// drawings with. The program's command table registers the commands and installs the
+// question and the reader.
 #pragma once
 
 namespace cad::commands {
@@ -10,5 +10,9 @@ void RunOpen();
 void RunQsave();
 void RunSaveAs();
 void RunDxfOut();
+
+// Makes the document manager open drawings through the DXF reader (with the file guard
+// that lets a later save check the file) and CLOSE and QUIT ask to save.
+void InstallFileLayer();
 
 }  // namespace cad::commands

@@ -60,6 +60,7 @@ void RegisterHostCommands() {
         std::abort();
       }
     }
+    cad::commands::InstallFileLayer();
     return true;
   }();
   (void)registered;
