@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
 
@@ -64,7 +65,7 @@ long SelectTextsIn(const ads_point low, const ads_point high, resbuf* filter, ad
 
 // Times window selections of `expected` texts between low and high on the large drawing.
 void TimeWindow(benchmark::State& state, const ads_point low, const ads_point high, long expected) {
-  Drawing(kLargeTexts);
+  const AcDbDatabase* db = Drawing(kLargeTexts);
   resbuf* filter = acutBuildList(RTDXF0, L"TEXT", RTNONE);
   for (auto _ : state) {
     ads_name ss;
@@ -76,6 +77,7 @@ void TimeWindow(benchmark::State& state, const ads_point low, const ads_point hi
   }
   acutRelRb(filter);
   state.SetItemsProcessed(state.iterations() * expected);
+  state.counters["index_MB"] = static_cast<double>(db->hostSpatialIndex().MemoryBytes()) / 1e6;
 }
 
 void BM_WindowOfMillionTextsAmong3M(benchmark::State& state) {

@@ -131,14 +131,18 @@ class RandomDrawing {
     return name;
   }
 
-  // Moves an entity, compares the selections while it is still open for write, closes it.
+  // Moves an entity twice while it stays open for write, comparing the selections after
+  // each move, and once more after it is closed.
   void CompareWhileOpen() {
     const AcDbObjectId id = AnyIn(Db()->modelSpaceId());
     AcDbEntity* entity = nullptr;
     if (id.isNull() || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) return;
     Move(entity);
     ExpectSelectionsMeasured("a move not yet closed", entity);
+    Move(entity);
+    ExpectSelectionsMeasured("a second move not yet closed", entity);
     entity->close();
+    ExpectSelectionsMeasured("the moves closed");
   }
 
   void ExpectReopenedMeasured() {
