@@ -16,7 +16,7 @@ namespace {
 
 using Position = std::uint32_t;
 
-constexpr double kPerCell = 8.0;
+constexpr double kPerCell = 16.0;
 constexpr Box kNoBox{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
                      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
 
@@ -27,10 +27,6 @@ bool Selectable(const Box& b) {
 
 bool Finite(const Box& b) {
     return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
-}
-
-bool Same(const Box& a, const Box& b) {
-    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
 // The entity's box as selection sees it, read without opening the entity (it may be open
@@ -72,9 +68,66 @@ double Percentile(std::vector<double>& values, double fraction) {
     return *at;
 }
 
+// The float just below (Down) or just above (Up) a double, or the double itself when a float
+// holds it.
+float Down(double v) {
+    if (std::isnan(v) || std::isinf(v)) return static_cast<float>(v);
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float Up(double v) { return -Down(-v); }
+
+// An entity and its box in single precision, rounded outwards (the box holds the entity's
+// own): half the memory of doubles.
 struct Slot {
-    Box box;
+    float minX, minY, maxX, maxY;
     AcDbStub* stub;
+
+    Box Outer() const { return {minX, minY, maxX, maxY}; }
+    bool SameBox(const Slot& other) const {
+        return minX == other.minX && minY == other.minY && maxX == other.maxX && maxY == other.maxY;
+    }
+};
+
+Slot SlotOf(AcDbStub* stub) {
+    const Box b = BoxOf(stub);
+    return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
+}
+
+// One question. The stored box decides wherever its rounding cannot change the answer (with
+// the area rounded to floats both ways); otherwise, when an edge of the area lies within
+// the rounding of the box's edge, the entity's own box decides.
+class Question {
+public:
+    Question(const Box& area, BoxTest test)
+        : m_area(area),
+          m_outer{Down(area.minX), Down(area.minY), Up(area.maxX), Up(area.maxY)},
+          m_inner{Up(area.minX), Up(area.minY), Down(area.maxX), Down(area.maxY)},
+          m_test(test) {}
+
+    bool Takes(const Slot& slot) const {
+        const Box box = slot.Outer();
+        if (m_test == BoxTest::kInside) {
+            if (Passes(box, m_area, m_test)) return true;
+            if (!Passes(box, m_outer, m_test)) return false;
+        } else {
+            if (!Passes(box, m_area, m_test)) return false;
+            if (box.minX < m_inner.maxX && box.maxX > m_inner.minX && box.minY < m_inner.maxY &&
+                box.maxY > m_inner.minY) {
+                return true;
+            }
+        }
+        return Passes(BoxOf(slot.stub), m_area, m_test);
+    }
+
+private:
+    Box m_area;
+    Box m_outer;
+    Box m_inner;
+    BoxTest m_test;
 };
 
 // A uniform grid of cells over positions of boxes: a box no larger than a cell is in the
@@ -98,7 +151,7 @@ public:
         const std::size_t sampleStep = std::max<std::size_t>(1, slots.size() / 4096);
         std::size_t placed = 0;
         for (std::size_t p = 0; p < slots.size(); ++p) {
-            const Box& b = slots[p].box;
+            const Box b = slots[p].Outer();
             if (!Finite(b)) continue;
             const double cx = CentreX(b);
             const double cy = CentreY(b);
@@ -139,8 +192,17 @@ public:
             m_y0 = lowY;
             m_cells.resize(static_cast<std::size_t>(m_columns * m_rows));
         }
+        // Each cell's room first: growing a quarter of a million small arrays step by step
+        // costs more than the rest of the build.
+        std::vector<Position> counts(m_cells.size() + 1, 0);
+        for (const Slot& slot : slots) {
+            const Box b = slot.Outer();
+            if (Selectable(b)) ++counts[static_cast<std::size_t>(CellOf(b) + 1)];
+        }
+        m_strays.reserve(counts[0]);
+        for (std::size_t c = 0; c < m_cells.size(); ++c) m_cells[c].reserve(counts[c + 1]);
         m_count = 0;
-        for (std::size_t p = 0; p < slots.size(); ++p) Insert(static_cast<Position>(p), slots[p].box);
+        for (std::size_t p = 0; p < slots.size(); ++p) Insert(static_cast<Position>(p), slots[p].Outer());
         m_straysAtBuild = m_strays.size();
     }
 
@@ -270,15 +332,16 @@ public:
     void Select(const std::vector<AcDbObjectId>& ids, const Box& area, BoxTest test, std::vector<AcDbObjectId>& found) {
         Sync(ids);
         if (!Selectable(area)) return;
+        const Question question(area, test);
         if (m_grid.MostlyCovers(area)) {
             for (const Slot& slot : m_slots) {
-                if (Passes(slot.box, area, test)) found.emplace_back(slot.stub);
+                if (question.Takes(slot)) found.emplace_back(slot.stub);
             }
             return;
         }
         std::vector<Position> hits;
         m_grid.ForEachNear(area, [&](Position p) {
-            if (Passes(m_slots[p].box, area, test)) hits.push_back(p);
+            if (question.Takes(m_slots[p])) hits.push_back(p);
         });
         InDrawingOrder(hits, m_slots.size());
         found.reserve(found.size() + hits.size());
@@ -338,28 +401,26 @@ private:
 
     void Build(const std::vector<AcDbObjectId>& ids) {
         Forget();
-        m_slots.resize(ids.size());
-        for (std::size_t p = 0; p < ids.size(); ++p) Take(p, ids[p].stub());
+        m_slots.reserve(ids.size());
+        for (const AcDbObjectId& id : ids) Take(id.stub());
         m_grid.Build(m_slots);
         m_built = true;
         m_listChanged = false;
         m_blocksChanged = false;
     }
 
-    // Reads the entity now at position p (a new slot).
-    void Take(std::size_t p, AcDbStub* stub) {
-        m_slots[p] = Slot{BoxOf(stub), stub};
-        if (!stub->handle.isNull()) m_positions.Insert(stub->handle.value(), static_cast<Position>(p + 1));
+    // Reads the entity that comes next in the list (a new slot at the end).
+    void Take(AcDbStub* stub) {
+        m_slots.push_back(SlotOf(stub));
+        if (!stub->handle.isNull()) m_positions.Insert(stub->handle.value(), static_cast<Position>(m_slots.size()));
         if (OpenForWrite(stub)) m_dirty.push_back(stub);
     }
 
     // Entities appended since the last question.
     void Extend(const std::vector<AcDbObjectId>& ids) {
-        const std::size_t from = m_slots.size();
-        m_slots.resize(ids.size());
-        for (std::size_t p = from; p < ids.size(); ++p) {
-            Take(p, ids[p].stub());
-            m_grid.Insert(static_cast<Position>(p), m_slots[p].box);
+        for (std::size_t p = m_slots.size(); p < ids.size(); ++p) {
+            Take(ids[p].stub());
+            m_grid.Insert(static_cast<Position>(p), m_slots[p].Outer());
         }
     }
 
@@ -379,16 +440,17 @@ private:
             Extend(ids);
             return;
         }
-        std::vector<Slot> slots(ids.size());
+        std::vector<Slot> slots;
+        slots.reserve(ids.size());
         std::vector<bool> kept(old, false);
-        for (std::size_t p = 0; p < ids.size(); ++p) {
-            AcDbStub* stub = ids[p].stub();
+        for (const AcDbObjectId& id : ids) {
+            AcDbStub* stub = id.stub();
             const std::size_t q = Find(stub);
             if (q != kNowhere) {
-                slots[p] = m_slots[q];
+                slots.push_back(m_slots[q]);
                 kept[q] = true;
             } else {
-                slots[p] = Slot{BoxOf(stub), stub};
+                slots.push_back(SlotOf(stub));
                 if (OpenForWrite(stub)) m_dirty.push_back(stub);
             }
         }
@@ -407,7 +469,7 @@ private:
     // Forgets the entity at position q, which has left the list (its slot goes later).
     void Drop(std::size_t q) {
         const AcDbStub* stub = m_slots[q].stub;
-        m_grid.Remove(static_cast<Position>(q), m_slots[q].box);
+        m_grid.Remove(static_cast<Position>(q), m_slots[q].Outer());
         if (!stub->handle.isNull() && m_positions.Find(stub->handle.value()) == q + 1) {
             m_positions.Erase(stub->handle.value());
         }
@@ -433,11 +495,11 @@ private:
     // Reads the entity at position p again.
     void Update(std::size_t p) {
         Slot& slot = m_slots[p];
-        const Box box = BoxOf(slot.stub);
-        if (Same(box, slot.box)) return;
-        m_grid.Remove(static_cast<Position>(p), slot.box);
-        m_grid.Insert(static_cast<Position>(p), box);
-        slot.box = box;
+        const Slot now = SlotOf(slot.stub);
+        if (now.SameBox(slot)) return;
+        m_grid.Remove(static_cast<Position>(p), slot.Outer());
+        m_grid.Insert(static_cast<Position>(p), now.Outer());
+        slot = now;
     }
 
     // What a block holds changed: every reference is measured again.

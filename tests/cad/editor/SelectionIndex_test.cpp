@@ -104,8 +104,9 @@ class RandomDrawing {
 
   AcDbDatabase* Db() const { return m_drawing.Db(); }
 
-  // Window and crossing selections of random areas (small and large), and of the whole
-  // drawing, are those measured.
+  // Window and crossing selections of random areas (small and large), of the whole
+  // drawing, and of areas whose edges lie on an entity's box or a hair from it, are those
+  // measured.
   void ExpectSelectionsMeasured(const std::string& after, AcDbEntity* writing = nullptr) {
     std::vector<Area> areas = {{-2000, -2000, 2000, 2000}};
     for (int i = 0; i < 6; ++i) {
@@ -113,6 +114,22 @@ class RandomDrawing {
       const double x = Uniform(-10, 110), y = Uniform(-10, 110);
       // Either corner first: the corners are put in order by the selection.
       areas.push_back(i % 2 ? Area{x + size, y + size, x, y} : Area{x, y, x + size, y + size});
+    }
+    AcDbEntity* entity = nullptr;
+    const AcDbObjectId id = AnyIn(Db()->currentSpaceId());
+    AcDbExtents e;
+    if (!id.isNull() && acdbOpenAcDbEntity(entity, id, AcDb::kForRead) == Acad::eOk) {
+      const bool has = entity->getGeomExtents(e) == Acad::eOk && !e.isEmpty();
+      entity->close();
+      if (has) {
+        const AcGePoint3d lo = e.minPoint(), hi = e.maxPoint();
+        const double below = std::nextafter(lo.x, -1e300), above = std::nextafter(hi.y, 1e300);
+        areas.push_back({lo.x, lo.y, hi.x, hi.y});
+        areas.push_back({std::nextafter(lo.x, 1e300), lo.y - 1, hi.x + 1, above});
+        areas.push_back({below - 5, lo.y - 5, below, hi.y + 5});
+        areas.push_back({lo.x - 5, above, hi.x + 5, above + 5});
+        areas.push_back({lo.x - 5, hi.y, hi.x + 5, hi.y + 5});
+      }
     }
     for (const Area& a : areas) {
       for (const bool window : {true, false}) {
