@@ -126,25 +126,22 @@ void BM_WindowOfHundredTextsAfterMoves(benchmark::State& state) {
   acutRelRb(filter);
 }
 
-// The first window on a drawing builds its index.
+// The first window on a drawing just made builds its index. One iteration a run: the
+// drawing is freed only after the timing, so that the build is not charged for the
+// allocator's tidying of a freed drawing.
 void BM_FirstWindowAmong3M(benchmark::State& state) {
   resbuf* filter = acutBuildList(RTDXF0, L"TEXT", RTNONE);
+  std::unique_ptr<AcDbDatabase> db = MakeDrawing(kLargeTexts);
+  acdbHostApplicationServices()->setWorkingDatabase(db.get());
   for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<AcDbDatabase> db = MakeDrawing(kLargeTexts);
-    acdbHostApplicationServices()->setWorkingDatabase(db.get());
-    state.ResumeTiming();
     ads_name ss;
     if (SelectTextsIn(kHundredLow, kHundredHigh, filter, ss) != 100) {
       state.SkipWithError("the window did not select the texts it covers");
       break;
     }
     acedSSFree(ss);
-    state.PauseTiming();
-    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
-    db.reset();
-    state.ResumeTiming();
   }
+  acdbHostApplicationServices()->setWorkingDatabase(nullptr);
   acutRelRb(filter);
 }
 
@@ -227,6 +224,6 @@ BENCHMARK(BM_ReadSelectedTexts)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOfMillionTextsAmong3M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOfHundredTextsAmong3M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowOfHundredTextsAfterMoves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstWindowAmong3M)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWindowAmong3M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "cad/db/SpatialIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -75,7 +76,12 @@ float Down(double v) {
     if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
     if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
     const float f = static_cast<float>(v);
-    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+    if (static_cast<double>(f) <= v) return f;
+    // The float below a finite one by its bits (a library call per coordinate is too slow
+    // for millions of boxes).
+    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
 }
 
 float Up(double v) { return -Down(-v); }
@@ -133,13 +139,17 @@ private:
 // A uniform grid of cells over positions of boxes: a box no larger than a cell is in the
 // cell of its centre, so that the boxes meeting an area are in the cells the area reaches
 // widened by one cell; any other box (larger, outside the grid, not finite) is a stray,
-// tested by every question.
+// tested by every question. The boxes of the build lie in one array grouped by cell (a
+// counting sort, no allocation per cell); a box that leaves its place there leaves a gap,
+// and one that comes later goes into a small array of its cell.
 class Grid {
 public:
     // Lays the cells over the boxes (about kPerCell boxes in each) and puts every box in.
     void Build(const std::vector<Slot>& slots) {
-        m_cells.clear();
+        m_members.clear();
+        m_added.clear();
         m_strays.clear();
+        m_gaps = 0;
         m_columns = 0;
         m_rows = 0;
         double lowX = std::numeric_limits<double>::infinity();
@@ -190,33 +200,57 @@ public:
             }
             m_x0 = lowX;
             m_y0 = lowY;
-            m_cells.resize(static_cast<std::size_t>(m_columns * m_rows));
         }
-        // Each cell's room first: growing a quarter of a million small arrays step by step
-        // costs more than the rest of the build.
-        std::vector<Position> counts(m_cells.size() + 1, 0);
+        const auto cells = static_cast<std::size_t>(m_columns * m_rows);
+        // Counting sort by cell: m_first[c + 1] counts cell c, then becomes where it ends.
+        m_first.assign(cells + 1, 0);
+        m_added.resize(cells);
+        m_count = 0;
         for (const Slot& slot : slots) {
             const Box b = slot.Outer();
-            if (Selectable(b)) ++counts[static_cast<std::size_t>(CellOf(b) + 1)];
+            if (!Selectable(b)) continue;
+            const long cell = CellOf(b);
+            if (cell >= 0) ++m_first[static_cast<std::size_t>(cell) + 1];
+            ++m_count;
         }
-        m_strays.reserve(counts[0]);
-        for (std::size_t c = 0; c < m_cells.size(); ++c) m_cells[c].reserve(counts[c + 1]);
-        m_count = 0;
-        for (std::size_t p = 0; p < slots.size(); ++p) Insert(static_cast<Position>(p), slots[p].Outer());
+        for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
+        m_members.resize(m_first[cells]);
+        std::vector<Position> next(m_first.begin(), m_first.end() - 1);
+        for (std::size_t p = 0; p < slots.size(); ++p) {
+            const Box b = slots[p].Outer();
+            if (!Selectable(b)) continue;
+            const long cell = CellOf(b);
+            if (cell < 0) {
+                m_strays.push_back(static_cast<Position>(p));
+            } else {
+                m_members[next[static_cast<std::size_t>(cell)]++] = static_cast<Position>(p);
+            }
+        }
         m_straysAtBuild = m_strays.size();
     }
 
     void Insert(Position p, const Box& b) {
         if (!Selectable(b)) return;
         const long cell = CellOf(b);
-        (cell < 0 ? m_strays : m_cells[static_cast<std::size_t>(cell)]).push_back(p);
+        (cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)]).push_back(p);
         ++m_count;
     }
 
     void Remove(Position p, const Box& b) {
         if (!Selectable(b)) return;
         const long cell = CellOf(b);
-        std::vector<Position>& members = cell < 0 ? m_strays : m_cells[static_cast<std::size_t>(cell)];
+        if (cell >= 0) {
+            const auto c = static_cast<std::size_t>(cell);
+            const auto begin = m_members.begin() + m_first[c];
+            const auto end = m_members.begin() + m_first[c + 1];
+            if (const auto it = std::find(begin, end, p); it != end) {
+                *it = kGap;
+                ++m_gaps;
+                --m_count;
+                return;
+            }
+        }
+        std::vector<Position>& members = cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)];
         const auto it = std::find(members.begin(), members.end(), p);
         if (it == members.end()) return;
         *it = members.back();
@@ -243,18 +277,25 @@ public:
         const Range r = RangeOf(area);
         for (long row = r.r0; row <= r.r1; ++row) {
             for (long column = r.c0; column <= r.c1; ++column) {
-                for (const Position p : m_cells[static_cast<std::size_t>(row * m_columns + column)]) visit(p);
+                const auto c = static_cast<std::size_t>(row * m_columns + column);
+                for (Position i = m_first[c]; i < m_first[c + 1]; ++i) {
+                    if (m_members[i] != kGap) visit(m_members[i]);
+                }
+                for (const Position p : m_added[c]) visit(p);
             }
         }
     }
 
-    // Whether so many boxes became strays since the cells were laid out that laying them
-    // out again pays.
-    bool Worn() const { return m_strays.size() > 2 * m_straysAtBuild + 256 + m_count / 64; }
+    // Whether so many boxes became strays or gaps since the cells were laid out that laying
+    // them out again pays.
+    bool Worn() const {
+        return m_strays.size() > 2 * m_straysAtBuild + 256 + m_count / 64 || m_gaps > 256 + m_count / 4;
+    }
 
     std::size_t MemoryBytes() const {
-        std::size_t bytes = m_cells.capacity() * sizeof(std::vector<Position>) + m_strays.capacity() * sizeof(Position);
-        for (const auto& cell : m_cells) bytes += cell.capacity() * sizeof(Position);
+        std::size_t bytes = (m_first.capacity() + m_members.capacity() + m_strays.capacity()) * sizeof(Position) +
+                            m_added.capacity() * sizeof(std::vector<Position>);
+        for (const auto& cell : m_added) bytes += cell.capacity() * sizeof(Position);
         return bytes;
     }
 
@@ -297,9 +338,14 @@ private:
     double m_height = 1.0;
     long m_columns = 0;
     long m_rows = 0;
-    std::vector<std::vector<Position>> m_cells;  // row by row
+    static constexpr Position kGap = std::numeric_limits<Position>::max();
+    // Cell c (row by row) holds m_members[m_first[c] .. m_first[c + 1]) and m_added[c].
+    std::vector<Position> m_first = {0};
+    std::vector<Position> m_members;
+    std::vector<std::vector<Position>> m_added;
     std::vector<Position> m_strays;
     std::size_t m_straysAtBuild = 0;
+    std::size_t m_gaps = 0;
     std::size_t m_count = 0;
 };
 
@@ -363,6 +409,7 @@ public:
         m_slots = {};
         m_dirty = {};
         m_positions.Clear();
+        m_positioned = false;
         m_grid = Grid();
     }
 
@@ -412,7 +459,9 @@ private:
     // Reads the entity that comes next in the list (a new slot at the end).
     void Take(AcDbStub* stub) {
         m_slots.push_back(SlotOf(stub));
-        if (!stub->handle.isNull()) m_positions.Insert(stub->handle.value(), static_cast<Position>(m_slots.size()));
+        if (m_positioned && !stub->handle.isNull()) {
+            m_positions.Insert(stub->handle.value(), static_cast<Position>(m_slots.size()));
+        }
         if (OpenForWrite(stub)) m_dirty.push_back(stub);
     }
 
@@ -458,11 +507,8 @@ private:
             if (!kept[q]) Drop(q);
         }
         m_slots = std::move(slots);
-        for (std::size_t p = 0; p < m_slots.size(); ++p) {
-            if (!m_slots[p].stub->handle.isNull()) {
-                m_positions.Insert(m_slots[p].stub->handle.value(), static_cast<Position>(p + 1));
-            }
-        }
+        m_positions.Clear();
+        m_positioned = false;
         m_grid.Build(m_slots);
     }
 
@@ -470,7 +516,7 @@ private:
     void Drop(std::size_t q) {
         const AcDbStub* stub = m_slots[q].stub;
         m_grid.Remove(static_cast<Position>(q), m_slots[q].Outer());
-        if (!stub->handle.isNull() && m_positions.Find(stub->handle.value()) == q + 1) {
+        if (m_positioned && !stub->handle.isNull() && m_positions.Find(stub->handle.value()) == q + 1) {
             m_positions.Erase(stub->handle.value());
         }
     }
@@ -479,13 +525,22 @@ private:
 
     // The position of an entity of the list as the index last saw it; kNowhere when it is
     // not there.
-    std::size_t Find(const AcDbStub* stub) const {
+    std::size_t Find(const AcDbStub* stub) {
         if (stub->handle.isNull()) {
             // Only while a file is read do entities lack handles.
             for (std::size_t p = 0; p < m_slots.size(); ++p) {
                 if (m_slots[p].stub == stub) return p;
             }
             return kNowhere;
+        }
+        if (!m_positioned) {
+            // Made on the first change after a build: a drawing only selected from never
+            // needs it.
+            for (std::size_t p = 0; p < m_slots.size(); ++p) {
+                const AcDbStub* s = m_slots[p].stub;
+                if (!s->handle.isNull()) m_positions.Insert(s->handle.value(), static_cast<Position>(p + 1));
+            }
+            m_positioned = true;
         }
         const Position found = m_positions.Find(stub->handle.value());
         if (found == 0 || found > m_slots.size() || m_slots[found - 1].stub != stub) return kNowhere;
@@ -516,8 +571,10 @@ private:
     bool m_listChanged = false;
     bool m_blocksChanged = false;
     std::vector<Slot> m_slots;  // in the record's drawing order
-    // Position + 1 of each entity in m_slots, by handle (0: none).
+    // Position + 1 of each entity in m_slots, by handle (0: none), made when a change first
+    // needs it.
     HandleMap<Position> m_positions;
+    bool m_positioned = false;
     Grid m_grid;
     // Objects noted as changed since the last question, and those still open for write.
     std::vector<AcDbStub*> m_dirty;
