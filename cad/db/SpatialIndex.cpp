@@ -449,7 +449,12 @@ private:
     void Build(const std::vector<AcDbObjectId>& ids) {
         Forget();
         m_slots.reserve(ids.size());
-        for (const AcDbObjectId& id : ids) Take(id.stub());
+        for (std::size_t p = 0; p < ids.size(); ++p) {
+            // The objects lie anywhere in memory: ask for the next ones early.
+            if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
+            if (p + 8 < ids.size()) __builtin_prefetch(ids[p + 8].stub()->object);
+            Take(ids[p].stub());
+        }
         m_grid.Build(m_slots);
         m_built = true;
         m_listChanged = false;
