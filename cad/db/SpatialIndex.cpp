@@ -494,22 +494,18 @@ private:
             Extend(ids);
             return;
         }
+        // Anything else: the slots in the new order, the positions and cells made again.
         std::vector<Slot> slots;
         slots.reserve(ids.size());
-        std::vector<bool> kept(old, false);
         for (const AcDbObjectId& id : ids) {
             AcDbStub* stub = id.stub();
             const std::size_t q = Find(stub);
             if (q != kNowhere) {
                 slots.push_back(m_slots[q]);
-                kept[q] = true;
             } else {
                 slots.push_back(SlotOf(stub));
                 if (OpenForWrite(stub)) m_dirty.push_back(stub);
             }
-        }
-        for (std::size_t q = 0; q < old; ++q) {
-            if (!kept[q]) Drop(q);
         }
         m_slots = std::move(slots);
         m_positions.Clear();
@@ -517,7 +513,8 @@ private:
         m_grid.Build(m_slots);
     }
 
-    // Forgets the entity at position q, which has left the list (its slot goes later).
+    // Forgets the entity at position q, which has left the end of the list (its slot goes
+    // next).
     void Drop(std::size_t q) {
         const AcDbStub* stub = m_slots[q].stub;
         m_grid.Remove(static_cast<Position>(q), m_slots[q].Outer());
