@@ -10,9 +10,11 @@
 // question until it is closed, so that a question asked between a change and its close sees
 // the change.
 //
-// Inside, each record's boxes are kept by position in its drawing order, with a uniform
-// grid over them (an entity in the cell of its box's centre; an entity larger than a cell
-// or outside the grid in a list of its own) and the position of each entity by handle.
+// Inside, each record's boxes are kept by position in its drawing order, in single precision
+// rounded outwards (the entity's own box decides where an area's edge falls within the
+// rounding), with a uniform grid over them (an entity in the cell of its box's centre; an
+// entity larger than a cell or outside the grid in a list of its own) and, once a change
+// needs it, the position of each entity by handle. About 30 bytes per entity.
 #pragma once
 
 #include <cstddef>
