@@ -2,67 +2,19 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
 
+#include "cad/db/HandleMap.h"
+#include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
 #include "cad/db/UndoLog.h"
-
-namespace {
-
-// Handle to stub. Handles are mostly dense (given out from the seed, or read from a file
-// that was written so), so they index a table; a handle far beyond the table goes to a
-// hash map instead of growing the table.
-class HandleIndex {
-public:
-    AcDbStub* Find(Adesk::UInt64 h) const {
-        if (h < m_dense.size()) return m_dense[h];
-        const auto it = m_sparse.find(h);
-        return it != m_sparse.end() ? it->second : nullptr;
-    }
-    void Insert(Adesk::UInt64 h, AcDbStub* stub) {
-        if (h >= m_dense.size() && h < 2 * m_dense.size() + 4096) {
-            m_dense.resize(std::max<std::size_t>(h + 1, 2 * m_dense.size()), nullptr);
-            // Sparse entries the table now covers move into it.
-            for (auto it = m_sparse.begin(); it != m_sparse.end();) {
-                if (it->first < m_dense.size()) {
-                    m_dense[it->first] = it->second;
-                    it = m_sparse.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (h < m_dense.size()) {
-            m_dense[h] = stub;
-        } else {
-            m_sparse[h] = stub;
-        }
-    }
-    // Room in the table for handles below limit.
-    void Reserve(Adesk::UInt64 limit) {
-        if (limit > m_dense.size()) m_dense.reserve(limit);
-    }
-    void Erase(Adesk::UInt64 h) {
-        if (h < m_dense.size()) {
-            m_dense[h] = nullptr;
-        } else {
-            m_sparse.erase(h);
-        }
-    }
-
-private:
-    std::vector<AcDbStub*> m_dense;
-    std::unordered_map<Adesk::UInt64, AcDbStub*> m_sparse;
-};
-
-}  // namespace
 
 struct AcDbDatabase::Impl {
     // A deque keeps every stub where it was made: ids point at them.
     std::deque<AcDbStub> stubs;
-    HandleIndex byHandle;
+    cad::db::HandleMap<AcDbStub*> byHandle;
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
+    cad::db::SpatialIndex spatial;
     // Last: it holds objects taken out of the database, and unregisters before the rest goes.
     std::unique_ptr<cad::db::UndoLog> undo;
 };
@@ -204,11 +156,14 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
     }
     hostChanged();
     m_impl->undo->Appended(&stub);
+    m_impl->spatial.Changed(&stub);
     es = Acad::eOk;
     return &stub;
 }
 
 cad::db::UndoLog& AcDbDatabase::hostUndoLog() const { return *m_impl->undo; }
+
+cad::db::SpatialIndex& AcDbDatabase::hostSpatialIndex() const { return m_impl->spatial; }
 
 Adesk::UInt64 AcDbDatabase::hostMaxHandle() const { return m_impl->maxHandle; }
 
@@ -245,6 +200,7 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
     m_impl->byHandle.Insert(handle.value(), stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
     if (m_handseed.value() <= handle.value()) m_handseed = handle.value() + 1;
+    m_impl->spatial.HandlesChanged();
     hostChanged();
     return Acad::eOk;
 }
@@ -256,6 +212,7 @@ void AcDbDatabase::assignMissingHandles() {
         m_impl->byHandle.Insert(stub.handle.value(), &stub);
         m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
         m_handseed = stub.handle.value() + 1;
+        m_impl->spatial.HandlesChanged();
         hostChanged();
     }
 }

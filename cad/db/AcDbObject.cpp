@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <new>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
 #include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDbDatabase.h"
@@ -219,6 +220,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
         if (current != AcDb::kNotOpen) return Acad::eWasOpenedForRead;
         if (OnLockedLayer(obj)) return Acad::eOnLockedLayer;
         stub->database->hostUndoLog().BeforeWrite(stub);
+        stub->database->hostSpatialIndex().Changed(stub);
         obj->hostSetOpen(AcDb::kForWrite, 0);
         break;
     default:

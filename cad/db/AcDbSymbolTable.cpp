@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
 #include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDbDatabase.h"
@@ -299,11 +300,13 @@ Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDb
     std::unordered_set<AcDbObjectId> oldOwners;
     for (const AcDbObjectId id : entitiesToMove) oldOwners.insert(cad::db::Peek(id)->ownerId());
     cad::db::UndoLog& undo = db->hostUndoLog();
+    cad::db::SpatialIndex& index = db->hostSpatialIndex();
     undo.BeforeEntityList(objectId().stub());
     for (const AcDbObjectId ownerId : oldOwners) {
         if (auto* owner = cad::db::PeekAs<AcDbBlockTableRecord>(ownerId)) {
             undo.BeforeWrite(ownerId.stub());
             undo.BeforeEntityList(ownerId.stub());
+            index.ListChanged(ownerId.stub());
             std::erase_if(owner->m_entities, [&](const AcDbObjectId id) { return moving.count(id) != 0; });
             owner->assertWriteEnabled();
         }
@@ -313,6 +316,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::assumeOwnershipOf(const std::vector<AcDb
         AcDbObject* entity = cad::db::Peek(id);
         undo.BeforeWrite(id.stub());
         undo.BeforeOwnerChange(id.stub());
+        index.Changed(id.stub());
         entity->hostSetOwner(objectId());
         entity->assertWriteEnabled();
         m_entities.push_back(id);
@@ -326,7 +330,10 @@ Acad::ErrorStatus AcDbBlockTableRecord::moveInDrawOrder(AcDbObjectId id, std::si
     if (from == m_entities.size()) return Acad::eKeyNotFound;
     if (index > m_entities.size()) return Acad::eInvalidIndex;
     CAD_DB_CHECK_WRITE();
-    if (AcDbDatabase* db = database()) db->hostUndoLog().BeforeEntityList(objectId().stub());
+    if (AcDbDatabase* db = database()) {
+        db->hostUndoLog().BeforeEntityList(objectId().stub());
+        db->hostSpatialIndex().ListChanged(objectId().stub());
+    }
     m_entities.erase(m_entities.begin() + static_cast<std::ptrdiff_t>(from));
     if (index > from) --index;
     m_entities.insert(m_entities.begin() + static_cast<std::ptrdiff_t>(index), id);

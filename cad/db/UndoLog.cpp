@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 
@@ -181,7 +182,9 @@ void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
 
 void UndoLog::Swap(Step& step, Entry& entry) {
     AcDbStub* stub = entry.stub;
+    SpatialIndex& index = m_db.hostSpatialIndex();
     if (entry.kind == Entry::Kind::kOwner) {
+        index.Changed(stub);
         AcDbObject* live = stub->object;
         const AcDbObjectId now = live->ownerId();
         live->hostSetOwner(step.owners[entry.list]);
@@ -191,9 +194,11 @@ void UndoLog::Swap(Step& step, Entry& entry) {
     if (entry.kind == Entry::Kind::kEntityList) {
         if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) {
             block->hostEntityList().swap(step.lists[entry.list]);
+            index.ListChanged(stub);
         }
         return;
     }
+    index.Changed(stub);
     AcDbObject* live = stub->object;
     AcDbObject* other = entry.object.release();
     other->hostTakeOver(*live);
@@ -214,6 +219,7 @@ void UndoLog::RemoveFromOwner(AcDbStub* stub, AcDbObject* object) {
     // Undone in reverse order, an appended entity is nearly always last.
     const auto it = std::find(list.rbegin(), list.rend(), AcDbObjectId(stub));
     if (it != list.rend()) list.erase(std::next(it).base());
+    m_db.hostSpatialIndex().ListChanged(owner->objectId().stub());
 }
 
 void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
@@ -238,6 +244,7 @@ void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
     stub->object = object;
     stub->setErased(entry.erased);
     m_db.hostIndexHandle(stub, true);
+    m_db.hostSpatialIndex().Changed(stub);
     if (object->isKindOf(AcDbEntity::desc())) {
         if (auto* owner = PeekAs<AcDbBlockTableRecord>(object->ownerId())) {
             owner->hostEntityList().push_back(AcDbObjectId(stub));

@@ -13,6 +13,7 @@
 #include "cad/editor/InputParser.h"
 #include "cad/editor/PointerInput.h"
 #include "cad/editor/Prompts.h"
+#include "cad/db/SpatialIndex.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
 
@@ -36,9 +37,8 @@ AcDbDatabase* g_previousDatabase = nullptr;
 enum class Method { kWindow, kCrossing, kAll, kLast, kPrevious, kRemove, kAdd };
 constexpr const wchar_t* kMethodKeywords = L"Window Crossing ALL Last Previous Remove Add";
 
-struct Box {
-  double minX, minY, maxX, maxY;
-};
+using cad::db::Box;
+using cad::db::BoxTest;
 
 Box BoxOf(const AcGePoint3d& a, const AcGePoint3d& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -98,7 +98,8 @@ class TypeFilter {
   std::vector<std::pair<AcRxClass*, bool>> m_classes;
 };
 
-// The entities of the working database's current space, in drawing order, not erased.
+// The working database's current space. Its entity list (in drawing order, erased ones
+// included) is copied only for the methods that walk it: a window asks the spatial index.
 class SpaceScan {
  public:
   SpaceScan() {
@@ -108,48 +109,36 @@ class SpaceScan {
     if (acdbOpenObject(space, m_database->currentSpaceId(), AcDb::kForRead) != Acad::eOk) {
       return;
     }
-    m_ids = space->entityIds();
     space->close();
     m_valid = true;
   }
 
   bool Valid() const { return m_valid; }
   AcDbDatabase* Database() const { return m_database; }
-  const std::vector<AcDbObjectId>& Ids() const { return m_ids; }
+  const std::vector<AcDbObjectId>& Ids() const {
+    if (!m_listed) {
+      AcDbBlockTableRecord* space = nullptr;
+      if (acdbOpenObject(space, m_database->currentSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        m_ids = space->entityIds();
+        space->close();
+      }
+      m_listed = true;
+    }
+    return m_ids;
+  }
 
  private:
   AcDbDatabase* m_database = nullptr;
-  std::vector<AcDbObjectId> m_ids;
+  mutable std::vector<AcDbObjectId> m_ids;
+  mutable bool m_listed = false;
   bool m_valid = false;
 };
 
-bool ExtentsOf(const AcDbObjectId& id, Box& box) {
-  AcDbEntity* entity = nullptr;
-  if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) return false;
-  AcDbExtents extents;
-  const Acad::ErrorStatus es = entity->getGeomExtents(extents);
-  entity->close();
-  if (es != Acad::eOk || extents.isEmpty()) return false;
-  box = {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
-  return true;
-}
-
-enum class BoxTest { kInside, kCrossing };
-
 std::vector<AcDbObjectId> SelectInBox(const SpaceScan& scan, TypeFilter& filter, const Box& area,
                                       BoxTest test) {
-  std::vector<AcDbObjectId> found;
-  for (const AcDbObjectId& id : scan.Ids()) {
-    if (id.isErased() || !filter.Accepts(id)) continue;
-    Box box;
-    if (!ExtentsOf(id, box)) continue;
-    const bool taken = test == BoxTest::kInside
-                           ? box.minX >= area.minX && box.maxX <= area.maxX &&
-                                 box.minY >= area.minY && box.maxY <= area.maxY
-                           : box.minX <= area.maxX && box.maxX >= area.minX &&
-                                 box.minY <= area.maxY && box.maxY >= area.minY;
-    if (taken) found.push_back(id);
-  }
+  std::vector<AcDbObjectId> found = scan.Database()->hostSpatialIndex().Select(
+      scan.Database()->currentSpaceId(), area, test);
+  std::erase_if(found, [&](const AcDbObjectId& id) { return !filter.Accepts(id); });
   return found;
 }
 

@@ -9,6 +9,9 @@
 // - Crossing: the box lies inside the window or meets its border.
 // - A picked point: the box meets the square of the pick distance around the point.
 // - An entity without extents is selected only by All, Last and Previous.
+// Window, crossing and pick ask the database's spatial index (cad/db/SpatialIndex.h), which
+// follows every change of the drawing: an entity that a command holds open for write is
+// selected by the box it has now.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include "cad/sdk/AcDbSymbolTable.h"
 
 namespace cad::db {
+class SpatialIndex;
 class UndoLog;
 }
 
@@ -122,6 +123,9 @@ public:
     // with the objects it takes out and puts back.
     cad::db::UndoLog& hostUndoLog() const;
     void hostIndexHandle(AcDbStub* stub, bool indexed);
+    // The extents index that window selections ask (cad/db/SpatialIndex.h), told of changes
+    // where the database library makes them.
+    cad::db::SpatialIndex& hostSpatialIndex() const;
     Adesk::UInt64 hostMaxHandle() const;
     void hostSetMaxHandle(Adesk::UInt64 handle);
 
