@@ -10,7 +10,7 @@
 #include "cad/editor/InputParser.h"
 #include "cad/editor/Prompts.h"
 #include "cad/editor/Selection.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/AcEdJig.h"
 #include "cad/sdk/Ads.h"
@@ -77,14 +77,14 @@ void ParseEachLine(const std::string& text) {
   std::string line;
   while (std::getline(lines, line)) {
     std::wstring wide;
-    if (!DecodeUtf8(line, wide)) continue;
+    if (!cad::win::DecodeUtf8(line, wide)) continue;
     double value = 0.0;
     ParseReal(wide, value);
     ParsedPoint point;
     ParsePoint(wide, AcGePoint3d(1, 2, 3), point);
     KeywordList(wide).Match(wide);
     KeywordList(L"Window Crossing ALL Last Previous Remove Add LOck eXit").Match(wide);
-    EncodeUtf8(wide);
+    cad::win::EncodeUtf8(wide);
   }
 }
 

@@ -5,12 +5,14 @@
 // entity must still describe itself and give its extents.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
+#include "cad/commands/DrawingCommands.h"
 #include "cad/commands/ListCommand.h"
 #include "cad/editor/Console.h"
 #include "cad/sdk/AcDb.h"
@@ -27,7 +29,18 @@ void PrintLine(const std::wstring& text) { cad::editor::TheConsole().Print(text 
 
 namespace {
 
-const char* const kCommands[] = {"TEXT", "LINE", "DONUT", "-BLOCK", "-INSERT", "ERASE", "-LAYER", "TILEMODE", "LIST"};
+// The commands driven, by the names the program's command table gives them. That table
+// needs the whole host, which is not compiled in; so these are registered on their own.
+const struct {
+    const char* name;
+    AcRxFunctionPtr function;
+} kCommands[] = {
+    {"TEXT", &cad::commands::RunText},     {"LINE", &cad::commands::RunLine},
+    {"DONUT", &cad::commands::RunDonut},   {"-BLOCK", &cad::commands::RunBlock},
+    {"-INSERT", &cad::commands::RunInsert}, {"ERASE", &cad::commands::RunErase},
+    {"-LAYER", &cad::commands::RunLayer},  {"TILEMODE", &cad::commands::RunTilemode},
+    {"LIST", &cad::commands::RunList},
+};
 
 class NullBuffer : public std::streambuf {
 protected:
@@ -40,7 +53,7 @@ std::string ExpandCommands(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
         if (lineStart && data[i] < 0x20 && c != '\n' && c != '\t') {
-            script += kCommands[data[i] % std::size(kCommands)];
+            script += kCommands[data[i] % std::size(kCommands)].name;
         } else {
             script += c;
         }
@@ -67,6 +80,16 @@ void CheckDrawing(AcDbDatabase& db) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const auto& command : kCommands) {
+        const std::wstring name(command.name, command.name + std::strlen(command.name));
+        if (cad::commands::Commands().AddHostCommand(name, ACRX_CMD_MODAL, command.function, "") != Acad::eOk) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static NullBuffer sink;

@@ -2,7 +2,7 @@
 
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -74,7 +74,7 @@ void ExplainCommand(const std::wstring& typed) {
     return;
   }
   std::wstring summary;
-  if (command->Summary().empty() || !cad::editor::DecodeUtf8(command->Summary(), summary)) {
+  if (command->Summary().empty() || !cad::win::DecodeUtf8(command->Summary(), summary)) {
     summary = L"a command of the module group " + std::wstring(command->groupName());
   }
   const std::wstring name = command->localName();

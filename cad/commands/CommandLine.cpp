@@ -11,18 +11,13 @@
 #include "cad/commands/CommandStack.h"
 #include "cad/db/UndoLog.h"
 #include "cad/editor/Completion.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
 namespace {
-
-std::wstring Utf8ToWide(const std::string& text) {
-  std::wstring wide;
-  return cad::editor::DecodeUtf8(text, wide) ? wide : std::wstring(L"(text not in UTF-8)");
-}
 
 struct Running {
   AcRxFunctionPtr function;
@@ -146,7 +141,7 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
   try {
     function();
   } catch (const std::exception& error) {
-    ReportError(name + L" stopped: " + Utf8ToWide(error.what()));
+    ReportError(name + L" stopped: " + cad::win::DecodeUtf8Or(error.what()));
   } catch (...) {
     ReportError(name + L" stopped by an unexpected failure.");
   }

@@ -1,8 +1,6 @@
 #include "cad/commands/CommandStack.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cwctype>
 
 namespace cad::commands {
@@ -155,15 +153,6 @@ void CommandStack::DropEmptyGroups() {
 CommandStack& Commands() {
   static CommandStack stack;
   return stack;
-}
-
-HostCommandRegistrar::HostCommandRegistrar(std::initializer_list<HostCommandEntry> commands) {
-  for (const HostCommandEntry& entry : commands) {
-    if (Commands().AddHostCommand(entry.name, entry.flags, entry.function, entry.summary) != Acad::eOk) {
-      std::fprintf(stderr, "host command %ls cannot be registered\n", entry.name);
-      std::abort();
-    }
-  }
 }
 
 }  // namespace cad::commands

@@ -86,21 +86,6 @@ class CommandStack final : public AcEdCommandStack {
 // The host's one command stack (acedRegCmds).
 CommandStack& Commands();
 
-// Registers host commands when the library holding it is loaded:
-//   const HostCommandRegistrar kRegistrar{{L"LINE", 0, &RunLine, "Draws lines"}, ...};
-// at namespace scope in the file that defines the commands. A name already taken is a
-// programming error and aborts with a message.
-struct HostCommandEntry {
-  const wchar_t* name;
-  Adesk::Int32 flags;
-  AcRxFunctionPtr function;
-  const char* summary;  // UTF-8, one line, for HELP
-};
-class HostCommandRegistrar {
- public:
-  HostCommandRegistrar(std::initializer_list<HostCommandEntry> commands);
-};
-
 template <class Test>
 int CommandStack::RemoveIf(Test test) {
   int removed = 0;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/editor/Console.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
@@ -254,6 +253,8 @@ void WriteLines(AcDbDatabase* db, TextPlacement& place) {
         g_lastText = {db, place};
     }
 }
+
+}  // namespace
 
 void RunText() {
     AcDbDatabase* db = Drawing();
@@ -508,6 +509,8 @@ void RunErase() {
     ChangeSelected([](AcDbEntity& entity) { entity.erase(); });
 }
 
+namespace {
+
 // ---- -LAYER
 
 // Asks for a list of existing layer names (or "*" for all) until every name is found.
@@ -591,6 +594,8 @@ void SetLayerLocks(AcDbDatabase* db, bool lock) {
     }
 }
 
+}  // namespace
+
 void RunLayer() {
     AcDbDatabase* db = Drawing();
     if (db == nullptr) return;
@@ -631,19 +636,6 @@ void RunTilemode() {
         if (!AskAgain(L"Requires 0 or 1.")) return;
     }
 }
-
-const HostCommandRegistrar kRegistrar{
-    {L"TEXT", ACRX_CMD_MODAL, &RunText, "Writes single-line texts"},
-    {L"LINE", ACRX_CMD_MODAL, &RunLine, "Draws lines"},
-    {L"DONUT", ACRX_CMD_MODAL, &RunDonut, "Draws filled rings (rebar dots)"},
-    {L"-BLOCK", ACRX_CMD_MODAL, &RunBlock, "Makes a block of selected objects"},
-    {L"-INSERT", ACRX_CMD_MODAL, &RunInsert, "Places a block reference"},
-    {L"ERASE", ACRX_CMD_MODAL, &RunErase, "Erases selected objects"},
-    {L"-LAYER", ACRX_CMD_MODAL, &RunLayer, "Makes, sets, locks and unlocks layers"},
-    {L"TILEMODE", ACRX_CMD_MODAL, &RunTilemode, "Switches between model space (1) and paper space (0)"},
-};
-
-}  // namespace
 
 std::vector<AcDbObjectId> SelectObjects(const resbuf* filter) {
     std::vector<AcDbObjectId> ids;

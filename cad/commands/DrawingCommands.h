@@ -1,6 +1,6 @@
 // The host commands that build a drawing from the command line and from scripts, with the
-// prompt sequences of CAD hosts' command-line versions. They register themselves with the
-// command stack (group ACAD) when the library is loaded:
+// prompt sequences of CAD hosts' command-line versions. The program's command table
+// registers them (group ACAD):
 //
 //   TEXT      start point, or J and a justification (the table below); then height and
 //             rotation (Align asks neither: the height makes the text fill the baseline;
@@ -35,6 +35,15 @@
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
+
+void RunText();
+void RunLine();
+void RunDonut();
+void RunBlock();
+void RunInsert();
+void RunErase();
+void RunLayer();
+void RunTilemode();
 
 // A text justification offered by TEXT: its keyword, its modes and the prompt for its
 // first point.

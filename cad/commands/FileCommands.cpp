@@ -1,5 +1,5 @@
-// The drawing file commands: OPEN, QSAVE, SAVE, SAVEAS, DXFOUT, the save question that CLOSE and
-// QUIT ask, and the reader the document manager opens drawings with.
+#include "cad/commands/FileCommands.h"
+
 #include <sys/stat.h>
 
 #include <cwctype>
@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/FileQuestions.h"
 #include "cad/commands/FileGuard.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Release.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -31,7 +30,7 @@ std::wstring Trimmed(const std::wstring& text) {
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
-  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
   return wide;
 }
 
@@ -81,7 +80,7 @@ wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices
 
 bool Exists(const std::wstring& path) {
   struct stat info;
-  return stat(cad::editor::EncodeUtf8(path).c_str(), &info) == 0;
+  return stat(cad::win::EncodeUtf8(path).c_str(), &info) == 0;
 }
 
 cad::docs::Document* CurrentDrawing() {
@@ -96,7 +95,7 @@ bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
   std::unique_ptr<cad::dxf::DrawingLock> lock;
   if (!MaySave(document, path, lock)) return false;
   std::string error;
-  if (!cad::dxf::SaveDrawing(*document.database(), cad::editor::EncodeUtf8(path), &error)) {
+  if (!cad::dxf::SaveDrawing(*document.database(), cad::win::EncodeUtf8(path), &error)) {
     ReportError(L"The drawing was not saved: " + Wide(error));
     return false;
   }
@@ -119,6 +118,8 @@ bool SaveAsked(cad::docs::Document& document) {
   }
   return SaveTo(document, path);
 }
+
+}  // namespace
 
 void RunOpen() {
   std::wstring path;
@@ -172,12 +173,14 @@ void RunDxfOut() {
     return;
   }
   std::string error;
-  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::editor::EncodeUtf8(path), version, &error)) {
+  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::win::EncodeUtf8(path), version, &error)) {
     ReportError(L"The drawing was not written: " + Wide(error));
     return;
   }
   PrintLine(L"Wrote " + path + L" (" + Wide(version) + L").");
 }
+
+namespace {
 
 // NAME.recover.dxf beside the drawing's file (in the working folder for a drawing never
 // saved), else in the temporary folder; saves the drawing there and says where. The
@@ -219,19 +222,11 @@ bool MayReplace(const std::wstring& path) {
 
 namespace {
 
-const HostCommandRegistrar kRegistrar{
-    {L"OPEN", ACRX_CMD_MODAL, &RunOpen, "Opens a DXF drawing"},
-    {L"QSAVE", ACRX_CMD_MODAL, &RunQsave, "Saves the drawing to its file (asks for a name when it has none)"},
-    {L"SAVE", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
-    {L"SAVEAS", ACRX_CMD_MODAL, &RunSaveAs, "Saves the drawing under the name given (Enter: its own)"},
-    {L"DXFOUT", ACRX_CMD_MODAL, &RunDxfOut, "Writes a copy of the drawing as a DXF file of release R2000 or R2018"},
-};
-
 struct FileLayerInstaller {
   FileLayerInstaller() {
     cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
       PrepareRead(path);
-      return cad::dxf::ReadDrawing(cad::editor::EncodeUtf8(path), &error);
+      return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error);
     });
     cad::docs::SetFileStateSource(&TakePreparedState);
     SetSaveQuestion(&AskToSave);

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -21,7 +21,7 @@ std::unique_ptr<DrawingFileState> g_prepared;
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
-  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
   return wide;
 }
 
@@ -43,7 +43,7 @@ bool AskOverwrite(const std::wstring& prompt) {
 
 void PrepareRead(const std::wstring& path) {
   g_prepared = std::make_unique<DrawingFileState>();
-  const std::string file = cad::editor::EncodeUtf8(path);
+  const std::string file = cad::win::EncodeUtf8(path);
   std::string detail;
   switch (cad::dxf::DrawingLock::Take(file, g_prepared->lock, detail)) {
     case cad::dxf::DrawingLock::Outcome::kLocked:
@@ -72,7 +72,7 @@ std::unique_ptr<cad::docs::DocumentFileState> TakePreparedState(const std::wstri
 bool MaySave(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock>& lock) {
   lock.reset();
   DrawingFileState& state = StateOf(document);
-  const std::string file = cad::editor::EncodeUtf8(path);
+  const std::string file = cad::win::EncodeUtf8(path);
   if (state.lock == nullptr || state.lock->Path() != file) {
     std::string detail;
     if (cad::dxf::DrawingLock::Take(file, lock, detail) == cad::dxf::DrawingLock::Outcome::kHeld) {
@@ -92,7 +92,7 @@ bool MaySave(cad::docs::Document& document, const std::wstring& path, std::uniqu
 void NoteSaved(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock> lock) {
   DrawingFileState& state = StateOf(document);
   if (lock != nullptr) state.lock = std::move(lock);
-  state.stamp = cad::dxf::StampOf(cad::editor::EncodeUtf8(path));
+  state.stamp = cad::dxf::StampOf(cad::win::EncodeUtf8(path));
   state.path = path;
 }
 

@@ -1,4 +1,4 @@
-// The host's own commands for the command line, its drawings and the end of a run.
+#include "cad/commands/HostCommands.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -7,7 +7,7 @@
 #include "cad/commands/CommandHelp.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
@@ -15,11 +15,6 @@
 
 namespace cad::commands {
 namespace {
-
-std::wstring Utf8ToWide(const std::string& text) {
-  std::wstring wide;
-  return cad::editor::DecodeUtf8(text, wide) ? wide : std::wstring(L"(text not in UTF-8)");
-}
 
 std::wstring Upper(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -31,6 +26,8 @@ std::wstring Padded(std::wstring text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), L' ');
   return text;
 }
+
+}  // namespace
 
 void RunHelp() {
   // A name after HELP on its line (or an acedCommand answer) asks about one command.
@@ -50,7 +47,7 @@ void RunHelp() {
     const std::wstring name = (command->IsTransparent() ? L"'" : L" ") + std::wstring(command->localName());
     const std::wstring about = command->Summary().empty()
                                    ? L"(" + std::wstring(command->groupName()) + L")"
-                                   : Utf8ToWide(command->Summary());
+                                   : cad::win::DecodeUtf8Or(command->Summary());
     PrintLine(L" " + Padded(name, 18) + L" " + about);
   }
 }
@@ -104,14 +101,4 @@ void RunSwitch() {
   }
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"HELP", ACRX_CMD_TRANSPARENT, &RunHelp, "Lists the commands; HELP NAME explains one"},
-    {L"NEW", ACRX_CMD_MODAL, &RunNew, "Opens a new empty drawing and makes it current"},
-    {L"CLOSE", ACRX_CMD_MODAL, &RunClose, "Closes the current drawing"},
-    {L"QUIT", ACRX_CMD_MODAL, &RunQuit, "Ends the program"},
-    {L"DOCS", ACRX_CMD_TRANSPARENT, &RunDocs, "Lists the open drawings, numbered"},
-    {L"SWITCH", ACRX_CMD_MODAL, &RunSwitch, "Makes the drawing of that number current"},
-};
-
-}  // namespace
 }  // namespace cad::commands

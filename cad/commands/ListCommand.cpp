@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/DrawingCommands.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
@@ -110,6 +109,8 @@ void DescribeReference(const AcDbBlockReference& ref, std::wstring& out) {
            L"  Rotation: " + FormatDegrees(ref.rotation()) + L"\n";
 }
 
+}  // namespace
+
 void RunList() {
     ads_name ss;
     if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return;
@@ -128,12 +129,6 @@ void RunList() {
     }
     acedSSFree(ss);
 }
-
-const HostCommandRegistrar kRegistrar{
-    {L"LIST", ACRX_CMD_MODAL, &RunList, "Shows the type, handle, layer and properties of selected objects"},
-};
-
-}  // namespace
 
 std::wstring DescribeEntity(const AcDbEntity& entity) {
     ACHAR handle[17] = L"";

@@ -1,4 +1,5 @@
 // LIST: what the selected entities are, in a fixed format that scripts and tests read.
+// The program's command table registers it.
 //
 // Each entity gives a block of lines; the first names the type, the others are indented
 // by two blanks and hold "Key: value" pairs separated by two blanks. Lengths and
@@ -35,6 +36,8 @@
 #include "cad/sdk/AcDbEntity.h"
 
 namespace cad::commands {
+
+void RunList();
 
 // The LIST lines of one entity, each ending in a line feed.
 std::wstring DescribeEntity(const AcDbEntity& entity);

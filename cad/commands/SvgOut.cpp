@@ -1,4 +1,4 @@
-// SVGOUT: writes a picture of the current space as an SVG file.
+#include "cad/commands/SvgOut.h"
 
 #include <sys/stat.h>
 
@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/SvgPicture.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
 namespace cad::commands {
@@ -127,12 +126,14 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   return false;
 }
 
+}  // namespace
+
 void RunSvgOut() {
   cad::docs::Document* document = cad::docs::Manager()->Current();
   if (document == nullptr || document->database() == nullptr) return;
   std::wstring name;
   if (!AskFileName(DefaultName(*document), name)) return;
-  const std::string path = cad::editor::EncodeUtf8(name);
+  const std::string path = cad::win::EncodeUtf8(name);
   if (Exists(path) && !ConfirmReplace(name)) {
     PrintLine(L"No picture was written.");
     return;
@@ -154,9 +155,4 @@ void RunSvgOut() {
   PrintLine(summary + L".");
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"SVGOUT", ACRX_CMD_MODAL, &RunSvgOut, "Writes a picture of the current space as an SVG file"},
-};
-
-}  // namespace
 }  // namespace cad::commands

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "cad/db/TextDisplay.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
 #include "cad/sdk/AcDbPolyline.h"
@@ -45,7 +45,7 @@ std::string Escaped(std::wstring_view text) {
     clean.push_back(allowed ? c : L'\uFFFD');
   }
   std::string out;
-  for (char c : cad::editor::EncodeUtf8(clean)) {
+  for (char c : cad::win::EncodeUtf8(clean)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

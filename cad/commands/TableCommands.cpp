@@ -1,22 +1,4 @@
-// The host commands that carry a schedule drawn with single-line texts to a spreadsheet
-// and back, registered with the command stack (group ACAD):
-//
-//   TABLEOUT  texts (any selection method; other entities are passed over), then a file
-//             name ending in .csv or .xlsx: writes the table the texts form
-//             (cad/db/TableLayout.h), a cell's texts joined by a space, as CSV
-//             (cad/dxf/CsvWriter.h: the texts as written, %%C and all) or as a workbook
-//             (cad/dxf/XlsxWriter.h: the texts as they show). An existing file is
-//             replaced only when the user says so, through the same safe save as drawings.
-//   TABLEIN   texts, then a .csv file with as many rows and columns as their table: each
-//             text that differs from its cell takes the cell's value as its string
-//             (position, style and height stay); an empty cell empties its text; a value
-//             over a cell without a text, or over a cell of several texts, is counted and
-//             left. The shape is compared before anything changes; a file that cannot be
-//             read or does not match changes nothing. A file that is not UTF-8 is read in
-//             the drawing's code page, with a notice.
-//
-// Both work on the current space (TILEMODE), pass over texts on locked layers with one
-// line that counts them, and close every object they open before they return.
+#include "cad/commands/TableCommands.h"
 
 #include <sys/stat.h>
 
@@ -28,7 +10,6 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/commands/DrawingCommands.h"
 #include "cad/commands/FileQuestions.h"
 #include "cad/db/TableLayout.h"
@@ -38,7 +19,7 @@
 #include "cad/dxf/SafeSave.h"
 #include "cad/dxf/XlsxWriter.h"
 #include "cad/editor/Console.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
 
@@ -66,7 +47,7 @@ struct SelectedTable {
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
-  if (!cad::editor::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
   return wide;
 }
 
@@ -89,7 +70,7 @@ bool EndsWith(const std::wstring& path, const std::wstring& extension) {
 
 bool IsFolder(const std::wstring& path) {
   struct stat info;
-  return stat(cad::editor::EncodeUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(cad::win::EncodeUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Whether a layer is locked, each layer opened once.
@@ -170,6 +151,8 @@ bool AskPath(const std::wstring& prompt, std::initializer_list<const wchar_t*> e
   }
 }
 
+}  // namespace
+
 void RunTableOut() {
   SelectedTable table;
   if (!SelectTable(table)) return;
@@ -206,7 +189,7 @@ void RunTableOut() {
     return;
   }
   const auto produce = [&bytes](const cad::dxf::ByteSink& sink) { return sink(bytes); };
-  if (!cad::dxf::SaveFileSafely(cad::editor::EncodeUtf8(path), produce, &error)) {
+  if (!cad::dxf::SaveFileSafely(cad::win::EncodeUtf8(path), produce, &error)) {
     ReportError(L"The table was not written: " + Wide(error));
     return;
   }
@@ -223,7 +206,7 @@ void RunTableIn() {
   const UINT codePage = cad::dxf::DrawingCodePage(*acdbHostApplicationServices()->workingDatabase());
   std::string error;
   const std::optional<cad::dxf::CsvTable> csv =
-      cad::dxf::ReadCsvFile(cad::editor::EncodeUtf8(path), codePage, &error);
+      cad::dxf::ReadCsvFile(cad::win::EncodeUtf8(path), codePage, &error);
   if (!csv) {
     ReportError(Wide(error) + L" Nothing was changed.");
     return;
@@ -273,10 +256,4 @@ void RunTableIn() {
   PrintLine(L"Changed " + Counted(changed, L" text.", L" texts."));
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"TABLEOUT", ACRX_CMD_MODAL, &RunTableOut, "Writes the table that selected texts form to a .csv or .xlsx file"},
-    {L"TABLEIN", ACRX_CMD_MODAL, &RunTableIn, "Types the cells of a .csv file back into the texts of a table"},
-};
-
-}  // namespace
 }  // namespace cad::commands

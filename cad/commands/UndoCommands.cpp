@@ -1,10 +1,9 @@
-// U, UNDO and REDO: the current drawing's undo steps (cad/db/UndoLog.h), one per command.
+#include "cad/commands/UndoCommands.h"
 
 #include <string>
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/CommandStack.h"
 #include "cad/db/UndoLog.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/Ads.h"
@@ -35,6 +34,8 @@ void Undo(std::size_t count) {
   if (names.size() < count) PrintLine(L"Everything has been undone.");
 }
 
+}  // namespace
+
 void RunU() { Undo(1); }
 
 void RunUndo() {
@@ -60,11 +61,4 @@ void RunRedo() {
   for (const std::wstring& name : names) PrintLine(L"Redone: " + name);
 }
 
-const HostCommandRegistrar kRegistrar{
-    {L"U", ACRX_CMD_MODAL, &RunU, "Undoes the last command's changes to the drawing"},
-    {L"UNDO", ACRX_CMD_MODAL, &RunUndo, "Undoes the changes of the last N commands"},
-    {L"REDO", ACRX_CMD_MODAL, &RunRedo, "Redoes what the last U or UNDO took back"},
-};
-
-}  // namespace
 }  // namespace cad::commands

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::dxf {
 namespace {
@@ -19,7 +19,7 @@ bool IsLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 // encodes).
 bool DecodeFile(std::string_view bytes, UINT fallbackCodePage, std::wstring& text, UINT& codePage) {
   codePage = 0;
-  if (cad::editor::DecodeUtf8(bytes, text)) return true;
+  if (cad::win::DecodeUtf8(bytes, text)) return true;
   if (fallbackCodePage == CP_UTF8) return false;
   const int length = static_cast<int>(bytes.size());
   const int needed = MultiByteToWideChar(fallbackCodePage, 0, bytes.data(), length, nullptr, 0);

@@ -1,6 +1,6 @@
 #include "cad/dxf/CsvWriter.h"
 
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::dxf {
 namespace {
@@ -35,7 +35,7 @@ std::string FormatCsv(const TableCells& rows) {
     }
     text += L"\r\n";
   }
-  return "\xEF\xBB\xBF" + cad::editor::EncodeUtf8(text);
+  return "\xEF\xBB\xBF" + cad::win::EncodeUtf8(text);
 }
 
 }  // namespace cad::dxf

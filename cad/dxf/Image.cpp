@@ -44,16 +44,23 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
+// What Failure's calls return: a failed result of either kind, an empty optional or false.
+struct Failed {
+  template <typename T>
+  operator std::optional<T>() const { return std::nullopt; }
+  operator bool() const { return false; }
+};
+
 class Failure {
  public:
   Failure(std::string_view fileName, std::string* error) : m_fileName(fileName), m_error(error) {}
-  std::nullopt_t At(std::size_t line, const std::string& what) const {
+  Failed At(std::size_t line, const std::string& what) const {
     if (m_error != nullptr) *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
-    return std::nullopt;
+    return Failed();
   }
-  std::nullopt_t Whole(const std::string& what) const {
+  Failed Whole(const std::string& what) const {
     if (m_error != nullptr) *m_error = std::string(m_fileName) + ": " + what;
-    return std::nullopt;
+    return Failed();
   }
 
  private:
@@ -229,18 +236,62 @@ std::optional<Image> Image::Load(const std::string& path, std::string* error) {
   return Parse(std::move(*bytes), path, error);
 }
 
-std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, std::string* error) {
-  Failure fail(fileName, error);
-  Image image;
-  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+namespace {
+
+// The end of the line that starts at from: its line feed, or size.
+// DXF lines are short: eight bytes at a time beats both a byte loop, whose branch guesses
+// each line end wrong, and a library call per line.
+inline std::size_t LineEnd(const char* data, std::size_t size, std::size_t from) {
+  static_assert(std::endian::native == std::endian::little, "the scan numbers bytes from the low end");
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  for (; from + 8 <= size; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + from, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7);
+    if (feeds != 0) return from + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3);
+  }
+  while (from < size && data[from] != '\n') ++from;
+  return from;
+}
+
+}  // namespace
+
+// Parse's passes over the bytes: the groups, then the sections and their objects, then
+// the handles. Each returns false, with the message set, on what it refuses.
+class ImageParser {
+ public:
+  ImageParser(Image& image, const Failure& fail) : m_image(image), m_fail(fail) {}
+
+  bool ScanGroups();
+  bool IndexSections();
+  bool CheckHandles();
+
+ private:
+  // Checks what is wrong with the file as a whole, and sizes the group table.
+  bool CheckWhole(std::size_t& pos);
+  bool IndexSection(std::size_t& i);
+  // Adds the object of groups [start, end); a malformed handle is reported as its line
+  // and message.
+  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start, std::size_t end,
+                                                              std::uint32_t sectionIndex, bool isHeader);
+
+  Image& m_image;
+  const Failure& m_fail;
+  std::size_t m_typeGroups = 0;  // "0" groups: no more objects than these
+  std::vector<std::uint64_t> m_handles;
+};
+
+bool ImageParser::CheckWhole(std::size_t& pos) {
+  Image& image = m_image;
+  const Failure& fail = m_fail;
   const std::string& b = *image.m_bytes;
   const char* data = b.data();
   const std::size_t size = b.size();
-
   if (std::string_view(b).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
     return fail.Whole("this is a binary DXF file, which cannot be read; save the drawing as ASCII DXF");
   }
-  std::size_t pos = 0;
   if (std::string_view(b).substr(0, kByteOrderMark.size()) == kByteOrderMark) pos = kByteOrderMark.size();
   image.m_prefixLength = pos;
   if (pos == size) return fail.Whole("the file is empty");
@@ -255,31 +306,24 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   }
   image.m_groups.reserve(lines / 2 + 1);
   AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
-  // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch
-  // guesses each line end wrong, and a library call per line.
-  static_assert(std::endian::native == std::endian::little, "the scan numbers bytes from the low end");
-  auto lineEnd = [&](std::size_t from) -> std::size_t {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
-    for (; from + 8 <= size; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + from, 8);
-      const std::uint64_t x = word ^ kFeeds;
-      const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7);
-      if (feeds != 0) return from + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3);
-    }
-    while (from < size && data[from] != '\n') ++from;
-    return from;
-  };
+  return true;
+}
 
-  std::size_t typeGroups = 0;  // "0" groups: no more objects than these
+bool ImageParser::ScanGroups() {
+  Image& image = m_image;
+  const Failure& fail = m_fail;
+  std::size_t pos = 0;
+  if (!CheckWhole(pos)) return false;
+  const char* data = image.m_bytes->data();
+  const std::size_t size = image.m_bytes->size();
+  std::size_t& typeGroups = m_typeGroups;
   while (pos < size) {
     const std::size_t line = 1 + 2 * image.m_groups.size();
     // Most code lines are three columns wide: taking those without a scan spares a line
     // end guessed wrong per group.
     const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' && data[pos + 1] != '\n' &&
                               data[pos + 2] != '\n';
-    std::size_t codeEnd = threeColumns ? pos + 3 : lineEnd(pos);
+    std::size_t codeEnd = threeColumns ? pos + 3 : LineEnd(data, size, pos);
     if (codeEnd == size) {
       return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
     }
@@ -301,7 +345,7 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     if (valueStart == size) {
       return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
     }
-    std::size_t valueEnd = lineEnd(valueStart);
+    std::size_t valueEnd = LineEnd(data, size, valueStart);
     std::size_t valueLength = valueEnd - valueStart;
     if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
     image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart),
@@ -319,13 +363,15 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
   }
   image.m_tailOffset = pos;
   if (image.m_groups.empty()) return fail.Whole("the file holds no DXF groups");
+  return true;
+}
 
-
+bool ImageParser::IndexSections() {
+  const Image& image = m_image;
   const std::vector<Group>& groups = image.m_groups;
   const std::size_t count = groups.size();
-  image.m_objects.reserve(typeGroups);
-  std::vector<std::uint64_t> handles;
-  handles.reserve(typeGroups);
+  m_image.m_objects.reserve(m_typeGroups);
+  m_handles.reserve(m_typeGroups);
   std::size_t i = 0;
   while (i < count) {
     if (groups[i].code == 999) {
@@ -344,69 +390,89 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
       std::size_t j = i;
       while (j < count && groups[j].code != 0) ++j;
       if (j > i && j < count && image.TrimmedValue(j) == "ENDSEC") {
-        image.m_sections.push_back(Section{std::string_view(), i, j + 1});
+        m_image.m_sections.push_back(Section{std::string_view(), i, j + 1});
         i = j + 1;
         continue;
       }
-      return fail.At(image.CodeLine(i), "expected the start of a section (0/SECTION), found " +
+      return m_fail.At(image.CodeLine(i), "expected the start of a section (0/SECTION), found " +
                                             std::to_string(groups[i].code) + "/" + Shown(value));
     }
-    const std::size_t sectionStart = i;
-    if (i + 1 >= count || groups[i + 1].code != 2) {
-      return fail.At(image.CodeLine(i), "a section has no name (2 group)");
-    }
-    std::string_view name = image.TrimmedValue(i + 1);
-    if (image.m_sections.size() >= UINT16_MAX) return fail.At(image.CodeLine(i), "the file has too many sections");
-    const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
-    const bool isHeader = name == "HEADER";
-    std::optional<std::size_t> objectStart;
-    bool ended = false;
-    // Closes the object that runs up to group end; a malformed handle is reported as
-    // its line and message.
-    auto closeObject = [&](std::size_t end) -> std::optional<std::pair<std::size_t, std::string>> {
-      if (!objectStart) return std::nullopt;
-      std::size_t start = *objectStart;
-      const std::string_view type = image.TrimmedValue(start);
-      if (type.size() > UINT8_MAX) return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
-      Object object{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0, type.data(),
-                    static_cast<std::uint16_t>(sectionIndex), static_cast<std::uint8_t>(type.size()), false};
-      if (!isHeader) {
-        const int handleCode = type == "DIMSTYLE" ? 105 : 5;
-        for (std::size_t k = start + 1; k < end; ++k) {
-          if (groups[k].code != handleCode) continue;
-          std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
-          if (!handle) {
-            return std::make_pair(image.CodeLine(k) + 1, "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
-          }
-          object.handle = *handle;
-          object.hasHandle = true;
-          handles.push_back(*handle);
-          break;
-        }
-      }
-      image.m_objects.push_back(object);
-      return std::nullopt;
-    };
-    for (i = sectionStart + 2; i < count; ++i) {
-      if (groups[i].code != 0) continue;
-      std::string_view type = image.TrimmedValue(i);
-      if (auto bad = closeObject(i)) return fail.At(bad->first, bad->second);
-      objectStart.reset();
-      if (type == "ENDSEC") {
-        ended = true;
-        break;
-      }
-      if (type == "SECTION" || type == "EOF") break;
-      if (type.empty()) return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
-      objectStart = i;
-    }
-    if (!ended) {
-      return fail.At(image.CodeLine(sectionStart), "section " + Shown(name) + " never ends (no 0/ENDSEC)");
-    }
-    image.m_sections.push_back(Section{name, sectionStart, i + 1});
-    ++i;
+    if (!IndexSection(i)) return false;
   }
+  return true;
+}
 
+// The section that starts at group i; i is left after its ENDSEC.
+bool ImageParser::IndexSection(std::size_t& i) {
+  Image& image = m_image;
+  const Failure& fail = m_fail;
+  const std::vector<Group>& groups = image.m_groups;
+  const std::size_t count = groups.size();
+  const std::size_t sectionStart = i;
+  if (i + 1 >= count || groups[i + 1].code != 2) {
+    return fail.At(image.CodeLine(i), "a section has no name (2 group)");
+  }
+  std::string_view name = image.TrimmedValue(i + 1);
+  if (image.m_sections.size() >= UINT16_MAX) return fail.At(image.CodeLine(i), "the file has too many sections");
+  const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
+  const bool isHeader = name == "HEADER";
+  std::optional<std::size_t> objectStart;
+  bool ended = false;
+  for (i = sectionStart + 2; i < count; ++i) {
+    if (groups[i].code != 0) continue;
+    std::string_view type = image.TrimmedValue(i);
+    if (objectStart) {
+      if (auto bad = AddObject(*objectStart, i, sectionIndex, isHeader)) return fail.At(bad->first, bad->second);
+    }
+    objectStart.reset();
+    if (type == "ENDSEC") {
+      ended = true;
+      break;
+    }
+    if (type == "SECTION" || type == "EOF") break;
+    if (type.empty()) return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
+    objectStart = i;
+  }
+  if (!ended) {
+    return fail.At(image.CodeLine(sectionStart), "section " + Shown(name) + " never ends (no 0/ENDSEC)");
+  }
+  image.m_sections.push_back(Section{name, sectionStart, i + 1});
+  ++i;
+  return true;
+}
+
+std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(std::size_t start, std::size_t end,
+                                                                         std::uint32_t sectionIndex, bool isHeader) {
+  Image& image = m_image;
+  const std::vector<Group>& groups = image.m_groups;
+  std::vector<std::uint64_t>& handles = m_handles;
+  const std::string_view type = image.TrimmedValue(start);
+  if (type.size() > UINT8_MAX) return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
+  Object object{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0, type.data(),
+                static_cast<std::uint16_t>(sectionIndex), static_cast<std::uint8_t>(type.size()), false};
+  if (!isHeader) {
+    const int handleCode = type == "DIMSTYLE" ? 105 : 5;
+    for (std::size_t k = start + 1; k < end; ++k) {
+      if (groups[k].code != handleCode) continue;
+      std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
+      if (!handle) {
+        return std::make_pair(image.CodeLine(k) + 1, "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
+      }
+      object.handle = *handle;
+      object.hasHandle = true;
+      handles.push_back(*handle);
+      break;
+    }
+  }
+  image.m_objects.push_back(object);
+  return std::nullopt;
+}
+
+bool ImageParser::CheckHandles() {
+  const Image& image = m_image;
+  const Failure& fail = m_fail;
+  const std::vector<Group>& groups = image.m_groups;
+  std::vector<std::uint64_t>& handles = m_handles;
   // Files number their objects mostly in order; such a list needs no sorting.
   if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
   if (auto repeated = std::adjacent_find(handles.begin(), handles.end()); repeated != handles.end()) {
@@ -425,7 +491,15 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, 
     return fail.At(lines.size() > 1 ? lines[1] : 0, "handle " + FormatHandle(*repeated) + " repeats the handle of line " +
                                                       std::to_string(lines.empty() ? 0 : lines[0]));
   }
+  return true;
+}
 
+std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, std::string* error) {
+  Failure fail(fileName, error);
+  Image image;
+  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  ImageParser parser(image, fail);
+  if (!parser.ScanGroups() || !parser.IndexSections() || !parser.CheckHandles()) return std::nullopt;
   if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {
     image.m_version = image.TrimmedValue(*version);
   }

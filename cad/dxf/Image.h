@@ -93,6 +93,7 @@ class Image {
   std::string_view Version() const { return m_version; }
 
  private:
+  friend class ImageParser;
   Image() = default;
   std::size_t ValueLength(const Group& g) const;
 

@@ -1,7 +1,8 @@
 #include "cad/dxf/TextCodec.h"
 
-#include <cstdint>
 #include <cstdio>
+
+#include "cad/win/Utf8.h"
 
 namespace cad::dxf {
 
@@ -59,37 +60,10 @@ long EscapeAt(const std::wstring& text, std::size_t i) {
   return unit;
 }
 
-// Strict UTF-8 to wide text, or false for anything that is not.
-bool FromUtf8(std::string_view bytes, std::wstring& wide) {
-  wide.clear();
-  wide.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      wide += static_cast<wchar_t>(c);
-      ++i;
-      continue;
-    }
-    const int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size()) return false;
-    std::uint32_t value = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto t = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((t & 0xC0) != 0x80) return false;
-      value = (value << 6) | (t & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (value < least[extra] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
-    wide += static_cast<wchar_t>(value);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
-
 std::wstring ToWide(UINT codePage, std::string_view bytes) {
   if (bytes.empty()) return {};
   std::wstring direct;
-  if (codePage == CP_UTF8 && FromUtf8(bytes, direct)) return direct;
+  if (codePage == CP_UTF8 && cad::win::DecodeUtf8(bytes, direct)) return direct;
   int length = static_cast<int>(bytes.size());
   int needed = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');

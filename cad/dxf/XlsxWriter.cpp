@@ -10,7 +10,7 @@
 #include <map>
 
 #include "cad/db/TextDisplay.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::dxf {
 namespace {
@@ -75,7 +75,7 @@ lxw_error WriteCells(lxw_workbook* book, lxw_worksheet* sheet, const TableCells&
       if (shown.empty()) continue;
       const auto row = static_cast<lxw_row_t>(r);
       const auto column = static_cast<lxw_col_t>(c);
-      const std::string utf8 = cad::editor::EncodeUtf8(shown);
+      const std::string utf8 = cad::win::EncodeUtf8(shown);
       const lxw_error status =
           IsPlainNumber(shown)
               ? worksheet_write_number(sheet, row, column, std::strtod(utf8.c_str(), nullptr), formats.For(Decimals(shown)))

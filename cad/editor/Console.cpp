@@ -9,7 +9,7 @@
 #include "cad/editor/CaretForm.h"
 #include "cad/editor/LineEditor.h"
 #include "cad/editor/TerminalSource.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::editor {
 
@@ -132,7 +132,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
       // Only a prompt's worth of the line shown so far.
       const std::wstring_view shownLine = std::wstring_view(m_partialLine).substr(
           m_partialLine.size() > kShownLineRoom ? m_partialLine.size() - kShownLineRoom : 0);
-      m_source->BeforeLine(EncodeUtf8(shownLine), atCommandPrompt);
+      m_source->BeforeLine(cad::win::EncodeUtf8(shownLine), atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
         // At a terminal the end of input (Ctrl-D) ends this prompt only: the command line
@@ -150,7 +150,7 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
       m_terminalEnded = false;
       if (raw.starts_with(';')) continue;
 
-      const bool decoded = DecodeUtf8(raw, wide);
+      const bool decoded = cad::win::DecodeUtf8(raw, wide);
       if (!decoded || wide.find(L'\0') != std::wstring::npos) {
         EchoInput(L"");
         if (!Reject(decoded ? L"The line holds a NUL character."
@@ -220,7 +220,7 @@ bool Console::Reject(std::wstring_view message) {
     return true;
   }
   const std::string where = m_source ? m_source->Where() : std::string("input");
-  *m_err << CaretFormUtf8(where) << ": " << EncodeUtf8(CaretForm(message)) << std::endl;
+  *m_err << CaretFormUtf8(where) << ": " << cad::win::EncodeUtf8(CaretForm(message)) << std::endl;
   m_ended = true;
   return false;
 }
@@ -233,7 +233,7 @@ void Console::FailInteraction() {
   if (IsInteractive()) return;
   const std::wstring& message = m_partialLine.empty() ? m_lastLine : m_partialLine;
   m_out->flush();
-  *m_err << CaretFormUtf8(m_interactionWhere) << ": " << EncodeUtf8(message) << std::endl;
+  *m_err << CaretFormUtf8(m_interactionWhere) << ": " << cad::win::EncodeUtf8(message) << std::endl;
   m_failed = true;
 }
 
@@ -243,7 +243,7 @@ void Console::Print(std::wstring_view shown) {
   if (shown.empty()) return;
   const std::wstring safe = CaretForm(shown);
   std::wstring_view text = safe;
-  *m_out << EncodeUtf8(text);
+  *m_out << cad::win::EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
   for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
     m_partialLine.append(text.substr(0, feed));
@@ -266,7 +266,7 @@ void Console::EndLine() {
 
 void Console::PrintError(std::wstring_view text) {
   m_out->flush();
-  *m_err << EncodeUtf8(CaretForm(text)) << std::endl;
+  *m_err << cad::win::EncodeUtf8(CaretForm(text)) << std::endl;
 }
 
 void Console::SetTransparentHook(TransparentHook hook) { m_transparent = std::move(hook); }

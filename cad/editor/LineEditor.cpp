@@ -12,7 +12,7 @@
 
 #include "cad/editor/Completion.h"
 #include "cad/editor/TerminalSource.h"
-#include "cad/editor/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::editor {
 namespace {
@@ -63,7 +63,7 @@ int ReadCharacter(EditLine*, wchar_t* character) {
     bytes.push_back(static_cast<char>(byte));
   }
   std::wstring wide;
-  *character = DecodeUtf8(bytes, wide) && wide.size() == 1 ? wide[0] : L'\uFFFD';
+  *character = cad::win::DecodeUtf8(bytes, wide) && wide.size() == 1 ? wide[0] : L'\uFFFD';
   return 1;
 }
 
@@ -115,7 +115,7 @@ class LineEditorSource final : public InputSource {
 
   void BeforeLine(std::string_view shownLine, bool atCommandPrompt) override {
     m_prompt.clear();
-    if (!DecodeUtf8(shownLine, m_prompt)) m_prompt.clear();
+    if (!cad::win::DecodeUtf8(shownLine, m_prompt)) m_prompt.clear();
     m_atCommandPrompt = atCommandPrompt;
   }
 
@@ -138,7 +138,7 @@ class LineEditorSource final : public InputSource {
     std::wstring wide(typed, static_cast<std::size_t>(count));
     while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
     if (!wide.empty() && wide != L"\x1b") Remember(wide);
-    line = EncodeUtf8(wide);
+    line = cad::win::EncodeUtf8(wide);
     ++m_lineNumber;
     return true;
   }
@@ -173,7 +173,7 @@ class LineEditorSource final : public InputSource {
     std::wstring list = L"\n";
     for (const std::wstring& word : found.words) list += word + L"  ";
     list += L"\n";
-    std::fputs(EncodeUtf8(list).c_str(), stdout);
+    std::fputs(cad::win::EncodeUtf8(list).c_str(), stdout);
     return CC_REDISPLAY;
   }
 

@@ -156,7 +156,7 @@ enum ErrorStatus {
 }  // namespace AcadApp
 
 // An application's entry in the host's application registry (read only here). The
-// registry is a file whose location is a host setting; see cad/apps/AppRegistry.h.
+// registry is a file whose location is a host setting; see cad/modules/AppRegistry.h.
 class AcadAppInfo {
  public:
   AcadAppInfo();

@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <map>
 
-#include "cad/ui/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::ui {
 
@@ -495,7 +495,7 @@ class Parser {
 
   std::wstring String() {
     if (Peek().kind != TokenKind::kString) Lexer::FailAt(Peek(), "expected a string in quotes");
-    return Utf8ToWide(m_tokens[m_at++].text);
+    return cad::win::DecodeUtf8Replacing(m_tokens[m_at++].text, cad::win::Utf8Range::kRfc2279);
   }
 
   void Expect(const char* punct) {

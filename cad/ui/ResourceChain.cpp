@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cad/ui/FrontEnd.h"
-#include "cad/ui/Utf8.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::ui {
 namespace {
@@ -33,7 +33,8 @@ void LinkLibrary(CDynLinkLibrary* library, const AFX_EXTENSION_MODULE& state) {
     auto read = std::make_shared<ResourceScript>();
     std::string error;
     if (state.pResourceScript && !ParseResourceScript(state.pResourceScript, read.get(), &error))
-      CurrentFrontEnd().Report(L"the module's resources cannot be read: " + Utf8ToWide(error));
+      CurrentFrontEnd().Report(L"the module's resources cannot be read: " +
+                               cad::win::DecodeUtf8Replacing(error, cad::win::Utf8Range::kRfc2279));
     resources = std::move(read);
   }
   Chain().push_front({library, state.hResource, std::move(resources)});

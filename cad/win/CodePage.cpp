@@ -8,13 +8,14 @@
 #include <string>
 #include <utility>
 
+#include "cad/win/Utf8.h"
+
 namespace {
 
 UINT g_ansiCodePage = 936;
 
 const char* IconvName(UINT codePage) {
   switch (codePage) {
-    case CP_UTF8: return "UTF-8";
     case 20127: return "ASCII";
     case 437: return "CP437";
     case 850: return "CP850";
@@ -97,6 +98,7 @@ class Sink {
 namespace cad::win {
 
 bool IsCodePageSupported(UINT codePage) {
+  if (Resolve(codePage) == CP_UTF8) return true;
   return Converter(Resolve(codePage), true) != reinterpret_cast<iconv_t>(-1) &&
          Converter(Resolve(codePage), false) != reinterpret_cast<iconv_t>(-1);
 }
@@ -127,6 +129,12 @@ int MultiByteToWideChar(UINT CodePage, DWORD, LPCCH lpMultiByteStr, int cbMultiB
       wchar_t c = static_cast<unsigned char>(lpMultiByteStr[i]);
       sink.Put(&c, 1);
     }
+    return sink.Result();
+  }
+  if (Resolve(CodePage) == CP_UTF8) {
+    const std::wstring wide =
+        cad::win::DecodeUtf8Replacing(std::string_view(lpMultiByteStr, length), cad::win::Utf8Range::kRfc2279);
+    sink.Put(wide.data(), wide.size());
     return sink.Result();
   }
 
@@ -170,9 +178,19 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWCH lpWideCharStr, int cchWideC
     return sink.Result();
   }
 
+  const char fallback = lpDefaultChar != nullptr ? lpDefaultChar[0] : '?';
+  if (Resolve(CodePage) == CP_UTF8) {
+    bool replaced = false;
+    const std::string bytes = cad::win::EncodeUtf8(std::wstring_view(lpWideCharStr, length),
+                                                   std::string_view(&fallback, 1), cad::win::Utf8Range::kRfc2279,
+                                                   &replaced);
+    sink.Put(bytes.data(), bytes.size());
+    if (lpUsedDefaultChar != nullptr && replaced) *lpUsedDefaultChar = TRUE;
+    return sink.Result();
+  }
+
   iconv_t cd = Converter(Resolve(CodePage), false);
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-  const char fallback = lpDefaultChar != nullptr ? lpDefaultChar[0] : '?';
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(lpWideCharStr));
   std::size_t inLeft = length * sizeof(wchar_t);
   char buffer[512];

@@ -11,7 +11,7 @@
 #include "calc/MultDText.h"
 #include "calc/TextValueJig.h"
 #include "host/DocData.h"
-#include "tests/calc/CalcFixture.h"
+#include "tests/support/CalcFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cad/app/ProgramRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SystemText.h"
-#include "tests/drawing/DrawingFixture.h"
+#include "tests/support/DrawingFixture.h"
 
 namespace {
 

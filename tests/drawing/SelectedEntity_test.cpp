@@ -11,7 +11,7 @@
 
 #include "common/SystemText.h"
 #include "common/TextHelpers.h"
-#include "tests/drawing/DrawingFixture.h"
+#include "tests/support/DrawingFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cad/editor/Selection.h"
-#include "tests/drawing/DrawingFixture.h"
+#include "tests/support/DrawingFixture.h"
 
 namespace {
 

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cad/app/ProgramRun.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/Files.h"
 
 namespace {
+
+using tallymere_test::ReadFile;
 
 namespace fs = std::filesystem;
 using tallymere_test::RunProgram;
@@ -73,13 +76,6 @@ EzdxfReading RunOnExample(const std::string& script) {
 std::string TextAt(const EzdxfReading& reading, const std::string& point) {
   const auto found = reading.texts.find(point);
   return found == reading.texts.end() ? "(none)" : found->second;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
@@ -204,9 +200,9 @@ TEST(ExampleDrawing, ExampleScriptsWriteTheBundledDrawings) {
         RunProgram(folder, {"--script", std::string("examples/") + script, "examples/schedule.dxf"});
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_NE(run.output.find("Replace it? [Yes/No] <N>: Yes"), std::string::npos);
-    EXPECT_TRUE(ReadBytes(folder.Path() / "examples" / drawing) == ReadBytes(examples / drawing))
+    EXPECT_TRUE(ReadFile(folder.Path() / "examples" / drawing) == ReadFile(examples / drawing))
         << "examples/" << drawing << " differs from what examples/" << script << " writes";
-    EXPECT_TRUE(ReadBytes(folder.Path() / "examples" / "schedule.dxf") == ReadBytes(examples / "schedule.dxf"));
+    EXPECT_TRUE(ReadFile(folder.Path() / "examples" / "schedule.dxf") == ReadFile(examples / "schedule.dxf"));
     EXPECT_TRUE(ReadWithEzdxf(examples / drawing).read);
   }
 }

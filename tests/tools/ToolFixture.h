@@ -8,8 +8,8 @@
 
 #include "cad/sdk/Arx.h"
 #include "resources/resource.h"
-#include "tests/drawing/DrawingBuilder.h"
-#include "tests/module/ModuleFixture.h"
+#include "tests/support/DrawingBuilder.h"
+#include "tests/support/ModuleFixture.h"
 
 // The palette's settings for a run, as its controls set them.
 struct ToolSettings {

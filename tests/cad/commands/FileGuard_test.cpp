@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cad/app/ProgramRun.h"
-#include "tests/cad/app/RunChecks.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/RunChecks.h"
 
 namespace {
 

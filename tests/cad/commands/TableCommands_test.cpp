@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/cad/app/ProgramRun.h"
-#include "tests/cad/app/RunChecks.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/RunChecks.h"
+#include "tests/support/Files.h"
 
 namespace {
+
+using tallymere_test::ReadFile;
 
 namespace fs = std::filesystem;
 using tallymere_test::ProgramRun;
@@ -36,13 +39,6 @@ using tallymere_test::Shown;
 #define TOTAL_UTF8 "\xE5\x90\x88\xE8\xAE\xA1"               // 合计
 #define DIAMETER_SIGN "\xE2\x8C\x80"                        // ⌀
 #define BOM "\xEF\xBB\xBF"
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -134,7 +130,7 @@ struct RoundTrip {
 
 std::vector<RoundTrip> RoundTrips() {
   return {
-      {"example schedule, R2018 UTF-8", ReadAll(fs::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf"),
+      {"example schedule, R2018 UTF-8", ReadFile(fs::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf"),
        "w\n-1,-73\n146,18\n\n", "11 rows \xC3\x97 6 columns",
        {BOM STEEL_TABLE ",,,,,", NUMBER_UTF8 "," DIAMETER_UTF8 ",\xE5\x8D\x95\xE6\xA0\xB9\xE9\x95\xBF(mm)," COUNT_UTF8
                                  ",\xE6\x80\xBB\xE9\x95\xBF(m),\xE9\x87\x8D\xE9\x87\x8F(kg)",
@@ -181,7 +177,7 @@ TEST(TableCommands, RoundTripChangesExactlyTheChangedText) {
                                                      "Wrote " + std::string(c.shape) + " to t.xlsx."}))
         << Shown(out);
 
-    std::string csv = ReadAll(folder.Path() / "t.csv");
+    std::string csv = ReadFile(folder.Path() / "t.csv");
     std::string expected;
     for (const std::string& line : c.csvLines) expected += line + "\r\n";
     EXPECT_EQ(csv, expected);
@@ -196,7 +192,7 @@ TEST(TableCommands, RoundTripChangesExactlyTheChangedText) {
     ProgramRun in = RunScript(folder, "TABLEIN\n" + c.selection + "t.csv\nQSAVE\n", {"--no-module", "plan.dxf"});
     ASSERT_EQ(in.status, 0) << Shown(in);
     EXPECT_NE(in.output.find("Changed 1 text.\n"), std::string::npos) << Shown(in);
-    EXPECT_EQ(OnlyChange(c.drawing, ReadAll(folder.Path() / "plan.dxf")), c.drawingChange);
+    EXPECT_EQ(OnlyChange(c.drawing, ReadFile(folder.Path() / "plan.dxf")), c.drawingChange);
   }
   if (!openpyxl) GTEST_SKIP() << "python3-openpyxl is not installed: the workbooks were not read back";
 }
@@ -250,7 +246,7 @@ TEST(TableCommands, FindsRowsAndColumns) {
     ScratchFolder folder;
     const ProgramRun run = RunScript(folder, c.texts + "TABLEOUT\nALL\n\nout.csv\n");
     ASSERT_EQ(run.status, 0) << Shown(run);
-    EXPECT_EQ(ReadAll(folder.Path() / "out.csv"), BOM + c.csv);
+    EXPECT_EQ(ReadFile(folder.Path() / "out.csv"), BOM + c.csv);
     for (const std::string& part : c.present) EXPECT_NE(run.output.find(part), std::string::npos) << part << Shown(run);
   }
 }
@@ -353,7 +349,7 @@ TEST(TableCommands, LockedLayersTileModeAndExistingFiles) {
     EXPECT_EQ(run.status, c.status) << Shown(run);
     const std::string both = run.output + run.errors;
     for (const std::string& part : c.present) EXPECT_NE(both.find(part), std::string::npos) << part << Shown(run);
-    EXPECT_EQ(fs::exists(folder.Path() / "out.csv") ? ReadAll(folder.Path() / "out.csv") : "", c.csvAfter);
+    EXPECT_EQ(fs::exists(folder.Path() / "out.csv") ? ReadFile(folder.Path() / "out.csv") : "", c.csvAfter);
   }
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cad/app/ProgramRun.h"
-#include "tests/cad/app/RunChecks.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/RunChecks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cad/sdk/AcDb.h"
-#include "tests/cad/db/AppendEntity.h"
+#include "tests/support/AppendEntity.h"
 
 class DbFixture : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@
 #include "cad/editor/Console.h"
 #include "cad/editor/Prompts.h"
 #include "cad/sdk/AcDb.h"
-#include "tests/cad/db/AppendEntity.h"
+#include "tests/support/AppendEntity.h"
 
 namespace cad::editor::test {
 

@@ -1,0 +1,341 @@
+// Reading a DXF file into a database: the tables' layers, text styles and block records
+// first (entities name them), then the entities of the blocks and the layouts, then the
+// header values the database keeps.
+#include <algorithm>
+#include <unordered_map>
+
+#include "cad/dxf/Attachment.h"
+#include "cad/dxf/DrawingFile.h"
+#include "cad/dxf/Entities.h"
+#include "cad/sdk/AcDbOpaqueEntity.h"
+
+namespace cad::dxf {
+
+namespace {
+
+AcDbHandle HandleOf(const Object& object) { return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle(); }
+
+void ReadLayerGroup(AcDbLayerTableRecord* layer, int code, std::size_t i, ValueReader& values) {
+  switch (code) {
+    case 70: {
+      long long flags = values.Integer(i);
+      layer->setIsLocked((flags & 4) != 0);
+      layer->setIsFrozen((flags & 1) != 0);
+      break;
+    }
+    case 62: {
+      long long color = values.Integer(i);
+      layer->setIsOff(color < 0);
+      if (color != 0 && std::llabs(color) <= 255) layer->setColorIndex(static_cast<Adesk::UInt16>(std::llabs(color)));
+      break;
+    }
+    case 6: layer->setLinetype(values.Text(i).c_str()); break;
+    case 370: layer->setLineWeight(static_cast<AcDb::LineWeight>(values.Integer(i))); break;
+    case 290: layer->setIsPlottable(values.Integer(i) != 0); break;
+    default: break;
+  }
+}
+
+void ReadStyleGroup(AcDbTextStyleTableRecord* style, int code, std::size_t i, ValueReader& values) {
+  switch (code) {
+    case 40: style->setTextSize(values.Real(i)); break;
+    case 41: style->setXScale(values.Real(i)); break;
+    case 50: style->setObliquingAngle(values.Real(i) * kDegree); break;
+    case 3: style->setFileName(values.Text(i).c_str()); break;
+    case 4: style->setBigFontFileName(values.Text(i).c_str()); break;
+    default: break;
+  }
+}
+
+// The block records the entities are read into, each opened once while its entities come.
+class OpenBlocks {
+ public:
+  ~OpenBlocks() { CloseAll(); }
+  AcDbBlockTableRecord* Open(AcDbObjectId id) {
+    if (auto it = m_open.find(id); it != m_open.end()) return it->second;
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, id, AcDb::kForWrite) != Acad::eOk) return nullptr;
+    m_open.emplace(id, record);
+    return record;
+  }
+  void CloseAll() {
+    for (auto& [id, record] : m_open) record->close();
+    m_open.clear();
+  }
+
+ private:
+  std::unordered_map<AcDbObjectId, AcDbBlockTableRecord*> m_open;
+};
+
+class Reader {
+ public:
+  Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error)
+      : m_db(db), m_file(file), m_image(file.m_image), m_values(m_image, file.m_codec), m_names(db),
+        m_fileName(fileName), m_error(error) {}
+
+  bool Read() {
+    SeedHandles();
+    m_file.m_records.reserve(m_image.Objects().size());
+    if (!ReadTables() || !ReadEntities() || !ReadHeader()) return false;
+    // Layers the file's table lacks (layer "0" of the database, names only entities use)
+    // are part of the drawing as read: saving does not add them. Block records the file
+    // holds (every one there is now) are written as read; one made later is new.
+    GiveRecords<AcDbLayerTable>(m_db, m_file, false);
+    GiveRecords<AcDbBlockTable>(m_db, m_file, false);
+    return true;
+  }
+
+ private:
+  void SeedHandles();
+  bool ReadTables();
+  template <typename Table, typename TableRecord>
+  void ReadTableRecord(const Object& object, const Fields& fields, const std::wstring& name,
+                       void (*readGroup)(TableRecord*, int, std::size_t, ValueReader&));
+  bool ReadEntities();
+  AcDbObjectId BeginBlock(const Fields& fields, OpenBlocks& open);
+  std::size_t FollowersEnd(std::size_t k, const Fields& fields, std::size_t& last);
+  bool ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
+                  AcDbBlockTableRecord* record);
+  bool ReadHeader();
+  bool Fail(std::size_t line, const std::string& what) {
+    if (m_error != nullptr) *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
+    return false;
+  }
+  bool FailOnValue() { return Fail(m_image.CodeLine(m_values.FailedGroup()) + 1, m_values.What()); }
+
+  AcDbDatabase& m_db;
+  FileAttachment& m_file;
+  const Image& m_image;
+  ValueReader m_values;
+  Names m_names;
+  std::string_view m_fileName;
+  std::string* m_error;
+};
+
+// New objects must not take a handle that an object the database does not model holds.
+void Reader::SeedHandles() {
+  std::uint64_t largest = 0;
+  for (const Object& object : m_image.Objects()) {
+    if (object.hasHandle) {
+      largest = std::max(largest, object.handle);
+      m_file.m_handles = true;
+    }
+  }
+  std::uint64_t seed = largest + 1;
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$HANDSEED")) {
+    if (std::optional<std::uint64_t> h = ParseHandle(m_image.Value(*g)); h && *h > seed) seed = *h;
+  }
+  m_db.setHandseed(AcDbHandle(seed));
+}
+
+bool Reader::ReadTables() {
+  std::string_view table;
+  Fields fields(m_image, 0, 0);
+  for (const Object& object : m_image.Objects()) {
+    if (m_image.Sections()[object.section].name != "TABLES") continue;
+    fields.Reset(object.first, object.end);
+    if (object.type() == "TABLE") {
+      std::optional<std::size_t> name = fields.Find(2);
+      table = name ? m_image.TrimmedValue(*name) : std::string_view();
+      continue;
+    }
+    std::optional<std::size_t> nameGroup = fields.Find(2);
+    if (object.type() == "ENDTAB" || !nameGroup || object.type() != table) continue;
+    std::wstring name = m_values.Text(*nameGroup);
+    if (table == "LAYER") {
+      ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name, &ReadLayerGroup);
+    } else if (table == "STYLE" && !name.empty()) {
+      ReadTableRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(object, fields, name, &ReadStyleGroup);
+    } else if (table == "BLOCK_RECORD") {
+      if (AcDbObjectId existing = m_names.Block(name); existing.isNull()) {
+        MakeRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name, HandleOf(object));
+      } else if (object.hasHandle) {
+        m_db.setObjectHandle(existing, HandleOf(object));
+      }
+    }
+    if (m_values.Failed()) return FailOnValue();
+  }
+  return true;
+}
+
+// A record of a table: found by its name (the database has some already) or made, given
+// the file's handle, then its groups.
+template <typename Table, typename TableRecord>
+void Reader::ReadTableRecord(const Object& object, const Fields& fields, const std::wstring& name,
+                             void (*readGroup)(TableRecord*, int, std::size_t, ValueReader&)) {
+  Table* table = nullptr;
+  m_db.getSymbolTable(table, AcDb::kForWrite);
+  TableRecord* record = nullptr;
+  if (table->getAt(name.c_str(), record, AcDb::kForWrite) != Acad::eOk) {
+    record = new TableRecord();
+    record->presetHandle(HandleOf(object));
+    AcDbObjectId id;
+    if (record->setName(name.c_str()) != Acad::eOk || table->add(id, record) != Acad::eOk) {
+      delete record;
+      table->close();
+      return;
+    }
+  } else if (object.hasHandle) {
+    m_db.setObjectHandle(record->objectId(), HandleOf(object));
+  }
+  for (std::size_t i : fields.Groups()) readGroup(record, m_image.Groups()[i].code, i, m_values);
+  record->setFileRecord(m_file.AddRecord(object.first, object.end, object.end));
+  record->clearModified();
+  record->close();
+  table->close();
+}
+
+// Entities: in their blocks, then in the ENTITIES section.
+bool Reader::ReadEntities() {
+  const auto& objects = m_image.Objects();
+  AcDbObjectId currentBlock;
+  OpenBlocks open;
+  Fields fields(m_image, 0, 0);
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const Object& object = objects[k];
+    std::string_view section = m_image.Sections()[object.section].name;
+    const bool inBlocks = section == "BLOCKS";
+    if (!inBlocks && section != "ENTITIES") continue;
+    fields.Reset(object.first, object.end);
+    if (inBlocks && object.type() == "BLOCK") {
+      open.CloseAll();
+      currentBlock = BeginBlock(fields, open);
+      continue;
+    }
+    if (inBlocks && object.type() == "ENDBLK") {
+      if (!currentBlock.isNull() && currentBlock != m_db.modelSpaceId() && currentBlock != m_db.paperSpaceId()) {
+        m_file.m_insertAt[currentBlock] = object.first;
+      }
+      open.CloseAll();
+      currentBlock = AcDbObjectId();
+      continue;
+    }
+    if (object.type() == "SEQEND" || object.type() == "VERTEX" || object.type() == "ATTRIB") continue;
+    std::size_t last = k;
+    const std::size_t end = FollowersEnd(k, fields, last);
+    AcDbObjectId space = currentBlock;
+    if (!inBlocks) {
+      std::optional<std::size_t> g = fields.Find(67);
+      space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
+    }
+    AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
+    if (record != nullptr && !ReadEntity(object, fields, end, space, record)) return false;
+    if (m_values.Failed()) return FailOnValue();
+    k = last;
+  }
+  return true;
+}
+
+// The block record a BLOCK begins (made when the tables lack it), opened, with its
+// origin; null when the BLOCK names none.
+AcDbObjectId Reader::BeginBlock(const Fields& fields, OpenBlocks& open) {
+  std::optional<std::size_t> nameGroup = fields.Find(2);
+  if (!nameGroup) return AcDbObjectId();
+  std::wstring name = m_values.Text(*nameGroup);
+  // R12 names the layouts' blocks $MODEL_SPACE and $PAPER_SPACE.
+  if (SameName(name, L"$MODEL_SPACE")) name = ACDB_MODEL_SPACE;
+  if (SameName(name, L"$PAPER_SPACE")) name = ACDB_PAPER_SPACE;
+  AcDbObjectId block = FindOrAddRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name);
+  if (AcDbBlockTableRecord* record = block.isNull() ? nullptr : open.Open(block)) {
+    Point base;
+    for (std::size_t i : fields.Groups()) ReadPoint(base, m_image.Groups()[i].code, 10, i, m_values);
+    record->setOrigin(base.ToPoint());
+    record->clearModified();
+  }
+  return block;
+}
+
+// The end of the entity objects[k] and its followers (a POLYLINE's vertices, an INSERT's
+// attributes); last is set to the index of its last follower.
+std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_t& last) {
+  const auto& objects = m_image.Objects();
+  const Object& object = objects[k];
+  std::size_t end = object.end;
+  bool followers = object.type() == "POLYLINE";
+  if (object.type() == "INSERT") {
+    std::optional<std::size_t> g = fields.Find(66);
+    followers = g && m_values.Integer(*g) == 1;
+  }
+  if (!followers) return end;
+  auto isFollower = [](std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; };
+  while (last + 1 < objects.size() && objects[last + 1].section == object.section && isFollower(objects[last + 1].type())) {
+    ++last;
+    end = objects[last].end;
+    if (objects[last].type() == "SEQEND") break;
+  }
+  return end;
+}
+
+bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
+                        AcDbBlockTableRecord* record) {
+  const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
+  AcDbEntity* entity = ReadModelled(object.type(), source);
+  if (entity == nullptr) {
+    std::wstring type(object.type().begin(), object.type().end());
+    auto* opaque = new AcDbOpaqueEntity(type.c_str());
+    ReadCommon(opaque, source);
+    entity = opaque;
+  }
+  entity->presetHandle(HandleOf(object));
+  entity->setFileRecord(m_file.AddRecord(object.first, object.end, end, space));
+  if (m_values.Failed()) {
+    delete entity;
+    return FailOnValue();
+  }
+  if (record->appendAcDbEntity(entity) != Acad::eOk) {
+    delete entity;
+    return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
+  }
+  entity->clearModified();
+  entity->close();
+  return true;
+}
+
+// Header values the database keeps.
+bool Reader::ReadHeader() {
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$CLAYER")) {
+    m_db.setClayer(m_names.Layer(m_image.Value(*g), m_file.m_codec));
+  }
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$TEXTSTYLE")) {
+    AcDbObjectId style = m_names.Style(m_values.Text(*g));
+    if (!style.isNull()) m_db.setTextstyle(style);
+  }
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$TEXTSIZE")) {
+    double size = m_values.Real(*g);
+    if (size > 0) m_db.setTextsize(size);
+  }
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$TILEMODE")) m_db.setTilemode(m_values.Integer(*g) != 0);
+  if (m_values.Failed()) return FailOnValue();
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName, std::string* error) {
+  std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
+  if (!parsed) return nullptr;
+  std::string_view codePage;
+  if (std::optional<std::size_t> g = parsed->FindHeaderValue("$DWGCODEPAGE")) codePage = parsed->TrimmedValue(*g);
+  TextCodec codec = TextCodec::ForFile(parsed->Version(), codePage);
+  auto db = std::make_unique<AcDbDatabase>(false, true);
+  auto attachment = std::make_unique<FileAttachment>(std::move(*parsed), codec);
+  FileAttachment& file = *attachment;
+  const std::string_view version = file.m_image.Version();
+  file.m_markers = !version.empty() && version >= "AC1012";
+  file.m_lineweights = !version.empty() && version >= "AC1015";
+  if (!Reader(*db, file, fileName, error).Read()) return nullptr;
+  SetPlaces(file);
+  db->assignMissingHandles();
+  NoteHeaderValues(file, *db);
+  file.m_unchangedAt = db->changeCount();
+  db->setFileAttachment(std::move(attachment));
+  return db;
+}
+
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error) {
+  std::optional<std::string> bytes = ReadFileBytes(path, error);
+  if (!bytes) return nullptr;
+  return ReadDrawingFromBytes(std::move(*bytes), path, error);
+}
+
+}  // namespace cad::dxf

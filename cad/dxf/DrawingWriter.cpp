@@ -1,0 +1,413 @@
+// Writing a database over the image of its file: unchanged objects as their bytes,
+// changed ones with only their changed groups rewritten, new ones in full.
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "cad/db/UndoLog.h"
+#include "cad/dxf/Attachment.h"
+#include "cad/dxf/DrawingFile.h"
+#include "cad/dxf/Entities.h"
+#include "cad/dxf/NewDrawing.h"
+#include "cad/dxf/SafeSave.h"
+
+namespace cad::dxf {
+
+namespace {
+
+// Segment boundaries of an object's own groups: the group index where each subclass
+// segment ends (its next marker), the last one ending where the extended data begins.
+std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
+  std::vector<std::size_t> ends;
+  std::size_t dataEnd = record.headEnd;
+  for (std::size_t i = record.first + 1; i < record.headEnd; ++i) {
+    int code = image.Groups()[i].code;
+    if (code >= 1000) {
+      dataEnd = i;
+      break;
+    }
+    if (code == 100) ends.push_back(i);
+  }
+  ends.push_back(dataEnd);
+  return ends;
+}
+
+// Lays the changed groups of a modified object over its groups as read. With
+// isOwnGroup, the object's own groups (segment 2) are dropped and written afresh at the
+// end of their segment.
+void EditObject(const FileAttachment& file, const Record& record, const std::vector<GroupOut>& changed,
+                bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+  const Image& image = file.m_image;
+  Fields fields(image, record.first, record.headEnd);
+  const std::vector<std::size_t> ends = SegmentEnds(image, record);
+  std::vector<std::pair<std::size_t, std::string>> inserts;
+  std::vector<bool> used(record.headEnd - record.first, false);
+  auto insertAt = [&](int segment) { return ends[std::min<std::size_t>(static_cast<std::size_t>(segment), ends.size() - 1)]; };
+  if (isOwnGroup != nullptr) {
+    std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
+    std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
+    for (std::size_t i : fields.Groups()) {
+      if (isOwnGroup(image.Groups()[i].code) && i >= start && i < stop) splices.push_back(Splice{i, i + 1, ""});
+    }
+  }
+  for (const GroupOut& g : changed) {
+    std::optional<std::size_t> at;
+    if (!(isOwnGroup != nullptr && g.segment == 2)) {
+      for (std::size_t i : fields.Groups()) {
+        if (image.Groups()[i].code == g.code && !used[i - record.first]) {
+          at = i;
+          break;
+        }
+      }
+    }
+    std::string bytes;
+    AppendGroup(image, bytes, g.code, g.value);
+    if (at) {
+      used[*at - record.first] = true;
+      splices.push_back(Splice{*at, *at + 1, std::move(bytes)});
+    } else {
+      inserts.emplace_back(insertAt(file.m_markers ? g.segment : 99), std::move(bytes));
+    }
+  }
+  for (auto& [at, bytes] : inserts) {
+    if (!splices.empty() && splices.back().first == at && splices.back().last == at) {
+      splices.back().bytes += bytes;
+    } else {
+      splices.push_back(Splice{at, at, std::move(bytes)});
+    }
+  }
+}
+
+// The groups of a new entity of a modelled class, complete; empty for any other.
+std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObjectId owner, AcDbObjectId paperSpace) {
+  const EntityKind* kind = KindOf(entity);
+  std::string out;
+  if (kind == nullptr) return out;
+  const Image& image = file.m_image;
+  std::vector<GroupOut> groups;
+  SpellEntity(nullptr, entity, Speller(&file), groups);
+  AppendGroup(image, out, 0, kind->type);
+  if (file.m_handles) AppendGroup(image, out, 5, HandleText(entity->handle()));
+  if (file.m_markers) {
+    AppendGroup(image, out, 330, HandleText(owner.handle()));
+    AppendGroup(image, out, 100, "AcDbEntity");
+  }
+  if (owner == paperSpace) AppendGroup(image, out, 67, "1");
+  for (int segment = 1; segment <= 3; ++segment) {
+    if (segment == 2 && file.m_markers) AppendGroup(image, out, 100, kind->subclass);
+    if (segment == 3 && file.m_markers && kind->secondSubclass != nullptr) AppendGroup(image, out, 100, kind->secondSubclass);
+    for (const GroupOut& g : groups) {
+      if (g.segment == segment) AppendGroup(image, out, g.code, g.value);
+    }
+  }
+  return out;
+}
+
+// An entity read from the file and since moved to another block record: a modelled one
+// is written afresh, any other as read with its owner group pointing to its new owner.
+std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity, AcDbObjectId owner,
+                        AcDbObjectId paperSpace) {
+  const Image& image = file.m_image;
+  if (KindOf(entity) != nullptr) return NewEntity(file, entity, owner, paperSpace);
+  const std::string_view all = image.Bytes();
+  std::string out;
+  std::uint64_t done = image.GroupBegin(record.first);
+  if (std::optional<std::size_t> g = Fields(image, record.first, record.headEnd).Find(330)) {
+    out += all.substr(done, image.GroupBegin(*g) - done);
+    AppendGroup(image, out, 330, HandleText(owner.handle()));
+    done = image.GroupBegin(*g + 1);
+  }
+  out += all.substr(done, image.GroupBegin(record.end) - done);
+  return out;
+}
+
+void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
+                std::vector<Splice>& splices) {
+  std::string bytes;
+  AppendGroup(image, bytes, code, value);
+  if (std::optional<std::size_t> g = image.FindHeaderValue(name)) {
+    splices.push_back(Splice{*g, *g + 1, std::move(bytes)});
+    return;
+  }
+  std::optional<std::size_t> header = image.FindSection("HEADER");
+  if (!header) return;
+  std::string variable;
+  AppendGroup(image, variable, 9, std::string(name));
+  std::size_t at = image.Sections()[*header].end - 1;
+  splices.push_back(Splice{at, at, variable + bytes});
+}
+
+std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
+  std::vector<AcDbObjectId> ids;
+  AcDbBlockTable* table = nullptr;
+  if (db.getBlockTable(table, AcDb::kForRead) != Acad::eOk) return ids;
+  ids = table->recordIds();
+  table->close();
+  return ids;
+}
+
+// The splices that lay the database over its file's image.
+class Edits {
+ public:
+  Edits(AcDbDatabase& db, const FileAttachment& file)
+      : m_db(db), m_file(file), m_image(file.m_image), m_speller(&file) {}
+
+  std::vector<Splice> Make() {
+    NewBlocks();
+    for (AcDbObjectId blockId : BlockIds(m_db)) BlockEntities(blockId);
+    Layers();
+    Appended();
+    Header();
+    std::stable_sort(m_splices.begin(), m_splices.end(), [](const Splice& a, const Splice& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return a.last < b.last;
+    });
+    return std::move(m_splices);
+  }
+
+ private:
+  void NewBlocks();
+  void NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePoint3d& origin,
+                const std::vector<AcDbObjectId>& ids, std::string& out);
+  void BlockEntities(AcDbObjectId blockId);
+  void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
+  std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
+  void Layers();
+  void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
+  void Appended();
+  void Header();
+  void Put(std::string& out, int code, std::string_view value) const { AppendGroup(m_image, out, code, value); }
+
+  AcDbDatabase& m_db;
+  const FileAttachment& m_file;
+  const Image& m_image;
+  const Speller m_speller;
+  std::vector<Splice> m_splices;
+  std::unordered_map<std::size_t, std::string> m_appended;  // insertion group -> new objects
+};
+
+// Blocks the drawing did not have: a BLOCK_RECORD entry (R13 and later), and a BLOCK,
+// its entities and an ENDBLK at the end of the BLOCKS section.
+void Edits::NewBlocks() {
+  std::string newBlocks;
+  for (AcDbObjectId blockId : BlockIds(m_db)) {
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) continue;
+    const bool isNew = block->fileRecord() == 0;
+    const std::string name = m_speller.Text(block->name());
+    const AcGePoint3d origin = block->origin();
+    std::vector<AcDbObjectId> ids = block->entityIds();
+    block->close();
+    if (isNew) NewBlock(blockId, name, origin, ids, newBlocks);
+  }
+  if (newBlocks.empty()) return;
+  if (!m_file.m_newBlocksAt) {
+    std::string section;
+    Put(section, 0, "SECTION");
+    Put(section, 2, "BLOCKS");
+    newBlocks = section + newBlocks;
+    Put(newBlocks, 0, "ENDSEC");
+  }
+  m_appended[m_file.m_blocksAt] = newBlocks + m_appended[m_file.m_blocksAt];
+}
+
+void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePoint3d& origin,
+                     const std::vector<AcDbObjectId>& ids, std::string& out) {
+  auto [ends, fresh] = m_file.m_blockEnds.try_emplace(blockId);
+  if (fresh) {
+    AcDbHandle seed = m_db.handseed();
+    ends->second = {seed, AcDbHandle(seed.value() + 1)};
+    m_db.setHandseed(AcDbHandle(seed.value() + 2));
+  }
+  const std::string owner = HandleText(blockId.handle());
+  if (m_file.m_markers && m_file.m_newBlockRecordsAt) {
+    std::string record;
+    Put(record, 0, "BLOCK_RECORD");
+    if (m_file.m_handles) Put(record, 5, owner);
+    Put(record, 330, HandleText(m_db.blockTableId().handle()));
+    Put(record, 100, "AcDbSymbolTableRecord");
+    Put(record, 100, "AcDbBlockTableRecord");
+    Put(record, 2, name);
+    m_appended[*m_file.m_newBlockRecordsAt] += record;
+  }
+  auto put = [&](int code, std::string_view value) { Put(out, code, value); };
+  auto frame = [&](AcDbHandle handle) {
+    return BlockFrame{m_file.m_handles ? HandleText(handle) : std::string(), owner, m_file.m_markers, false};
+  };
+  PutBlockBegin(put, frame(ends->second.first), name, origin);
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
+      const Record& record = m_file.RecordOf(n);
+      m_splices.push_back(Splice{record.first, record.end, ""});
+      out += MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+    } else {
+      out += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
+    }
+    entity->close();
+  }
+  PutBlockObject(put, frame(ends->second.second), "ENDBLK", "AcDbBlockEnd");
+}
+
+// The entities of a block record the file has.
+void Edits::BlockEntities(AcDbObjectId blockId) {
+  AcDbBlockTableRecord* block = nullptr;
+  if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) return;
+  std::vector<AcDbObjectId> ids = block->entityIds();
+  const bool layout = blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
+  const bool newBlock = block->fileRecord() == 0;
+  block->close();
+  if (newBlock) return;
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
+    EntityEdit(entity, blockId, layout);
+    entity->close();
+  }
+}
+
+// Where new entities of a block record go: for a layout, with the layouts' entities; for
+// another block, before its ENDBLK (nothing when the file has none for it).
+std::optional<std::size_t> Edits::PlaceOf(AcDbObjectId blockId, bool layout) const {
+  if (layout) return m_file.m_layoutAt;
+  auto it = m_file.m_insertAt.find(blockId);
+  if (it == m_file.m_insertAt.end()) return std::nullopt;
+  return it->second;
+}
+
+void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
+  const Adesk::UInt32 n = entity->fileRecord();
+  if (n == 0) {
+    std::optional<std::size_t> at = PlaceOf(blockId, layout);
+    if (!entity->isErased() && at) m_appended[*at] += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
+    return;
+  }
+  const Record& record = m_file.RecordOf(n);
+  if (record.owner != blockId) {
+    // Read into another block record and moved here.
+    m_splices.push_back(Splice{record.first, record.end, ""});
+    if (!entity->isErased()) {
+      m_appended[PlaceOf(blockId, layout).value_or(m_file.m_layoutAt)] +=
+          MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+    }
+  } else if (entity->isErased()) {
+    m_splices.push_back(Splice{record.first, record.end, ""});
+  } else if (const EntityKind* kind = entity->isModified() ? KindOf(entity) : nullptr) {
+    // The entity as read, rebuilt outside any database, compared property by property.
+    const Fields fields(m_image, record.first, record.headEnd);
+    ValueReader values(m_image, m_file.m_codec);
+    Names names(m_db);
+    std::unique_ptr<AcDbEntity> before(
+        ReadModelled(m_image.TrimmedValue(record.first), GroupSource{fields, values, names, m_image, m_file.m_codec}));
+    if (before == nullptr) return;
+    std::vector<GroupOut> changed;
+    SpellEntity(before.get(), entity, m_speller, changed);
+    const bool whole = kind->isOwnGroup != nullptr &&
+                       std::any_of(changed.begin(), changed.end(), [](const GroupOut& g) { return g.segment == 2; });
+    EditObject(m_file, record, changed, whole ? kind->isOwnGroup : nullptr, m_splices);
+  }
+}
+
+// Layers: a changed state, and new layers.
+void Edits::Layers() {
+  AcDbLayerTable* layers = nullptr;
+  if (m_db.getLayerTable(layers, AcDb::kForRead) != Acad::eOk) return;
+  std::vector<AcDbObjectId> ids = layers->recordIds();
+  AcDbObjectId tableId = layers->objectId();
+  layers->close();
+  for (AcDbObjectId id : ids) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, id, AcDb::kForRead, true) != Acad::eOk) continue;
+    LayerEdit(layer, tableId);
+    layer->close();
+  }
+}
+
+void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
+  const Adesk::UInt32 n = layer->fileRecord();
+  const int flags = (layer->isLocked() ? 4 : 0) | (layer->isFrozen() ? 1 : 0);
+  const long long color = layer->isOff() ? -static_cast<long long>(layer->colorIndex()) : layer->colorIndex();
+  if (n != 0 && m_file.RecordOf(n).end > m_file.RecordOf(n).first && layer->isModified()) {
+    const Record& record = m_file.RecordOf(n);
+    Fields fields(m_image, record.first, record.end);
+    std::vector<GroupOut> changed;
+    std::optional<std::size_t> g70 = fields.Find(70);
+    long long oldFlags = g70 ? ParseInteger(m_image.Value(*g70)).value_or(0) : 0;
+    long long newFlags = (oldFlags & ~5LL) | flags;
+    if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags)});
+    std::optional<std::size_t> g62 = fields.Find(62);
+    if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color) changed.push_back({3, 62, FormatInteger(color)});
+    EditObject(m_file, record, changed, nullptr, m_splices);
+  } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
+    std::string out;
+    Put(out, 0, "LAYER");
+    if (m_file.m_handles) Put(out, 5, HandleText(layer->handle()));
+    if (m_file.m_markers) {
+      Put(out, 330, HandleText(tableId.handle()));
+      Put(out, 100, "AcDbSymbolTableRecord");
+      Put(out, 100, "AcDbLayerTableRecord");
+    }
+    Put(out, 2, m_speller.Text(layer->name()));
+    Put(out, 70, FormatInteger(flags));
+    Put(out, 62, FormatInteger(color));
+    Put(out, 6, m_speller.Text(layer->linetype()));
+    m_appended[*m_file.m_newLayersAt] += out;
+  }
+}
+
+// The new objects, each run before the group it goes before; the layouts' entities in a
+// file without an ENTITIES section in one made for them.
+void Edits::Appended() {
+  for (auto& [at, bytes] : m_appended) {
+    if (at == m_file.m_layoutAt && !m_file.m_entitiesEnd) {
+      std::string section;
+      Put(section, 0, "SECTION");
+      Put(section, 2, "ENTITIES");
+      bytes = section + bytes;
+      Put(bytes, 0, "ENDSEC");
+    }
+    m_splices.push_back(Splice{at, at, std::move(bytes)});
+  }
+}
+
+void Edits::Header() {
+  const FileAttachment& file = m_file;
+  AcDbDatabase& db = m_db;
+  if (db.clayer() != file.m_clayer) EditHeader(m_image, "$CLAYER", 8, m_speller.Text(RecordName(db.clayer())), m_splices);
+  if (db.textstyle() != file.m_textstyle) {
+    EditHeader(m_image, "$TEXTSTYLE", 7, m_speller.Text(RecordName(db.textstyle())), m_splices);
+  }
+  if (db.textsize() != file.m_textsize) EditHeader(m_image, "$TEXTSIZE", 40, FormatReal(db.textsize()), m_splices);
+  if (db.tilemode() != file.m_tilemode) EditHeader(m_image, "$TILEMODE", 70, db.tilemode() ? "1" : "0", m_splices);
+  if (file.m_handles && db.handseed() != file.m_handseed) {
+    EditHeader(m_image, "$HANDSEED", 5, HandleText(db.handseed()), m_splices);
+  }
+}
+
+}  // namespace
+
+bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
+  // What the writer notes in the database (file records, handles of new blocks' ends) is
+  // the file's, not a change to undo.
+  const cad::db::UndoPause pause;
+  auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
+  if (file == nullptr) file = AttachNewDrawing(db, error);
+  if (file == nullptr) return false;
+  std::vector<Splice> splices;
+  if (file->m_unchangedAt != db.changeCount()) splices = Edits(db, *file).Make();
+  if (!WriteImage(file->m_image, splices, sink)) {
+    if (error != nullptr) *error = "the drawing could not be written";
+    return false;
+  }
+  return true;
+}
+
+bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error) {
+  std::string why;
+  bool ok = SaveFileSafely(path, [&](const ByteSink& sink) { return WriteDrawing(db, sink, &why); }, error);
+  if (!ok && error != nullptr && !why.empty() && error->find(why) == std::string::npos) *error += " (" + why + ")";
+  return ok;
+}
+
+}  // namespace cad::dxf

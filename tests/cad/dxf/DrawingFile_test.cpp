@@ -1,0 +1,751 @@
+#include "cad/dxf/DrawingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <memory>
+#include <sstream>
+
+#include "cad/dxf/Image.h"
+#include "cad/sdk/AcDbBlockReference.h"
+#include "cad/sdk/AcDbLine.h"
+#include "cad/sdk/AcDbPolyline.h"
+#include "cad/sdk/AcDbOpaqueEntity.h"
+#include "cad/sdk/AcDbText.h"
+#include "cad/win/CodePage.h"
+#include "tests/support/Files.h"
+#include "tests/support/Corpus.h"
+
+namespace cad::dxf {
+namespace {
+
+using tallymere_test::ReadFile;
+
+namespace fs = std::filesystem;
+
+std::string Written(AcDbDatabase& db) {
+  std::string out;
+  std::string error;
+  EXPECT_TRUE(WriteDrawing(db, [&out](std::string_view piece) { out += piece; return true; }, &error)) << error;
+  return out;
+}
+
+// The corpus's ASCII drawings (the reader refuses binary ones).
+std::vector<fs::path> AsciiFiles(const tallymere_test::Corpus& corpus) {
+  std::vector<fs::path> files;
+  for (const fs::path& file : tallymere_test::DxfFiles(corpus)) {
+    if (ReadFile(file).rfind("AutoCAD Binary DXF", 0) != 0) files.push_back(file);
+  }
+  return files;
+}
+
+// Every entity of model and paper space, in drawing order.
+std::vector<AcDbObjectId> EntityIds(AcDbDatabase& db) {
+  std::vector<AcDbObjectId> ids;
+  for (AcDbObjectId space : {db.modelSpaceId(), db.paperSpaceId()}) {
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, space, AcDb::kForRead) != Acad::eOk) continue;
+    for (AcDbObjectId id : record->entityIds()) {
+      if (!id.isErased()) ids.push_back(id);
+    }
+    record->close();
+  }
+  return ids;
+}
+
+template <class T>
+std::vector<AcDbObjectId> IdsOf(AcDbDatabase& db) {
+  std::vector<AcDbObjectId> ids;
+  for (AcDbObjectId id : EntityIds(db)) {
+    if (id.objectClass() == T::desc()) ids.push_back(id);
+  }
+  return ids;
+}
+
+
+// An R2000 drawing in GBK with what the database models and some of what it does not.
+const std::string kPlan =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n"
+    "  9\n$CLAYER\n  8\nWALLS\n  9\n$TEXTSTYLE\n  7\nNOTES\n  9\n$TEXTSIZE\n 40\n3.5\n  9\n$TILEMODE\n 70\n0\n"
+    "  9\n$HANDSEED\n  5\n90\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nTABLES\n"
+    "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"
+    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+    "  0\nLAYER\n  5\n11\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n4\n 62\n1\n  6\nContinuous\n"
+    "  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nSTYLE\n  5\n3\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+    "  0\nSTYLE\n  5\n12\n330\n3\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nNOTES\n 70\n0\n 40\n0.0\n 41\n1.0\n"
+    " 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\ngbcbig.shx\n"
+    "  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n3\n"
+    "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n20\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nMARK\n"
+    "  0\nENDTAB\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nBLOCKS\n"
+    "  0\nBLOCK\n  5\n21\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nMARK\n 70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n  3\nMARK\n  1\n\n"
+    "  0\nATTDEF\n  5\n22\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n\n"
+    "100\nAcDbAttributeDefinition\n  3\nNo\n  2\nNO\n 70\n0\n"
+    "  0\nENDBLK\n  5\n23\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nTEXT\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\nWALLS\n 62\n3\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+    " 40\n2.5\n  1\n\xB8\xD6\xBD\xEE\\U+00D8 12^ 3\n 50\n30.0\n 41\n0.8\n  7\nNOTES\n 72\n1\n 11\n5.0\n 21\n2.0\n 31\n0.0\n"
+    "100\nAcDbText\n 73\n0\n1001\nTALLY\n1000\nkept\n"
+    "  0\nLINE\n  5\n31\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n5.0\n 31\n0.0\n"
+    "  0\nLWPOLYLINE\n  5\n32\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n1\n 43\n0.5\n"
+    " 10\n0.0\n 20\n0.0\n 42\n1.0\n 10\n1.0\n 20\n0.0\n 42\n1.0\n1001\nTALLY\n1070\n7\n"
+    "  0\nINSERT\n  5\n33\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nMARK\n"
+    " 10\n10.0\n 20\n20.0\n 30\n0.0\n 41\n2.0\n 42\n2.0\n 43\n1.0\n 50\n90.0\n"
+    "  0\nATTRIB\n  5\n34\n330\n33\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n10.0\n 20\n20.0\n 30\n0.0\n 40\n1.0\n  1\n7\n"
+    "100\nAcDbAttribute\n  2\nNO\n 70\n0\n"
+    "  0\nSEQEND\n  5\n35\n330\n33\n100\nAcDbEntity\n  8\n0\n"
+    "  0\nMTEXT\n  5\n36\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n9.0\n 30\n0.0\n 40\n2.5\n  1\nnote\n"
+    "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+    " 40\n2.5\n  1\npaper\n100\nAcDbText\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  0\nENDSEC\n"
+    "  0\nEOF\n";
+
+std::unique_ptr<AcDbDatabase> Plan() {
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(kPlan, "plan.dxf", &error);
+  EXPECT_TRUE(db) << error;
+  return db;
+}
+
+AcDbObjectId ByHandle(AcDbDatabase& db, Adesk::UInt64 handle) {
+  AcDbObjectId id;
+  EXPECT_EQ(db.getAcDbObjectId(id, false, AcDbHandle(handle)), Acad::eOk) << handle;
+  return id;
+}
+
+template <class T, class Use>
+void With(AcDbDatabase& db, Adesk::UInt64 handle, AcDb::OpenMode mode, Use use) {
+  T* object = nullptr;
+  ASSERT_EQ(acdbOpenObject(object, ByHandle(db, handle), mode), Acad::eOk) << handle;
+  use(object);
+  object->close();
+}
+
+std::wstring LayerName(AcDbObjectId id) {
+  AcDbLayerTableRecord* layer = nullptr;
+  if (acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) return L"";
+  std::wstring name = layer->name();
+  layer->close();
+  return name;
+}
+
+TEST(DrawingFile, LockedLayerKeepsItsTextsFromWriters) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  AcDbText* text = nullptr;
+  EXPECT_EQ(acdbOpenObject(text, ByHandle(*db, 0x30), AcDb::kForWrite), Acad::eOnLockedLayer);
+}
+
+TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(LayerName(db->clayer()), L"WALLS");
+  EXPECT_FALSE(db->tilemode());
+  EXPECT_EQ(db->textsize(), 3.5);
+  EXPECT_EQ(db->textstyle(), ByHandle(*db, 0x12));
+  EXPECT_GE(db->handseed().value(), 0x90u);
+  With<AcDbLayerTableRecord>(*db, 0x11, AcDb::kForRead, [](AcDbLayerTableRecord* layer) {
+    EXPECT_TRUE(layer->isLocked());
+    EXPECT_EQ(layer->colorIndex(), 1);
+  });
+  With<AcDbText>(*db, 0x30, AcDb::kForRead, [&](AcDbText* text) {
+    EXPECT_TRUE(text->textStringValue() == L"\u94A2\u7B4B\u00D8 12^3");
+    EXPECT_EQ(LayerName(text->layerId()), L"WALLS");
+    EXPECT_EQ(text->colorIndex(), 3);
+    EXPECT_EQ(text->height(), 2.5);
+    EXPECT_DOUBLE_EQ(text->rotation(), 30.0 * 3.14159265358979323846 / 180.0);
+    EXPECT_EQ(text->widthFactor(), 0.8);
+    EXPECT_EQ(text->textStyle(), ByHandle(*db, 0x12));
+    EXPECT_EQ(text->horizontalMode(), AcDb::kTextCenter);
+    EXPECT_EQ(text->alignmentPoint().x, 5.0);
+    EXPECT_EQ(text->position().x, 1.0) << "the position stays as read";
+    EXPECT_EQ(text->ownerId(), db->modelSpaceId());
+  });
+  With<AcDbLine>(*db, 0x31, AcDb::kForRead, [](AcDbLine* line) { EXPECT_EQ(line->endPoint().y, 5.0); });
+  With<AcDbPolyline>(*db, 0x32, AcDb::kForRead, [](AcDbPolyline* polyline) {
+    EXPECT_EQ(polyline->numVerts(), 2u);
+    EXPECT_TRUE(polyline->isClosed());
+    double bulge = 0, width = 0;
+    polyline->getBulgeAt(1, bulge);
+    EXPECT_EQ(bulge, 1.0);
+    EXPECT_EQ(polyline->getConstantWidth(width), Acad::eOk);
+    EXPECT_EQ(width, 0.5);
+  });
+  With<AcDbBlockReference>(*db, 0x33, AcDb::kForRead, [&](AcDbBlockReference* reference) {
+    EXPECT_EQ(reference->blockTableRecord(), ByHandle(*db, 0x20));
+    EXPECT_EQ(reference->scaleFactors().sx, 2.0);
+    EXPECT_EQ(reference->position().y, 20.0);
+  });
+  With<AcDbOpaqueEntity>(*db, 0x36, AcDb::kForRead, [](AcDbOpaqueEntity* mtext) {
+    EXPECT_EQ(std::wstring(mtext->typeName()), L"MTEXT");
+  });
+  With<AcDbText>(*db, 0x37, AcDb::kForRead, [&](AcDbText* text) { EXPECT_EQ(text->ownerId(), db->paperSpaceId()); });
+  With<AcDbBlockTableRecord>(*db, 0x20, AcDb::kForRead, [](AcDbBlockTableRecord* block) {
+    EXPECT_EQ(block->entityIds().size(), 1u);
+    EXPECT_EQ(block->origin().x, 1.0);
+  });
+}
+
+// Reals are read as the exact double that their spelling rounds to, whatever route the
+// reader takes for them; from_chars is the reference.
+TEST(DrawingFile, RealsReadAsTheDoubleTheirSpellingRoundsTo) {
+  const char* spellings[] = {
+      "0.1", "0.3", "-0.7", "2.675", "1.005", "9.95", "0.000123", "-0.0", "0.30000000000000004", "-12.5", "123.456", "5", "5.", ".5", "-.5",
+      "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890.123456789",
+      "12345678901234567890123", "0.000000000000000001", "0.0000000000000000000000001",
+      "00000000000000000000001.5", "1e3", "-2.5E-3", "4.9e-324", "1.7976931348623157e308", "+3.25",
+      " 7.75", "7.75 ", "1.5\t", "--1", "1..5", "1.5.", "1,5", "0x10", "",
+  };
+  for (const char* spelling : spellings) {
+    std::string value = spelling;
+    if (std::size_t tab = value.find("\\t"); tab != std::string::npos) value.replace(tab, 2, "\t");
+    SCOPED_TRACE("\"" + value + "\"");
+    std::string expectedText = value;
+    while (!expectedText.empty() && (expectedText.front() == ' ' || expectedText.front() == '\t')) expectedText.erase(0, 1);
+    while (!expectedText.empty() && (expectedText.back() == ' ' || expectedText.back() == '\t')) expectedText.pop_back();
+    if (!expectedText.empty() && expectedText.front() == '+') expectedText.erase(0, 1);
+    double expected = 0;
+    auto [end, ec] = std::from_chars(expectedText.data(), expectedText.data() + expectedText.size(), expected);
+    const bool readable = ec == std::errc() && end == expectedText.data() + expectedText.size() && std::isfinite(expected);
+
+    std::string bytes = kPlan;
+    const std::string from = " 11\n5.0\n 21\n5.0";
+    std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), " 11\n" + value + "\n 21\n5.0");
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(bytes, "plan.dxf", &error);
+    ASSERT_EQ(db != nullptr, readable) << error;
+    if (!db) continue;
+    With<AcDbLine>(*db, 0x31, AcDb::kForRead, [&](AcDbLine* line) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(line->endPoint().x), std::bit_cast<std::uint64_t>(expected))
+          << line->endPoint().x << " against " << expected;
+    });
+  }
+}
+
+// Texts that take turns between styles, one of them missing from the table, each keep
+// their own.
+TEST(DrawingFile, TextsKeepTheirOwnStylesInAnyOrder) {
+  const std::string text = "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
+                           " 30\n0.0\n 40\n2.5\n  1\npaper\n100\nAcDbText\n";
+  const char* styles[] = {"NOTES", "SKETCH", "NOTES", "NOTES", "SKETCH", "Notes"};
+  std::string extra;
+  for (std::size_t k = 0; k < std::size(styles); ++k) {
+    char handle[8];
+    std::snprintf(handle, sizeof handle, "%zX", 0x40 + k);
+    std::string one = text;
+    const std::string oldHandle = "  5\n37\n";
+    one.replace(one.find(oldHandle), oldHandle.size(), std::string("  5\n") + handle + "\n");
+    one.insert(one.find("100\nAcDbText\n", one.find("  1\n")), std::string("  7\n") + styles[k] + "\n");
+    extra += one;
+  }
+  std::string bytes = kPlan;
+  bytes.insert(bytes.find("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"), extra);
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(bytes, "plan.dxf", &error);
+  ASSERT_TRUE(db) << error;
+  for (std::size_t k = 0; k < std::size(styles); ++k) {
+    SCOPED_TRACE(styles[k]);
+    With<AcDbText>(*db, 0x40 + k, AcDb::kForRead, [&](AcDbText* text) {
+      AcDbTextStyleTableRecord* style = nullptr;
+      ASSERT_EQ(acdbOpenObject(style, text->textStyle(), AcDb::kForRead), Acad::eOk);
+      std::wstring name = style->name();
+      style->close();
+      std::string wanted = styles[k];
+      std::wstring upper = name;
+      for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+      std::wstring wantedUpper(wanted.begin(), wanted.end());
+      for (wchar_t& c : wantedUpper) c = static_cast<wchar_t>(std::towupper(c));
+      EXPECT_EQ(upper, wantedUpper);
+    });
+  }
+}
+
+// The lines of b that differ from a, when both have the same number of lines.
+std::vector<std::string> ChangedLines(const std::string& a, const std::string& b) {
+  std::vector<std::string> changed;
+  std::istringstream x(a), y(b);
+  std::string l, m;
+  while (std::getline(x, l) && std::getline(y, m)) {
+    if (l != m) changed.push_back(m);
+  }
+  return changed;
+}
+
+TEST(DrawingFile, ChangeRewritesOnlyItsOwnGroups) {
+  const double kPi = 3.14159265358979323846;
+  const struct {
+    const char* name;
+    std::function<void(AcDbDatabase&)> change;
+    std::vector<std::string> lines;  // the written file's lines that differ, same count
+  } cases[] = {
+      {"text string, in the file's code page with an escape",
+       [](AcDbDatabase& db) { With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"\u94A2\u00D8^x"); }); },
+       {"\xB8\xD6\\U+00D8^ x"}},
+      {"text moved", [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setPosition(AcGePoint3d(4.5, -1.0, 0.0)); });
+       },
+       {"4.5", "-1.0"}},
+      {"text rotated", [&](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [&](AcDbText* t) { t->setRotation(kPi / 2); });
+       },
+       {}},
+      {"layer locked state", [](AcDbDatabase& db) {
+         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite, [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+       },
+       {"0"}},
+      {"line end", [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->setEndPoint(AcGePoint3d(5.0, 7.25, 0.0)); });
+       },
+       {"7.25"}},
+      {"current layer and tile mode", [](AcDbDatabase& db) {
+         db.setClayer(ByHandle(db, 0x10));
+         db.setTilemode(true);
+       },
+       {"0", "1"}},
+      {"reference scaled", [](AcDbDatabase& db) {
+         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->setScaleFactors(AcGeScale3d(3.0, 2.0, 1.0)); });
+       },
+       {"3.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AcDbDatabase> db = Plan();
+    ASSERT_TRUE(db);
+    c.change(*db);
+    std::string written = Written(*db);
+    if (std::string(c.name) == "text rotated") {
+      // A group the text did not have is added in its subclass, nothing else changes.
+      std::string expected = kPlan;
+      std::size_t at = expected.find("  1\npaper\n") + std::string("  1\npaper\n").size();
+      expected.insert(at, " 50\n90.0\n");
+      EXPECT_EQ(written, expected);
+      continue;
+    }
+    EXPECT_EQ(ChangedLines(kPlan, written), c.lines);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), std::count(kPlan.begin(), kPlan.end(), '\n'));
+  }
+}
+
+TEST(DrawingFile, ErasedAndRewrittenEntitiesKeepTheRestWhole) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  With<AcDbBlockReference>(*db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->erase(); });
+  With<AcDbPolyline>(*db, 0x32, AcDb::kForWrite, [](AcDbPolyline* p) { p->setBulgeAt(0, 0.5); });
+  std::string written = Written(*db);
+  EXPECT_EQ(written.find("\nATTRIB\n"), std::string::npos) << "the reference's attributes go with it";
+  EXPECT_EQ(written.find("\nSEQEND\n"), std::string::npos);
+  EXPECT_NE(written.find("\nATTDEF\n"), std::string::npos);
+  std::string error;
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(written, "out.dxf", &error);
+  ASSERT_TRUE(again) << error;
+  With<AcDbPolyline>(*again, 0x32, AcDb::kForRead, [](AcDbPolyline* p) {
+    double bulge = 0, width = 0;
+    p->getBulgeAt(0, bulge);
+    EXPECT_EQ(bulge, 0.5);
+    p->getBulgeAt(1, bulge);
+    EXPECT_EQ(bulge, 1.0);
+    EXPECT_EQ(p->getConstantWidth(width), Acad::eOk);
+    EXPECT_EQ(width, 0.5);
+  });
+  const std::size_t polyline = written.find("\nLWPOLYLINE\n");
+  EXPECT_NE(written.find("1001\nTALLY\n1070\n7\n", polyline), std::string::npos) << "extended data stays";
+  EXPECT_NE(written.find("1001\nTALLY\n1000\nkept\n"), std::string::npos);
+}
+
+TEST(DrawingFile, NewEntitiesGetHandlesOwnersAndTheSeedMoves) {
+  std::unique_ptr<AcDbDatabase> db = Plan();
+  ASSERT_TRUE(db);
+  AcDbBlockTableRecord* paper = nullptr;
+  ASSERT_EQ(acdbOpenObject(paper, db->paperSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto* text = new AcDbText(AcGePoint3d(1, 1, 0), L"\u65B0 ^", AcDbObjectId::kNull, 2.0);
+  AcDbObjectId id;
+  ASSERT_EQ(paper->appendAcDbEntity(id, text), Acad::eOk);
+  text->close();
+  paper->close();
+  std::string written = Written(*db);
+  std::string error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(written, "out.dxf", &error);
+  ASSERT_TRUE(again) << error;
+  With<AcDbText>(*again, id.handle().value(), AcDb::kForRead, [&](AcDbText* t) {
+    EXPECT_TRUE(t->textStringValue() == L"\u65B0 ^");
+    EXPECT_EQ(t->ownerId(), again->paperSpaceId());
+  });
+  EXPECT_GT(again->handseed().value(), id.handle().value());
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Value(*image->FindHeaderValue("$HANDSEED")), FormatHandle(db->handseed().value()));
+}
+
+// A text as long as a palette result can make (and longer than any value line limit) is
+// saved and opens again whole.
+TEST(DrawingFile, HundredThousandCharacterTextSavesAndOpensAgain) {
+  std::wstring content;
+  for (int i = 0; content.size() < 100000; ++i) content += (i % 7 == 0) ? L"\u6570" : L"a&";
+  content.resize(100000);
+  auto db = std::make_unique<AcDbDatabase>();
+  AcDbBlockTableRecord* model = nullptr;
+  ASSERT_EQ(acdbOpenObject(model, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  AcDbObjectId id;
+  auto* text = new AcDbText(AcGePoint3d(0, 0, 0), content.c_str(), AcDbObjectId::kNull, 2.5);
+  ASSERT_EQ(model->appendAcDbEntity(id, text), Acad::eOk);
+  text->close();
+  model->close();
+  const fs::path path = fs::temp_directory_path() / ("tallymere-long-" + std::to_string(getpid()) + ".dxf");
+  std::string error;
+  ASSERT_TRUE(SaveDrawing(*db, path.string(), &error)) << error;
+  std::unique_ptr<AcDbDatabase> again = ReadDrawing(path.string(), &error);
+  fs::remove(path);
+  fs::remove(path.string() + ".bak");
+  ASSERT_TRUE(again) << error;
+  With<AcDbText>(*again, id.handle().value(), AcDb::kForRead,
+                 [&](AcDbText* t) { EXPECT_TRUE(t->textStringValue() == content); });
+}
+
+TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
+  const std::string r12 =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+      "  0\nENDSEC\n  0\nEOF\n";
+  std::string error;
+  std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(r12, "r12.dxf", &error);
+  ASSERT_TRUE(db) << error;
+  AcDbBlockTableRecord* model = nullptr;
+  ASSERT_EQ(acdbOpenObject(model, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto* text = new AcDbText(AcGePoint3d(0, 0, 0), L"12", AcDbObjectId::kNull, 2.5);
+  ASSERT_EQ(model->appendAcDbEntity(text), Acad::eOk);
+  text->close();
+  model->close();
+  std::string written = Written(*db);
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Objects().size(), 2u);
+  EXPECT_EQ(image->Objects()[1].type(), "TEXT");
+  EXPECT_FALSE(image->Objects()[1].hasHandle);
+  EXPECT_EQ(written.find("\n100\n"), std::string::npos) << "no subclass markers in a file without a version";
+}
+
+TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {" 40\n2.5\n  1\npaper", " 40\nabc\n  1\npaper", "plan.dxf, line "},
+      {" 90\n2\n", " 90\ntwo\n", "value of group 90 is not an integer"},
+      {" 11\n5.0\n 21\n5.0", " 11\n5.0x\n 21\n5.0", "value of group 11 is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string bytes = kPlan;
+    std::size_t at = bytes.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::strlen(c.from), c.to);
+    std::string error;
+    EXPECT_FALSE(ReadDrawingFromBytes(bytes, "plan.dxf", &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+class DrawingFileCorpus : public ::testing::TestWithParam<tallymere_test::Corpus> {};
+
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileCorpus, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = AsciiFiles(GetParam());
+  ASSERT_FALSE(files.empty()) << "the corpus has only binary drawings";
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawing(file.string(), &error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->openObjectCount(), 0u);
+    EXPECT_FALSE(EntityIds(*db).empty());
+    EXPECT_TRUE(Written(*db) == ReadFile(file)) << "written bytes differ from the file";
+
+    // A setter that sets what is there marks every entity changed; still nothing differs.
+    for (AcDbObjectId id : EntityIds(*db)) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) continue;  // locked layer
+      EXPECT_EQ(entity->setLayer(entity->layerId()), Acad::eOk);
+      EXPECT_TRUE(entity->isModified());
+      entity->close();
+    }
+    EXPECT_TRUE(Written(*db) == ReadFile(file)) << "entities set to what they were are written otherwise";
+  }
+}
+
+// Runs a command and returns what it printed; exit status in *status.
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+  int rc = pclose(pipe.release());
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+bool EzdxfAvailable() {
+  int status = 0;
+  RunCommand("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null", &status);
+  return status == 0;
+}
+
+// What ezdxf reports of a file: its audit error codes and the texts by handle.
+struct EzdxfReport {
+  bool read = false;
+  std::multiset<std::string> errors;
+  std::map<std::string, std::string> texts;
+  std::string output;
+};
+
+EzdxfReport Ezdxf(const fs::path& file, bool recover) {
+  EzdxfReport report;
+  int status = 0;
+  report.output = RunCommand("/usr/bin/python3 '" + std::string(TALLYMERE_DXF_TEST_DIR) + "/ezdxf_check.py' '" + file.string() +
+                          "'" + (recover ? " recover" : "") + " 2>&1",
+                      &status);
+  std::istringstream lines(report.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ERROR ", 0) == 0) report.errors.insert(line.substr(6));
+    if (line.rfind("TEXT ", 0) == 0) {
+      std::size_t space = line.find(' ', 5);
+      report.texts[line.substr(5, space - 5)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    if (line.rfind("OK ", 0) == 0) report.read = status == 0;
+  }
+  return report;
+}
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    auto u = static_cast<std::uint32_t>(c);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (u >> 18));
+      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// ezdxf 0.18 hands a TEXT back as stored: "^ " for a caret and \U+XXXX escapes left
+// undecoded. This spells them out as a CAD program shows them, in UTF-8.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "^ ") == 0) {
+      out += '^';
+      ++i;
+    } else if (text.compare(i, 3, "\\U+") == 0 && i + 7 <= text.size() &&
+               text.find_first_not_of("0123456789ABCDEFabcdef", i + 3) >= i + 7) {
+      out += Utf8(std::wstring(1, static_cast<wchar_t>(std::stoul(text.substr(i + 3, 4), nullptr, 16))));
+      i += 6;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string HandleOf(AcDbObjectId id) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(id.handle().value()));
+  return text;
+}
+
+// The changes a tool makes: every text rewritten (with a caret, a control code and a
+// character many code pages lack), every third one moved, three new texts, one entity
+// erased. Returns the texts' contents by handle as the drawing now has them.
+std::map<std::string, std::wstring> Change(AcDbDatabase& db) {
+  std::map<std::string, std::wstring> texts;
+  std::vector<AcDbObjectId> ids = IdsOf<AcDbText>(db);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    AcDbText* text = nullptr;
+    if (acdbOpenObject(text, ids[i], AcDb::kForWrite) != Acad::eOk) continue;
+    std::wstring content = text->textStringValue() + L" \u6539^12%%C" + std::to_wstring(i);
+    EXPECT_EQ(text->setTextString(content.c_str()), Acad::eOk);
+    if (i % 3 == 0) {
+      AcGePoint3d p = text->position();
+      text->setPosition(AcGePoint3d(p.x + 10, p.y + 5, p.z));
+    }
+    text->close();
+    texts[HandleOf(ids[i])] = content;
+  }
+  AcDbBlockTableRecord* model = nullptr;
+  EXPECT_EQ(acdbOpenObject(model, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  for (int i = 0; i < 3; ++i) {
+    std::wstring content = L"\u65B0" + std::to_wstring(i * 12.5);
+    auto* text = new AcDbText(AcGePoint3d(i * 100.0, -50.0, 0.0), content.c_str(), AcDbObjectId::kNull, 2.5);
+    AcDbObjectId id;
+    EXPECT_EQ(model->appendAcDbEntity(id, text), Acad::eOk);
+    text->close();
+    texts[HandleOf(id)] = content;
+  }
+  model->close();
+  std::vector<AcDbObjectId> all = EntityIds(db);
+  std::vector<AcDbObjectId> lines = IdsOf<AcDbLine>(db);
+  AcDbObjectId victim = !lines.empty() ? lines.front() : all.front();
+  AcDbEntity* entity = nullptr;
+  if (acdbOpenAcDbEntity(entity, victim, AcDb::kForWrite) == Acad::eOk) {
+    EXPECT_EQ(entity->erase(), Acad::eOk);
+    entity->close();
+    texts.erase(HandleOf(victim));
+  }
+  return texts;
+}
+
+class DrawingFileChange : public ::testing::TestWithParam<tallymere_test::Corpus> {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("tallymere-dxf-change-" + std::to_string(getpid()));
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  fs::path m_dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileChange, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = AsciiFiles(GetParam());
+  const bool ezdxf = EzdxfAvailable();
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    // A drawing that names no code page is read in the host's; the corpus's are Western,
+    // as ezdxf also assumes, so the host is set to that code page for them.
+    const bool namesCodePage = ReadFile(file).find("$DWGCODEPAGE") != std::string::npos;
+    ASSERT_TRUE(cad::win::SetAnsiCodePage(namesCodePage ? 936 : 1252));
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawing(file.string(), &error);
+    ASSERT_TRUE(db) << error;
+    const std::size_t before = EntityIds(*db).size();
+    std::map<std::string, std::wstring> texts = Change(*db);
+    fs::path saved = m_dir / file.filename();
+    ASSERT_TRUE(SaveDrawing(*db, saved.string(), &error)) << error;
+
+    std::multiset<std::string> expected;
+    for (const auto& [handle, content] : texts) expected.insert(Utf8(content));
+
+    std::unique_ptr<AcDbDatabase> again = ReadDrawing(saved.string(), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(EntityIds(*again).size(), before + 3 - 1);
+    std::multiset<std::string> reread;
+    for (AcDbObjectId id : IdsOf<AcDbText>(*again)) {
+      AcDbText* text = nullptr;
+      ASSERT_EQ(acdbOpenObject(text, id, AcDb::kForRead), Acad::eOk);
+      reread.insert(Utf8(text->textStringValue()));
+      text->close();
+    }
+    EXPECT_TRUE(reread == expected) << "texts read back differ from the texts written";
+    EXPECT_EQ(DrawingVersion(*again), DrawingVersion(*db));
+
+    if (!ezdxf) continue;
+    const bool recover = file.filename() == "ezdxf_recover01_entities_only.dxf";
+    EzdxfReport original = Ezdxf(file, recover);
+    EzdxfReport changed = Ezdxf(saved, recover);
+    ASSERT_TRUE(changed.read) << changed.output.substr(0, 2000);
+    for (const std::string& code : changed.errors) {
+      EXPECT_LE(changed.errors.count(code), original.errors.count(code)) << "new audit error " << code;
+    }
+    std::multiset<std::string> shown;
+    for (const auto& [handle, content] : changed.texts) shown.insert(Shown(content));
+    // ezdxf's layouts also hold the texts of further paper-space layouts, which the
+    // changes leave alone.
+    EXPECT_TRUE(std::includes(shown.begin(), shown.end(), expected.begin(), expected.end()))
+        << "ezdxf reads the texts otherwise";
+  }
+  cad::win::SetAnsiCodePage(936);
+  if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the changes";
+}
+
+// LibreCAD converts a changed drawing to PDF without a window (it hangs on an error
+// dialog when it cannot load a file, hence the timeout): every drawing of the own corpus,
+// and those of the shared one it loads.
+TEST_P(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  int status = 0;
+  RunCommand("command -v librecad >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "librecad is not installed";
+  const char* const shared[] = {
+      "libredwg_example_r12.dxf",  "libredwg_example_r14.dxf",         "libredwg_example_r2000.dxf",
+      "libredwg_example_r2007.dxf", "libredwg_example_r2018.dxf",       "netdxf_sample_r2018.dxf",
+      "ezdxf_leica_disto_s910_r12.dxf", "libredwg_gh109_chinese_r2013.dxf", "generated_schedule_gbk_r2000.dxf",
+      "generated_schedule_utf8_r2018.dxf", "kabeja_draft1_r12.dxf",
+  };
+  std::vector<fs::path> files;
+  if (GetParam().name == tallymere_test::SharedCorpus().name) {
+    for (const char* name : shared) files.push_back(GetParam().dir / name);
+  } else {
+    files = AsciiFiles(GetParam());
+  }
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(file)) << "the corpus lacks " << file;
+    const bool namesCodePage = ReadFile(file).find("$DWGCODEPAGE") != std::string::npos;
+    ASSERT_TRUE(cad::win::SetAnsiCodePage(namesCodePage ? 936 : 1252));
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawing(file.string(), &error);
+    ASSERT_TRUE(db) << error;
+    Change(*db);
+    fs::path saved = m_dir / name;
+    ASSERT_TRUE(SaveDrawing(*db, saved.string(), &error)) << error;
+    fs::path out = m_dir / "pdf";
+    fs::create_directories(out);
+    std::string log = RunCommand("QT_QPA_PLATFORM=offscreen timeout 60 librecad dxf2pdf -a -t '" + out.string() + "' '" +
+                              saved.string() + "' 2>&1",
+                          &status);
+    EXPECT_EQ(status, 0) << log;
+    fs::path pdf = out / saved.filename().replace_extension(".pdf");
+    EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << log;
+  }
+  cad::win::SetAnsiCodePage(936);
+}
+
+}  // namespace
+}  // namespace cad::dxf

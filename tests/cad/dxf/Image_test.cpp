@@ -1,0 +1,230 @@
+#include "cad/dxf/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "cad/dxf/Writer.h"
+#include "tests/support/Files.h"
+#include "tests/support/Corpus.h"
+
+namespace cad::dxf {
+namespace {
+
+using tallymere_test::ReadFile;
+
+namespace fs = std::filesystem;
+
+bool LooksBinary(const std::string& bytes) { return bytes.rfind("AutoCAD Binary DXF", 0) == 0; }
+
+class ImageCorpus : public ::testing::TestWithParam<tallymere_test::Corpus> {};
+
+INSTANTIATE_TEST_SUITE_P(Corpora, ImageCorpus, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(ImageCorpus, AsciiDrawingsWriteBackByteForByteAndBinaryOnesAreRefused) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = tallymere_test::DxfFiles(GetParam());
+  int ascii = 0;
+  int binary = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::string original = ReadFile(file);
+    std::string error;
+    std::optional<Image> image = Image::Load(file.string(), &error);
+    if (LooksBinary(original)) {
+      ++binary;
+      EXPECT_FALSE(image);
+      EXPECT_NE(error.find("binary DXF"), std::string::npos) << error;
+      EXPECT_EQ(error.rfind(file.string(), 0), 0u) << error;
+      continue;
+    }
+    ++ascii;
+    ASSERT_TRUE(image) << error;
+    EXPECT_FALSE(image->Objects().empty());
+    EXPECT_TRUE(WriteImageToString(*image) == original) << "written bytes differ from the file";
+  }
+  EXPECT_GT(ascii, 0);
+  EXPECT_GT(binary, 0);
+}
+
+TEST(ImageSharedCorpus, EntitiesOnlyFileOpensWithoutHeaderOrVersion) {
+  TALLYMERE_NEED_CORPUS(tallymere_test::SharedCorpus());
+  fs::path file = tallymere_test::SharedCorpus().dir / "ezdxf_recover01_entities_only.dxf";
+  ASSERT_TRUE(fs::exists(file)) << "the shared corpus lacks " << file;
+  std::string error;
+  std::optional<Image> image = Image::Load(file.string(), &error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_FALSE(image->FindSection("HEADER"));
+  EXPECT_TRUE(image->FindSection("ENTITIES"));
+  EXPECT_TRUE(image->Version().empty());
+  EXPECT_EQ(image->TrimmedValue(image->Objects()[0].first), "TEXT");
+}
+
+// A small drawing with two entities; the cases below damage it.
+const std::string kDrawing =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n30\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLINE\n  5\n2A\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+    "  0\nTEXT\n  5\n2B\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n  1\nabc\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+TEST(Image, IndexesSectionsObjectsHandlesAndHeader) {
+  std::string error;
+  std::optional<Image> image = Image::Parse(kDrawing, "small.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Sections().size(), 2u);
+  EXPECT_EQ(image->Sections()[1].name, "ENTITIES");
+  ASSERT_EQ(image->Objects().size(), 2u);
+  EXPECT_EQ(image->Objects()[0].type(), "LINE");
+  EXPECT_EQ(image->Objects()[1].handle, 0x2Bu);
+  EXPECT_EQ(image->Version(), "AC1015");
+  std::optional<std::size_t> seed = image->FindHeaderValue("$HANDSEED");
+  ASSERT_TRUE(seed);
+  EXPECT_EQ(image->Value(*seed), "30");
+  EXPECT_EQ(image->CodeLine(*seed), 11u);
+  EXPECT_TRUE(image->RightAlignedCodes());
+  EXPECT_EQ(image->LineEnd(), "\n");
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "case fixture lacks " << from;
+  else text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string Random(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+TEST(Image, RefusesBadInputNamingTheLine) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // "small.dxf, line N: ..." expected to start with this
+  } cases[] = {
+      {"truncated inside a section", kDrawing.substr(0, kDrawing.find("  0\nTEXT")),
+       "small.dxf, line 15: section ENTITIES never ends"},
+      {"odd number of lines", kDrawing.substr(0, kDrawing.find("0.0\n 20")), "small.dxf, line 25: the file ends after a group code"},
+      {"code without value at end", "  0\nSECTION\n  2\n", "small.dxf, line 3: the file ends after a group code"},
+      {"non-numeric group code", Replace(kDrawing, " 40\n2.5", " 4O\n2.5"), "small.dxf, line 49: group code \"4O\" is not a number"},
+      {"group code out of range", Replace(kDrawing, " 40\n2.5", "5000\n2.5"), "small.dxf, line 49: group code 5000 is out of range"},
+      {"section that never ends", Replace(kDrawing, "  0\nENDSEC\n  0\nSECTION", "  0\nSECTION"),
+       "small.dxf, line 1: section HEADER never ends"},
+      {"repeated handle", Replace(kDrawing, "  5\n2B", "  5\n2A"), "small.dxf, line 40: handle 2A repeats the handle of line 22"},
+      {"handle not hexadecimal", Replace(kDrawing, "  5\n2B", "  5\nZZ"), "small.dxf, line 40: handle \"ZZ\" is not hexadecimal"},
+      {"group outside a section", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "  0\nLINE\n  2\nENTITIES"),
+       "small.dxf, line 15: expected the start of a section"},
+      {"section without name", Replace(kDrawing, "  2\nHEADER", "  9\nHEADER"), "small.dxf, line 1: a section has no name"},
+      {"object without type", Replace(kDrawing, "  0\nLINE", "  0\n"), "small.dxf, line 20: an object has no type"},
+      {"empty file", "", "small.dxf: the file is empty"},
+      {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest", "small.dxf: this is a binary DXF file"},
+      {"random bytes", Random(4096, 7), "small.dxf, line "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::optional<Image> image = Image::Parse(c.bytes, "small.dxf", &error);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CRLF", ReplaceAll(kDrawing, "\n", "\r\n")},
+      {"mixed line ends and padded values", Replace(kDrawing, "  1\nabc\n", "  1\r\nabc  \n")},
+      {"left-aligned codes and a comment", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "999\nmade by hand\n0\nSECTION\n2\nENTITIES")},
+      {"byte-order mark and text after EOF", "\xEF\xBB\xBF" + kDrawing + "\n\nanything"},
+      {"no EOF after the last section", kDrawing.substr(0, kDrawing.size() - std::string("  0\nEOF\n").size())},
+      {"last line without line end", kDrawing.substr(0, kDrawing.size() - 1)},
+      {"header variables outside a section", Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::optional<Image> image = Image::Parse(c.bytes, "small.dxf", &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->Objects().size(), 2u);
+    EXPECT_EQ(WriteImageToString(*image), c.bytes);
+  }
+}
+
+// The reader takes every value line the writer may write: any length, either line end,
+// last in the file or not.
+TEST(Image, ValueLinesOfAnyLengthReadWhole) {
+  for (const std::size_t length : {65534u, 65535u, 65536u, 200000u}) {
+    for (const char* end : {"\n", "\r\n"}) {
+      const std::string value(length, 'v');
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : " LF"));
+      const std::string bytes = ReplaceAll(Replace(kDrawing, "  1\nabc\n", "  1\n" + value + "\n"), "\n", end);
+      std::string error;
+      std::optional<Image> image = Image::Parse(bytes, "long.dxf", &error);
+      ASSERT_TRUE(image) << error;
+      std::size_t found = 0;
+      for (std::size_t i = 0; i < image->Groups().size(); ++i) found += image->Value(i) == value;
+      EXPECT_EQ(found, 1u);
+      EXPECT_EQ(WriteImageToString(*image), bytes);
+      // The long value as the file's last line, without a line end after it.
+      const std::string last = Replace(kDrawing, "  1\nabc\n  0\nENDSEC\n  0\nEOF\n", "  0\nENDSEC\n999\n") + value;
+      image = Image::Parse(last, "long.dxf", &error);
+      ASSERT_TRUE(image) << error;
+      EXPECT_EQ(image->Value(image->Groups().size() - 1), value);
+      EXPECT_EQ(WriteImageToString(*image), last);
+    }
+  }
+}
+
+// Code lines of any width, beside values of a few bytes, give the groups they spell.
+TEST(Image, CodeLinesOfEveryWidthReadAsTheirGroups) {
+  const std::pair<int, std::string> groups[] = {
+      {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "A"}, {8, ""}, {62, "7"}, {10, "1"}, {1001, "AB"},
+      {1000, "ABC"},  {0, "ENDSEC"},   {0, "EOF"},
+  };
+  const struct {
+    const char* format;
+    const char* lineEnd;
+  } spellings[] = {
+      {"%d", "\n"}, {"%3d", "\n"}, {"%-3d", "\n"}, {"%4d", "\n"}, {"%03d", "\n"}, {"%6d", "\n"},
+      {"%d", "\r\n"}, {"%3d", "\r\n"}, {"%-2d", "\r\n"},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(std::string(spelling.format) + (std::string(spelling.lineEnd) == "\n" ? " LF" : " CRLF"));
+    std::string bytes;
+    for (const auto& [code, value] : groups) {
+      char text[16];
+      std::snprintf(text, sizeof text, spelling.format, code);
+      bytes += text + std::string(spelling.lineEnd) + value + spelling.lineEnd;
+    }
+    std::string error;
+    std::optional<Image> image = Image::Parse(bytes, "small.dxf", &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Groups().size(), std::size(groups));
+    for (std::size_t i = 0; i < std::size(groups); ++i) {
+      EXPECT_EQ(image->Groups()[i].code, groups[i].first) << "group " << i;
+      EXPECT_EQ(image->Value(i), groups[i].second) << "group " << i;
+    }
+    EXPECT_EQ(WriteImageToString(*image), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace cad::dxf
