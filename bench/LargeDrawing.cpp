@@ -128,7 +128,8 @@ std::string ScheduleText(long row, int column) {
 const fs::path& Schedule(long rows) {
   static std::map<long, fs::path> made;
   auto [it, fresh] = made.try_emplace(rows, WorkDir() / ("schedule-" + std::to_string(rows) + ".dxf"));
-  if (!fresh) return it->second;
+  // Made again if something cleared the temporary folder meanwhile.
+  if (!fresh && fs::exists(it->second)) return it->second;
   std::ofstream file(it->second, std::ios::binary);
   std::string out;
   Preamble(out);
