@@ -11,6 +11,7 @@ constexpr std::size_t kChunkSize = 1 << 16;
 constexpr unsigned kFirstSlotBits = 6;
 // Index + 1 must fit below the tag in a 32-bit slot.
 constexpr unsigned kMaxSlotBits = 31;
+constexpr std::uint32_t kMaxHolds = std::uint32_t{1} << 31;
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 
@@ -54,6 +55,12 @@ std::uint32_t HashText(std::string_view text) {
 
 constexpr std::uint32_t kLookAhead = 16;
 
+void CheckLength(std::string_view text) {
+  if (std::uint64_t{text.size()} > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("text too long for the string table");
+  }
+}
+
 void Prefetch(const void* at) {
 #if defined(__GNUC__)
   __builtin_prefetch(at, 1);
@@ -74,10 +81,27 @@ std::vector<CStringTable*>& LiveTables() {
 }  // namespace
 
 std::uint32_t CStringTable::Intern(std::string_view text) {
-  if (std::uint64_t{text.size()} > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("text too long for the string table");
+  CheckLength(text);
+  InternHeld();
+  return Insert(text, false);
+}
+
+std::uint32_t CStringTable::Hold(std::string_view text) {
+  CheckLength(text);
+  if (m_held.Size() >= kMaxHolds) throw std::length_error("too many texts held");
+  m_held.Append(Entry{Store(text), static_cast<std::uint32_t>(text.size()), 0});
+  return m_held.Size() - 1;
+}
+
+void CStringTable::InternHeldSlowly() {
+  for (; m_heldInterned < m_held.Size(); ++m_heldInterned) {
+    Entry& held = m_held.At(m_heldInterned);
+    held.hash = Insert({held.data, held.size}, true);
   }
-  if (std::size_t{m_size} * 2 >= m_slotCount) Grow();
+}
+
+std::uint32_t CStringTable::Insert(std::string_view text, bool stored) {
+  if (std::size_t{m_entries.Size()} * 2 >= m_slotCount) Grow();
   const std::uint32_t hash = HashText(text);
   const std::uint32_t mask = (std::uint32_t{1} << m_slotBits) - 1;
   const std::uint32_t tag = hash & ~mask;
@@ -85,22 +109,26 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
   for (std::uint32_t slot; (slot = m_slots[at]) != 0; at = (at + 1) & mask) {
     if ((slot & ~mask) != tag) continue;
     const std::uint32_t index = (slot & mask) - 1;
-    const Entry& entry = EntryAt(index);
+    const Entry& entry = m_entries.At(index);
     // An empty entry has no bytes, and memcmp must not see its null pointer.
     if (entry.size == text.size() && entry.hash == hash &&
         (text.empty() || std::memcmp(entry.data, text.data(), text.size()) == 0)) {
       return index;
     }
   }
-  const std::uint32_t index = m_size;
-  if ((index & (kBlockSize - 1)) == 0) {
+  const std::uint32_t index = m_entries.Size();
+  m_entries.Append(
+      Entry{stored ? text.data() : Store(text), static_cast<std::uint32_t>(text.size()), hash});
+  m_slots[at] = tag | (index + 1);
+  return index;
+}
+
+void CStringTable::CEntryBlocks::Append(const Entry& entry) {
+  if ((m_size & (kBlockSize - 1)) == 0) {
     m_blocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
   }
-  m_blocks.back()[index & (kBlockSize - 1)] =
-      Entry{Store(text), static_cast<std::uint32_t>(text.size()), hash};
-  m_slots[at] = tag | (index + 1);
+  m_blocks.back()[m_size & (kBlockSize - 1)] = entry;
   ++m_size;
-  return index;
 }
 
 const char* CStringTable::Store(std::string_view text) {
@@ -131,9 +159,10 @@ void CStringTable::Grow() {
   const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
   // Entries are read in order, block by block; only the writes into the new index jump,
   // and the slots a few entries ahead are fetched while this one is placed.
-  for (std::uint32_t i = 0; i < m_size; ++i) {
-    if (i + kLookAhead < m_size) Prefetch(&slots[EntryAt(i + kLookAhead).hash & mask]);
-    const std::uint32_t hash = EntryAt(i).hash;
+  const std::uint32_t size = m_entries.Size();
+  for (std::uint32_t i = 0; i < size; ++i) {
+    if (i + kLookAhead < size) Prefetch(&slots[m_entries.At(i + kLookAhead).hash & mask]);
+    const std::uint32_t hash = m_entries.At(i).hash;
     std::uint32_t at = hash & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
     slots[at] = (hash & ~mask) | (i + 1);

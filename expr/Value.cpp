@@ -9,14 +9,18 @@
 
 namespace {
 
-// The entry of a text value, refusing an index that the current table does not hold (a
-// value kept past its engine), which would otherwise read out of bounds.
+// The entry or held text of a text value, refusing a number that the current table does
+// not hold (a value kept past its engine), which would otherwise read out of bounds.
 std::string_view TableText(const Value& value) {
-  const CStringTable* table = CurrentStringTable();
-  if (table == nullptr || !table->Holds(value.text)) {
-    throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
+  CStringTable* table = CurrentStringTable();
+  if (table != nullptr) {
+    if (value.held) {
+      if (table->HoldsHeld(value.text)) return table->HeldText(value.text);
+    } else if (table->Holds(value.text)) {
+      return table->Text(value.text);
+    }
   }
-  return table->Text(value.text);
+  throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
 }
 
 }  // namespace
