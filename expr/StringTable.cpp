@@ -11,7 +11,6 @@ constexpr std::size_t kChunkSize = 1 << 16;
 constexpr unsigned kFirstSlotBits = 6;
 // Index + 1 must fit below the tag in a 32-bit slot.
 constexpr unsigned kMaxSlotBits = 31;
-constexpr std::uint32_t kMaxHolds = std::uint32_t{1} << 31;
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 
@@ -61,6 +60,11 @@ void CheckLength(std::string_view text) {
   }
 }
 
+constexpr std::size_t kHeldChunkLimit = std::size_t{1} << 16;
+
+// The bytes of a held record's length, for a text of at most kLongestHeld bytes.
+std::size_t LengthBytes(std::size_t length) { return length < 0x80 ? 1 : 2; }
+
 void Prefetch(const void* at) {
 #if defined(__GNUC__)
   __builtin_prefetch(at, 1);
@@ -87,21 +91,100 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
 }
 
 std::uint32_t CStringTable::Hold(std::string_view text) {
-  CheckLength(text);
-  if (m_held.Size() >= kMaxHolds) throw std::length_error("too many texts held");
-  m_held.Append(Entry{Store(text), static_cast<std::uint32_t>(text.size()), 0});
-  return m_held.Size() - 1;
+  const bool isLong = text.size() > kLongestHeld;
+  const std::size_t record =
+      isLong ? 1 + sizeof(std::uint32_t) : LengthBytes(text.size()) + text.size();
+  if (record > m_heldRoom) {
+    // The last number must stay below 2^32 even when its chunk is full.
+    if (m_heldChunks.size() + 1 >= kHeldChunkLimit) throw std::length_error("too many texts held");
+    if (!m_heldChunks.empty()) m_heldUsed.push_back(HeldUsed(static_cast<std::uint32_t>(m_heldChunks.size() - 1)));
+    m_heldChunks.push_back(std::make_unique_for_overwrite<char[]>(kHeldChunkSize));
+    m_heldRoom = kHeldChunkSize;
+    m_heldEnd = static_cast<std::uint32_t>(m_heldChunks.size() - 1) * kHeldChunkSize;
+  }
+  auto* at = reinterpret_cast<unsigned char*>(m_heldChunks.back().get() + (kHeldChunkSize - m_heldRoom));
+  if (isLong) {
+    // Interned now, as no record holds it; the texts held before it come first.
+    const std::uint32_t index = Intern(text);
+    at[0] = kInternedRecord;
+    std::memcpy(at + 1, &index, sizeof index);
+  } else {
+    if (text.size() < 0x80) {
+      at[0] = static_cast<unsigned char>(text.size());
+    } else {
+      at[0] = static_cast<unsigned char>(0x80 | text.size() >> 8);
+      at[1] = static_cast<unsigned char>(text.size());
+    }
+    if (!text.empty()) std::memcpy(at + LengthBytes(text.size()), text.data(), text.size());
+  }
+  const std::uint32_t hold = m_heldEnd;
+  m_heldRoom -= record;
+  m_heldEnd += static_cast<std::uint32_t>(record);
+  if (isLong) m_heldInterned = m_heldEnd;
+  return hold;
+}
+
+// Reads the record at `hold`, refusing one that does not lie within the used bytes.
+bool CStringTable::ReadHeld(std::uint32_t hold, HeldRecord& record) const {
+  const std::uint32_t chunk = hold / kHeldChunkSize;
+  const std::uint32_t offset = hold % kHeldChunkSize;
+  if (chunk >= m_heldChunks.size()) return false;
+  const std::uint32_t used = HeldUsed(chunk);
+  if (offset >= used) return false;
+  const auto* at = reinterpret_cast<const unsigned char*>(m_heldChunks[chunk].get() + offset);
+  const std::uint32_t room = used - offset;
+  if (at[0] == kInternedRecord) {
+    if (room < 1 + sizeof(std::uint32_t)) return false;
+    std::memcpy(&record.index, at + 1, sizeof record.index);
+    record.size = 1 + sizeof(std::uint32_t);
+    record.interned = true;
+    return record.index < m_size;
+  }
+  std::uint32_t length = at[0];
+  std::uint32_t header = 1;
+  if (length >= 0x80) {
+    if (room < 2) return false;
+    length = (length & 0x3F) << 8 | at[1];
+    header = 2;
+  }
+  if (room - header < length) return false;
+  record.text = {reinterpret_cast<const char*>(at + header), length};
+  record.size = header + length;
+  record.interned = false;
+  return true;
+}
+
+std::optional<std::string_view> CStringTable::HeldText(std::uint32_t hold) const {
+  HeldRecord record;
+  if (!ReadHeld(hold, record)) return std::nullopt;
+  if (record.interned) return Text(record.index);
+  return record.text;
+}
+
+std::uint32_t CStringTable::IndexOfHeld(std::uint32_t hold) {
+  InternHeld();
+  HeldRecord record;
+  ReadHeld(hold, record);
+  // Interned by now, so the search finds it and stores nothing.
+  return record.interned ? record.index : Insert(record.text, true);
 }
 
 void CStringTable::InternHeldSlowly() {
-  for (; m_heldInterned < m_held.Size(); ++m_heldInterned) {
-    Entry& held = m_held.At(m_heldInterned);
-    held.hash = Insert({held.data, held.size}, true);
+  while (m_heldInterned != m_heldEnd) {
+    const std::uint32_t chunk = m_heldInterned / kHeldChunkSize;
+    if (m_heldInterned % kHeldChunkSize == HeldUsed(chunk)) {
+      m_heldInterned = (chunk + 1) * kHeldChunkSize;
+      continue;
+    }
+    HeldRecord record;
+    ReadHeld(m_heldInterned, record);
+    if (!record.interned) Insert(record.text, true);
+    m_heldInterned += record.size;
   }
 }
 
 std::uint32_t CStringTable::Insert(std::string_view text, bool stored) {
-  if (std::size_t{m_entries.Size()} * 2 >= m_slotCount) Grow();
+  if (std::size_t{m_size} * 2 >= m_slotCount) Grow();
   const std::uint32_t hash = HashText(text);
   const std::uint32_t mask = (std::uint32_t{1} << m_slotBits) - 1;
   const std::uint32_t tag = hash & ~mask;
@@ -109,26 +192,22 @@ std::uint32_t CStringTable::Insert(std::string_view text, bool stored) {
   for (std::uint32_t slot; (slot = m_slots[at]) != 0; at = (at + 1) & mask) {
     if ((slot & ~mask) != tag) continue;
     const std::uint32_t index = (slot & mask) - 1;
-    const Entry& entry = m_entries.At(index);
+    const Entry& entry = EntryAt(index);
     // An empty entry has no bytes, and memcmp must not see its null pointer.
     if (entry.size == text.size() && entry.hash == hash &&
         (text.empty() || std::memcmp(entry.data, text.data(), text.size()) == 0)) {
       return index;
     }
   }
-  const std::uint32_t index = m_entries.Size();
-  m_entries.Append(
-      Entry{stored ? text.data() : Store(text), static_cast<std::uint32_t>(text.size()), hash});
-  m_slots[at] = tag | (index + 1);
-  return index;
-}
-
-void CStringTable::CEntryBlocks::Append(const Entry& entry) {
-  if ((m_size & (kBlockSize - 1)) == 0) {
+  const std::uint32_t index = m_size;
+  if ((index & (kBlockSize - 1)) == 0) {
     m_blocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
   }
-  m_blocks.back()[m_size & (kBlockSize - 1)] = entry;
+  m_blocks.back()[index & (kBlockSize - 1)] =
+      Entry{stored ? text.data() : Store(text), static_cast<std::uint32_t>(text.size()), hash};
+  m_slots[at] = tag | (index + 1);
   ++m_size;
+  return index;
 }
 
 const char* CStringTable::Store(std::string_view text) {
@@ -159,10 +238,9 @@ void CStringTable::Grow() {
   const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
   // Entries are read in order, block by block; only the writes into the new index jump,
   // and the slots a few entries ahead are fetched while this one is placed.
-  const std::uint32_t size = m_entries.Size();
-  for (std::uint32_t i = 0; i < size; ++i) {
-    if (i + kLookAhead < size) Prefetch(&slots[m_entries.At(i + kLookAhead).hash & mask]);
-    const std::uint32_t hash = m_entries.At(i).hash;
+  for (std::uint32_t i = 0; i < m_size; ++i) {
+    if (i + kLookAhead < m_size) Prefetch(&slots[EntryAt(i + kLookAhead).hash & mask]);
+    const std::uint32_t hash = EntryAt(i).hash;
     std::uint32_t at = hash & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
     slots[at] = (hash & ~mask) | (i + 1);

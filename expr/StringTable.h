@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,70 +21,70 @@ class CStringTable {
   // Raises std::length_error for a text of 4 GiB or more, or past 2^30 entries.
   std::uint32_t Intern(std::string_view text);
 
-  // Keeps a copy of `text` without searching the table and returns its hold number (0 for
-  // the first text held, then 1, ...). Everything the table answers stays as if `text`
-  // had been interned by this call: Intern, Holds, Size and IndexOfHeld first intern the
-  // texts held since they last ran, in the order they were held. So a text that no one
-  // asks an index for costs a copy, never a search. Raises std::length_error for a text
-  // of 4 GiB or more, or past 2^31 holds.
+  // Keeps a copy of `text` without searching the table and returns where it is kept.
+  // Everything the table answers stays as if `text` had been interned by this call: Intern,
+  // Holds, Size and IndexOfHeld first intern the texts held since they last ran, in the
+  // order they were held. So a text that no one asks an index for costs a copy, never a
+  // search. A text longer than kLongestHeld is interned at once. Raises std::length_error
+  // as Intern does, and past 4 GiB of held texts.
   std::uint32_t Hold(std::string_view text);
-  bool HoldsHeld(std::uint32_t hold) const { return hold < m_held.Size(); }
-  // Needs HoldsHeld(hold). The bytes stay where they are for the life of the table.
-  std::string_view HeldText(std::uint32_t hold) const {
-    const Entry& held = m_held.At(hold);
-    return {held.data, held.size};
-  }
-  // Needs HoldsHeld(hold): the index of the entry equal to the held text.
-  std::uint32_t IndexOfHeld(std::uint32_t hold) {
-    InternHeld();
-    return m_held.At(hold).hash;
-  }
+  // The held text, or nothing when `hold` lies outside the held texts. Needs a number Hold
+  // returned or one outside them. The bytes stay where they are for the life of the table.
+  std::optional<std::string_view> HeldText(std::uint32_t hold) const;
+  // Needs a number Hold returned: the index of the entry equal to the held text.
+  std::uint32_t IndexOfHeld(std::uint32_t hold);
 
+  // Not const: answering interns the held texts first.
   bool Holds(std::uint32_t index) {
-    if (index < m_entries.Size()) return true;
+    if (index < m_size) return true;
     InternHeld();
-    return index < m_entries.Size();
+    return index < m_size;
   }
   // Needs Holds(index). The bytes stay where they are for the life of the table.
   std::string_view Text(std::uint32_t index) const {
-    const Entry& entry = m_entries.At(index);
+    const Entry& entry = EntryAt(index);
     return {entry.data, entry.size};
   }
   std::uint32_t Size() {
     InternHeld();
-    return m_entries.Size();
+    return m_size;
   }
+
+  static constexpr std::size_t kLongestHeld = (1 << 14) - 1;
 
  private:
   struct Entry {
     const char* data;
     std::uint32_t size;
-    std::uint32_t hash;  // kept, so that growing the index reads no text; of a held
-                         // text, the index of its entry once interned
+    std::uint32_t hash;  // kept, so that growing the index reads no text
   };
-  // Records in fixed blocks that never move, so that appending copies none.
-  class CEntryBlocks {
-   public:
-    const Entry& At(std::uint32_t i) const { return m_blocks[i >> kBlockBits][i & (kBlockSize - 1)]; }
-    Entry& At(std::uint32_t i) { return m_blocks[i >> kBlockBits][i & (kBlockSize - 1)]; }
-    std::uint32_t Size() const { return m_size; }
-    void Append(const Entry& entry);
+  // Entries sit in fixed blocks that never move, so that appending copies none.
+  static constexpr unsigned kBlockBits = 12;
+  static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
 
-   private:
-    static constexpr unsigned kBlockBits = 12;
-    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
-    std::vector<std::unique_ptr<Entry[]>> m_blocks;
-    std::uint32_t m_size = 0;
-  };
-
-  // `stored`: the bytes of `text` already lie in m_chunks (a held text's).
-  std::uint32_t Insert(std::string_view text, bool stored);
-  void InternHeld() {
-    if (m_heldInterned < m_held.Size()) InternHeldSlowly();
+  const Entry& EntryAt(std::uint32_t index) const {
+    return m_blocks[index >> kBlockBits][index & (kBlockSize - 1)];
   }
-  void InternHeldSlowly();
+  // `stored`: the bytes of `text` already lie in the table (a held text's).
+  std::uint32_t Insert(std::string_view text, bool stored);
   void Grow();
   const char* Store(std::string_view text);
+  void InternHeld() {
+    if (m_heldInterned != m_heldEnd) InternHeldSlowly();
+  }
+  void InternHeldSlowly();
+  struct HeldRecord {
+    std::string_view text;     // unless interned
+    std::uint32_t index = 0;   // if interned
+    std::uint32_t size = 0;    // of the record
+    bool interned = false;
+  };
+  bool ReadHeld(std::uint32_t hold, HeldRecord& record) const;
+  // The chunk and offset that a hold number names, and the used bytes of that chunk.
+  std::uint32_t HeldUsed(std::uint32_t chunk) const {
+    return chunk + 1 == m_heldChunks.size() ? static_cast<std::uint32_t>(kHeldChunkSize - m_heldRoom)
+                                              : m_heldUsed[chunk];
+  }
 
   // The texts' bytes lie one after another in chunks that are never freed or moved
   // while the table exists: fewer, denser pages than a string object per entry.
@@ -91,9 +92,22 @@ class CStringTable {
   char* m_free = nullptr;  // unused end of the last ordinary chunk
   std::size_t m_room = 0;
 
-  CEntryBlocks m_entries;
-  CEntryBlocks m_held;               // in the order held
-  std::uint32_t m_heldInterned = 0;  // the held texts before this one are interned
+  std::vector<std::unique_ptr<Entry[]>> m_blocks;
+  std::uint32_t m_size = 0;
+
+  // The held texts, one record after another, in chunks of kHeldChunkSize bytes that are
+  // never freed or moved while the table exists; a hold number is its record's chunk
+  // times kHeldChunkSize plus its offset there. A record is the text's length in one byte
+  // below 0x80 or two bytes from 0x8000 on, then its bytes; or, for a text interned at
+  // once, kInternedRecord and the entry's index. The fewer bytes a hold takes the better:
+  // the first touch of fresh pages costs more than the copy into them.
+  static constexpr std::uint32_t kHeldChunkSize = 1u << 16;
+  static constexpr unsigned char kInternedRecord = 0xC0;
+  std::vector<std::unique_ptr<char[]>> m_heldChunks;
+  std::vector<std::uint32_t> m_heldUsed;  // of every chunk but the last
+  std::size_t m_heldRoom = 0;             // unused end of the last chunk
+  std::uint32_t m_heldEnd = 0;            // the number the next hold gets, if it fits
+  std::uint32_t m_heldInterned = 0;       // the texts of the records before it are interned
 
   // The hash index: open addressing with linear probing over 2^m_slotBits slots, at
   // most half of them used. A used slot holds entry index + 1 in its low m_slotBits bits

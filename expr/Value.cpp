@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
@@ -15,7 +16,7 @@ std::string_view TableText(const Value& value) {
   CStringTable* table = CurrentStringTable();
   if (table != nullptr) {
     if (value.held) {
-      if (table->HoldsHeld(value.text)) return table->HeldText(value.text);
+      if (const std::optional<std::string_view> text = table->HeldText(value.text)) return *text;
     } else if (table->Holds(value.text)) {
       return table->Text(value.text);
     }

@@ -93,7 +93,7 @@ TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
   std::mt19937 random(7);
   CStringTable table;
   std::vector<std::string> model;  // the entries, in order
-  std::vector<std::uint32_t> modelHeld;  // the index each hold's text got
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> holds;  // number, index in the model
   const auto modelIntern = [&](const std::string& text) {
     const auto it = std::find(model.begin(), model.end(), text);
     if (it != model.end()) return static_cast<std::uint32_t>(it - model.begin());
@@ -101,16 +101,24 @@ TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
     return static_cast<std::uint32_t>(model.size() - 1);
   };
   for (int step = 0; step < 20000; ++step) {
-    // Few distinct texts, so that holds meet earlier holds and entries both ways.
-    const std::string text =
-        random() % 8 == 0 ? std::string() : "t" + std::to_string(random() % 300);
+    // Few distinct texts, so that holds meet earlier holds and entries both ways; long
+    // ones on either side of what a hold keeps, and enough bytes to fill many chunks.
+    const unsigned pick = random() % 1000;
+    std::string text;
+    if (pick < 100) {
+    } else if (pick < 103) {
+      text.assign(CStringTable::kLongestHeld + pick - 101, 'w');
+    } else if (pick < 300) {
+      text = std::string(500, 'm') + std::to_string(pick % 7);
+    } else {
+      text = "t" + std::to_string(random() % 300);
+    }
     const auto op = random() % 16 < 10 ? kHold : static_cast<Op>(random() % 4 + 1);
     SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
     switch (op) {
       case kHold: {
         const std::uint32_t hold = table.Hold(text);
-        ASSERT_EQ(hold, modelHeld.size());
-        modelHeld.push_back(modelIntern(text));
+        holds.emplace_back(hold, modelIntern(text));
         ASSERT_EQ(table.HeldText(hold), text);
         break;
       }
@@ -118,10 +126,10 @@ TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
         ASSERT_EQ(table.Intern(text), modelIntern(text));
         break;
       case kIndexOfHeld:
-        if (!modelHeld.empty()) {
-          const std::uint32_t hold = random() % modelHeld.size();
-          ASSERT_EQ(table.IndexOfHeld(hold), modelHeld[hold]);
-          ASSERT_EQ(table.Text(modelHeld[hold]), model[modelHeld[hold]]);
+        if (!holds.empty()) {
+          const auto [hold, index] = holds[random() % holds.size()];
+          ASSERT_EQ(table.IndexOfHeld(hold), index);
+          ASSERT_EQ(table.HeldText(hold), model[index]);
         }
         break;
       case kSize:
