@@ -92,6 +92,22 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
 
 std::uint32_t CStringTable::Hold(std::string_view text) {
   const bool isLong = text.size() > kLongestHeld;
+  // A text held a moment ago is held again by the same number: interning it again would
+  // change nothing, and drawings repeat their texts, which would otherwise fill pages.
+  RecentHold* recent = nullptr;
+  if (!isLong) {
+    if (m_recent == nullptr) {
+      m_recent = std::make_unique_for_overwrite<RecentHold[]>(kRecentSlots);
+      std::fill_n(m_recent.get(), kRecentSlots, RecentHold{0, kNoHold});
+    }
+    const std::uint32_t hash = HashText(text);
+    recent = &m_recent[hash & (kRecentSlots - 1)];
+    if (recent->hold != kNoHold && recent->hash == hash) {
+      HeldRecord record;
+      if (ReadHeld(recent->hold, record) && !record.interned && record.text == text) return recent->hold;
+    }
+    recent->hash = hash;
+  }
   const std::size_t record =
       isLong ? 1 + sizeof(std::uint32_t) : LengthBytes(text.size()) + text.size();
   if (record > m_heldRoom) {
@@ -118,6 +134,7 @@ std::uint32_t CStringTable::Hold(std::string_view text) {
     if (!text.empty()) std::memcpy(at + LengthBytes(text.size()), text.data(), text.size());
   }
   const std::uint32_t hold = m_heldEnd;
+  if (recent != nullptr) recent->hold = hold;
   m_heldRoom -= record;
   m_heldEnd += static_cast<std::uint32_t>(record);
   if (isLong) m_heldInterned = m_heldEnd;

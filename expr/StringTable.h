@@ -80,7 +80,7 @@ class CStringTable {
     bool interned = false;
   };
   bool ReadHeld(std::uint32_t hold, HeldRecord& record) const;
-  // The chunk and offset that a hold number names, and the used bytes of that chunk.
+  // The bytes of held records in a chunk.
   std::uint32_t HeldUsed(std::uint32_t chunk) const {
     return chunk + 1 == m_heldChunks.size() ? static_cast<std::uint32_t>(kHeldChunkSize - m_heldRoom)
                                               : m_heldUsed[chunk];
@@ -97,9 +97,9 @@ class CStringTable {
 
   // The held texts, one record after another, in chunks of kHeldChunkSize bytes that are
   // never freed or moved while the table exists; a hold number is its record's chunk
-  // times kHeldChunkSize plus its offset there. A record is the text's length in one byte
-  // below 0x80 or two bytes from 0x8000 on, then its bytes; or, for a text interned at
-  // once, kInternedRecord and the entry's index. The fewer bytes a hold takes the better:
+  // times kHeldChunkSize plus its offset there. A record is the text's length (one byte
+  // below 0x80, or 0x80 plus the high six bits and a byte of the low eight), then its
+  // bytes; or, for a text interned at once, kInternedRecord and the entry's index. The fewer bytes a hold takes the better:
   // the first touch of fresh pages costs more than the copy into them.
   static constexpr std::uint32_t kHeldChunkSize = 1u << 16;
   static constexpr unsigned char kInternedRecord = 0xC0;
@@ -108,6 +108,15 @@ class CStringTable {
   std::size_t m_heldRoom = 0;             // unused end of the last chunk
   std::uint32_t m_heldEnd = 0;            // the number the next hold gets, if it fits
   std::uint32_t m_heldInterned = 0;       // the texts of the records before it are interned
+
+  // The last text held of each hash, by the low bits of its hash.
+  struct RecentHold {
+    std::uint32_t hash;
+    std::uint32_t hold;
+  };
+  static constexpr std::size_t kRecentSlots = 1 << 12;
+  static constexpr std::uint32_t kNoHold = ~std::uint32_t{0};
+  std::unique_ptr<RecentHold[]> m_recent;
 
   // The hash index: open addressing with linear probing over 2^m_slotBits slots, at
   // most half of them used. A used slot holds entry index + 1 in its low m_slotBits bits

@@ -45,7 +45,8 @@ struct Value {
   Value(ValueKind k, double x) : kind(k), number(x) {}
 };
 
-// kText: the number read out of the entry's (or held) text (raises "数字错误" when it holds none).
+// kText: the number read out of the entry's or held text (raises "数字错误" when it holds
+// none).
 // Any other kind: the payload.
 double TextToNumber(const Value& value);  // the kText case, out of line
 inline double ToNumber(const Value& value) {
