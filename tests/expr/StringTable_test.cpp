@@ -101,18 +101,16 @@ TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
     return static_cast<std::uint32_t>(model.size() - 1);
   };
   for (int step = 0; step < 20000; ++step) {
-    // Few distinct texts, so that holds meet earlier holds and entries both ways; long
-    // ones on either side of what a hold keeps, and enough bytes to fill many chunks.
-    const unsigned pick = random() % 1000;
-    std::string text;
-    if (pick < 100) {
-    } else if (pick < 103) {
-      text.assign(CStringTable::kLongestHeld + pick - 101, 'w');
-    } else if (pick < 300) {
-      text = std::string(500, 'm') + std::to_string(pick % 7);
-    } else {
-      text = "t" + std::to_string(random() % 300);
-    }
+    // Texts that repeat, so that holds meet earlier holds and entries both ways; long
+    // ones on either side of what a hold keeps; and enough distinct bytes to fill chunks.
+    const auto pick = [&random]() -> std::string {
+      const unsigned kind = random() % 1000;
+      if (kind < 100) return "";
+      if (kind < 103) return std::string(CStringTable::kLongestHeld + kind - 101, 'w');
+      if (kind < 300) return std::string(500, 'm') + std::to_string(random() % 2000);
+      return "t" + std::to_string(random() % 300);
+    };
+    const std::string text = pick();
     const auto op = random() % 16 < 10 ? kHold : static_cast<Op>(random() % 4 + 1);
     SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
     switch (op) {
