@@ -102,9 +102,8 @@ std::uint32_t CStringTable::Hold(std::string_view text) {
     }
     const std::uint32_t hash = HashText(text);
     recent = &m_recent[hash & (kRecentSlots - 1)];
-    if (recent->hold != kNoHold && recent->hash == hash) {
-      HeldRecord record;
-      if (ReadHeld(recent->hold, record) && !record.interned && record.text == text) return recent->hold;
+    if (recent->hold != kNoHold && recent->hash == hash && HeldText(recent->hold) == text) {
+      return recent->hold;
     }
     recent->hash = hash;
   }
@@ -171,7 +170,7 @@ bool CStringTable::ReadHeld(std::uint32_t hold, HeldRecord& record) const {
   return true;
 }
 
-std::optional<std::string_view> CStringTable::HeldText(std::uint32_t hold) const {
+std::optional<std::string_view> CStringTable::HeldTextSlowly(std::uint32_t hold) const {
   HeldRecord record;
   if (!ReadHeld(hold, record)) return std::nullopt;
   if (record.interned) return Text(record.index);

@@ -30,7 +30,19 @@ class CStringTable {
   std::uint32_t Hold(std::string_view text);
   // The held text, or nothing when `hold` lies outside the held texts. Needs a number Hold
   // returned or one outside them. The bytes stay where they are for the life of the table.
-  std::optional<std::string_view> HeldText(std::uint32_t hold) const;
+  std::optional<std::string_view> HeldText(std::uint32_t hold) const {
+    // Inline for the common record, a short text: every read of a bound text comes here.
+    const std::uint32_t chunk = hold / kHeldChunkSize;
+    if (chunk < m_heldChunks.size()) {
+      const std::uint32_t offset = hold % kHeldChunkSize;
+      const std::uint32_t used = HeldUsed(chunk);
+      const auto* at = reinterpret_cast<const unsigned char*>(m_heldChunks[chunk].get()) + offset;
+      if (offset < used && at[0] < 0x80 && at[0] < used - offset) {
+        return std::string_view(reinterpret_cast<const char*>(at + 1), at[0]);
+      }
+    }
+    return HeldTextSlowly(hold);
+  }
   // Needs a number Hold returned: the index of the entry equal to the held text.
   std::uint32_t IndexOfHeld(std::uint32_t hold);
 
@@ -80,6 +92,7 @@ class CStringTable {
     bool interned = false;
   };
   bool ReadHeld(std::uint32_t hold, HeldRecord& record) const;
+  std::optional<std::string_view> HeldTextSlowly(std::uint32_t hold) const;
   // The bytes of held records in a chunk.
   std::uint32_t HeldUsed(std::uint32_t chunk) const {
     return chunk + 1 == m_heldChunks.size() ? static_cast<std::uint32_t>(kHeldChunkSize - m_heldRoom)
@@ -109,12 +122,14 @@ class CStringTable {
   std::uint32_t m_heldEnd = 0;            // the number the next hold gets, if it fits
   std::uint32_t m_heldInterned = 0;       // the texts of the records before it are interned
 
-  // The last text held of each hash, by the low bits of its hash.
+  // The last text held of each hash, by the low bits of its hash: slots enough that the
+  // few thousand distinct values of a drawing's columns seldom evict one another (at a
+  // quarter of this, evictions made repeated texts slower than interning them).
   struct RecentHold {
     std::uint32_t hash;
     std::uint32_t hold;
   };
-  static constexpr std::size_t kRecentSlots = 1 << 12;
+  static constexpr std::size_t kRecentSlots = 1 << 14;
   static constexpr std::uint32_t kNoHold = ~std::uint32_t{0};
   std::unique_ptr<RecentHold[]> m_recent;
 
