@@ -112,12 +112,15 @@ std::uint32_t CStringTable::Hold(std::string_view text) {
   if (record > m_heldRoom) {
     // The last number must stay below 2^32 even when its chunk is full.
     if (m_heldChunks.size() + 1 >= kHeldChunkLimit) throw std::length_error("too many texts held");
-    if (!m_heldChunks.empty()) m_heldUsed.push_back(HeldUsed(static_cast<std::uint32_t>(m_heldChunks.size() - 1)));
+    if (!m_heldChunks.empty()) {
+      m_heldUsed.push_back(HeldUsed(static_cast<std::uint32_t>(m_heldChunks.size() - 1)));
+    }
     m_heldChunks.push_back(std::make_unique_for_overwrite<char[]>(kHeldChunkSize));
     m_heldRoom = kHeldChunkSize;
     m_heldEnd = static_cast<std::uint32_t>(m_heldChunks.size() - 1) * kHeldChunkSize;
   }
-  auto* at = reinterpret_cast<unsigned char*>(m_heldChunks.back().get() + (kHeldChunkSize - m_heldRoom));
+  auto* at = reinterpret_cast<unsigned char*>(m_heldChunks.back().get());
+  at += kHeldChunkSize - m_heldRoom;
   if (isLong) {
     // Interned now, as no record holds it; the texts held before it come first.
     const std::uint32_t index = Intern(text);

@@ -36,7 +36,8 @@ class CStringTable {
     if (chunk < m_heldChunks.size()) {
       const std::uint32_t offset = hold % kHeldChunkSize;
       const std::uint32_t used = HeldUsed(chunk);
-      const auto* at = reinterpret_cast<const unsigned char*>(m_heldChunks[chunk].get()) + offset;
+      const auto* at = reinterpret_cast<const unsigned char*>(m_heldChunks[chunk].get());
+      at += offset;
       if (offset < used && at[0] < 0x80 && at[0] < used - offset) {
         return std::string_view(reinterpret_cast<const char*>(at + 1), at[0]);
       }
@@ -95,8 +96,10 @@ class CStringTable {
   std::optional<std::string_view> HeldTextSlowly(std::uint32_t hold) const;
   // The bytes of held records in a chunk.
   std::uint32_t HeldUsed(std::uint32_t chunk) const {
-    return chunk + 1 == m_heldChunks.size() ? static_cast<std::uint32_t>(kHeldChunkSize - m_heldRoom)
-                                              : m_heldUsed[chunk];
+    if (chunk + 1 == m_heldChunks.size()) {
+      return static_cast<std::uint32_t>(kHeldChunkSize - m_heldRoom);
+    }
+    return m_heldUsed[chunk];
   }
 
   // The texts' bytes lie one after another in chunks that are never freed or moved
@@ -112,8 +115,9 @@ class CStringTable {
   // never freed or moved while the table exists; a hold number is its record's chunk
   // times kHeldChunkSize plus its offset there. A record is the text's length (one byte
   // below 0x80, or 0x80 plus the high six bits and a byte of the low eight), then its
-  // bytes; or, for a text interned at once, kInternedRecord and the entry's index. The fewer bytes a hold takes the better:
-  // the first touch of fresh pages costs more than the copy into them.
+  // bytes; or, for a text interned at once, kInternedRecord and the entry's index. The
+  // fewer bytes a hold takes the better: the first touch of fresh pages costs more than
+  // the copy into them.
   static constexpr std::uint32_t kHeldChunkSize = 1u << 16;
   static constexpr unsigned char kInternedRecord = 0xC0;
   std::vector<std::unique_ptr<char[]>> m_heldChunks;

@@ -186,7 +186,9 @@ TEST(ExpressionTest, TextIndicesAreThoseOfInterningAtEachBinding) {
   struct Row {
     const char* a;
     const char* b;
-  } rows[] = {{"3", "L=4"}, {"3", "5"}, {"L=4", "3"}, {"5", "5"}, {"35", ""}, {"", "35"}, {"x", "ab"}};
+  } rows[] = {
+      {"3", "L=4"}, {"3", "5"}, {"L=4", "3"}, {"5", "5"}, {"35", ""}, {"", "35"}, {"x", "ab"},
+  };
   std::vector<std::string> model;
   const auto intern = [&](const std::string& text) {
     const auto it = std::find(model.begin(), model.end(), text);
