@@ -1,5 +1,6 @@
 // The engine on the drawing-bound calculation's workload: one expression, evaluated once
-// per row with two text variables bound to texts that differ in every row. The same rows
+// per row with two text variables bound to texts that differ in every row (and, apart,
+// to texts that repeat). The same rows
 // through muparser, with the numbers read by strtod after the same filtering, are the
 // peer. Per-row and per-text times are the counters "per_row" and "per_text".
 #include <cstdlib>
@@ -58,6 +59,26 @@ void BM_EngineRows(benchmark::State& state) {
   PerRow(state, count);
 }
 
+// The same with texts that repeat as a drawing's do: a thousand distinct values in each
+// column, so that what the engine keeps per text, not the search, is measured.
+void BM_EngineRepeatedRows(benchmark::State& state) {
+  constexpr std::size_t kDistinct = 1000;
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const Rows& rows = MakeRows(kDistinct);
+  for (auto _ : state) {
+    Expression engine;
+    engine.SetExpression("=a*b/1000");
+    double total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      engine.SetVariableText("a", rows.a[i % kDistinct]);
+      engine.SetVariableText("b", rows.b[(i * 7) % kDistinct]);
+      total += ToNumber(engine.Evaluate());
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  PerRow(state, count);
+}
+
 // The engine's number filter: digits, ".", "+", "-", only after the last "=" or ":"
 // that is not the final byte.
 std::string Filter(const std::string& text) {
@@ -109,6 +130,7 @@ void BM_Intern(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EngineRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRepeatedRows)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MuparserRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Intern)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -258,14 +258,19 @@ Value Expression::Evaluate() {
     m_ans = &it->second;
   }
   Run();
-  return *m_ans;
+  return Observed(*m_ans);
 }
 
 Value Expression::EvaluateFor(const std::string& name) {
   auto result = m_variables.find(name);
   if (result == m_variables.end()) throw ExpressionExcept(ExprMessage::kVariableMissing, name);
   Run();
-  return result->second;
+  return Observed(result->second);
+}
+
+Value Expression::Observed(const Value& value) {
+  if (!value.held) return value;
+  return Value::Text(CurrentStringTable()->IndexOfHeld(value.text));
 }
 
 // Walks the token list as the two-stack evaluation does, with only the height of the
@@ -458,7 +463,7 @@ void Expression::Apply(const FunctionEntry& entry) {
 }
 
 Value* Expression::FindVariable(std::uint32_t nameIndex) {
-  const CStringTable* table = CurrentStringTable();
+  CStringTable* table = CurrentStringTable();
   if (!table->Holds(nameIndex)) throw ExpressionExcept(ExprMessage::kBadExpression);
   auto it = m_variables.find(table->Text(nameIndex));
   if (it == m_variables.end()) return nullptr;
@@ -542,7 +547,9 @@ void Expression::SetVariableNumber(const std::string& name, double x) {
 }
 
 void Expression::SetVariableText(const std::string& name, std::string_view text) {
-  const std::uint32_t index = Intern(text);
+  // Held before the name is checked, as the text was interned before: a failing call
+  // still adds it.
+  const std::uint32_t hold = CurrentStringTable()->Hold(text);
   // Written in place: a value built in memory and copied whole stalls on its halves.
-  BoundVariable(name) = Value::Text(index);
+  BoundVariable(name) = Value::Held(hold);
 }

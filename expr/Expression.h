@@ -57,7 +57,9 @@ class Expression {
   // Overwrites a variable, or defines an unbound name; raises "变量%s未定义" otherwise.
   void SetVariable(const std::string& name, const Value& value);
   void SetVariableNumber(const std::string& name, double x);
-  // Interns `text` and sets the variable to it as a text value.
+  // Sets the variable to `text` as a text value. The text is held (CStringTable::Hold),
+  // not searched for: it is interned only once something asks for an index, so the
+  // string table and every index it gives stay as if it had been interned here.
   void SetVariableText(const std::string& name, std::string_view text);
   // Names the last SetExpression met that were no variables then, in order of first
   // appearance.
@@ -92,6 +94,8 @@ class Expression {
   void MarkSigns();
   void Apply(const FunctionEntry& entry);
   void RaiseUnbalanced() const;
+  // `value` as the engine hands it out: a held text as the index of its entry.
+  Value Observed(const Value& value);
   Value* FindVariable(std::uint32_t nameIndex);
   // The variable that setting `name` overwrites, defining it if it is unbound; raises
   // "变量%s未定义" for any other name.

@@ -54,6 +54,17 @@ std::uint32_t HashText(std::string_view text) {
 
 constexpr std::uint32_t kLookAhead = 16;
 
+void CheckLength(std::string_view text) {
+  if (std::uint64_t{text.size()} > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("text too long for the string table");
+  }
+}
+
+constexpr std::size_t kHeldChunkLimit = std::size_t{1} << 16;
+
+// The bytes of a held record's length, for a text of at most kLongestHeld bytes.
+std::size_t LengthBytes(std::size_t length) { return length < 0x80 ? 1 : 2; }
+
 void Prefetch(const void* at) {
 #if defined(__GNUC__)
   __builtin_prefetch(at, 1);
@@ -74,9 +85,124 @@ std::vector<CStringTable*>& LiveTables() {
 }  // namespace
 
 std::uint32_t CStringTable::Intern(std::string_view text) {
-  if (std::uint64_t{text.size()} > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("text too long for the string table");
+  CheckLength(text);
+  InternHeld();
+  return Insert(text, false);
+}
+
+std::uint32_t CStringTable::Hold(std::string_view text) {
+  const bool isLong = text.size() > kLongestHeld;
+  // A text held a moment ago is held again by the same number: interning it again would
+  // change nothing, and drawings repeat their texts, which would otherwise fill pages.
+  RecentHold* recent = nullptr;
+  if (!isLong) {
+    if (m_recent == nullptr) {
+      m_recent = std::make_unique_for_overwrite<RecentHold[]>(kRecentSlots);
+      std::fill_n(m_recent.get(), kRecentSlots, RecentHold{0, kNoHold});
+    }
+    const std::uint32_t hash = HashText(text);
+    recent = &m_recent[hash & (kRecentSlots - 1)];
+    if (recent->hold != kNoHold && recent->hash == hash && HeldText(recent->hold) == text) {
+      return recent->hold;
+    }
+    recent->hash = hash;
   }
+  const std::size_t record =
+      isLong ? 1 + sizeof(std::uint32_t) : LengthBytes(text.size()) + text.size();
+  if (record > m_heldRoom) {
+    // The last number must stay below 2^32 even when its chunk is full.
+    if (m_heldChunks.size() + 1 >= kHeldChunkLimit) throw std::length_error("too many texts held");
+    if (!m_heldChunks.empty()) {
+      m_heldUsed.push_back(HeldUsed(static_cast<std::uint32_t>(m_heldChunks.size() - 1)));
+    }
+    m_heldChunks.push_back(std::make_unique_for_overwrite<char[]>(kHeldChunkSize));
+    m_heldRoom = kHeldChunkSize;
+    m_heldEnd = static_cast<std::uint32_t>(m_heldChunks.size() - 1) * kHeldChunkSize;
+  }
+  auto* at = reinterpret_cast<unsigned char*>(m_heldChunks.back().get());
+  at += kHeldChunkSize - m_heldRoom;
+  if (isLong) {
+    // Interned now, as no record holds it; the texts held before it come first.
+    const std::uint32_t index = Intern(text);
+    at[0] = kInternedRecord;
+    std::memcpy(at + 1, &index, sizeof index);
+  } else {
+    if (text.size() < 0x80) {
+      at[0] = static_cast<unsigned char>(text.size());
+    } else {
+      at[0] = static_cast<unsigned char>(0x80 | text.size() >> 8);
+      at[1] = static_cast<unsigned char>(text.size());
+    }
+    if (!text.empty()) std::memcpy(at + LengthBytes(text.size()), text.data(), text.size());
+  }
+  const std::uint32_t hold = m_heldEnd;
+  if (recent != nullptr) recent->hold = hold;
+  m_heldRoom -= record;
+  m_heldEnd += static_cast<std::uint32_t>(record);
+  if (isLong) m_heldInterned = m_heldEnd;
+  return hold;
+}
+
+// Reads the record at `hold`, refusing one that does not lie within the used bytes.
+bool CStringTable::ReadHeld(std::uint32_t hold, HeldRecord& record) const {
+  const std::uint32_t chunk = hold / kHeldChunkSize;
+  const std::uint32_t offset = hold % kHeldChunkSize;
+  if (chunk >= m_heldChunks.size()) return false;
+  const std::uint32_t used = HeldUsed(chunk);
+  if (offset >= used) return false;
+  const auto* at = reinterpret_cast<const unsigned char*>(m_heldChunks[chunk].get() + offset);
+  const std::uint32_t room = used - offset;
+  if (at[0] == kInternedRecord) {
+    if (room < 1 + sizeof(std::uint32_t)) return false;
+    std::memcpy(&record.index, at + 1, sizeof record.index);
+    record.size = 1 + sizeof(std::uint32_t);
+    record.interned = true;
+    return record.index < m_size;
+  }
+  std::uint32_t length = at[0];
+  std::uint32_t header = 1;
+  if (length >= 0x80) {
+    if (room < 2) return false;
+    length = (length & 0x3F) << 8 | at[1];
+    header = 2;
+  }
+  if (room - header < length) return false;
+  record.text = {reinterpret_cast<const char*>(at + header), length};
+  record.size = header + length;
+  record.interned = false;
+  return true;
+}
+
+std::optional<std::string_view> CStringTable::HeldTextSlowly(std::uint32_t hold) const {
+  HeldRecord record;
+  if (!ReadHeld(hold, record)) return std::nullopt;
+  if (record.interned) return Text(record.index);
+  return record.text;
+}
+
+std::uint32_t CStringTable::IndexOfHeld(std::uint32_t hold) {
+  InternHeld();
+  HeldRecord record;
+  ReadHeld(hold, record);
+  // Interned by now, so the search finds it and stores nothing.
+  return record.interned ? record.index : Insert(record.text, true);
+}
+
+void CStringTable::InternHeldSlowly() {
+  while (m_heldInterned != m_heldEnd) {
+    const std::uint32_t chunk = m_heldInterned / kHeldChunkSize;
+    if (m_heldInterned % kHeldChunkSize == HeldUsed(chunk)) {
+      m_heldInterned = (chunk + 1) * kHeldChunkSize;
+      continue;
+    }
+    HeldRecord record;
+    ReadHeld(m_heldInterned, record);
+    if (!record.interned) Insert(record.text, true);
+    m_heldInterned += record.size;
+  }
+}
+
+std::uint32_t CStringTable::Insert(std::string_view text, bool stored) {
   if (std::size_t{m_size} * 2 >= m_slotCount) Grow();
   const std::uint32_t hash = HashText(text);
   const std::uint32_t mask = (std::uint32_t{1} << m_slotBits) - 1;
@@ -97,7 +223,7 @@ std::uint32_t CStringTable::Intern(std::string_view text) {
     m_blocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
   }
   m_blocks.back()[index & (kBlockSize - 1)] =
-      Entry{Store(text), static_cast<std::uint32_t>(text.size()), hash};
+      Entry{stored ? text.data() : Store(text), static_cast<std::uint32_t>(text.size()), hash};
   m_slots[at] = tag | (index + 1);
   ++m_size;
   return index;

@@ -8,7 +8,7 @@
 namespace {
 
 void AppendTableText(std::ostringstream& out, std::uint32_t index) {
-  const CStringTable* table = CurrentStringTable();
+  CStringTable* table = CurrentStringTable();
   if (table != nullptr && table->Holds(index)) out << table->Text(index);
 }
 

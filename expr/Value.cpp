@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "expr/ExpressionExcept.h"
 #include "expr/NumberText.h"
@@ -9,14 +10,18 @@
 
 namespace {
 
-// The entry of a text value, refusing an index that the current table does not hold (a
-// value kept past its engine), which would otherwise read out of bounds.
+// The entry or held text of a text value, refusing a number that the current table does
+// not hold (a value kept past its engine), which would otherwise read out of bounds.
 std::string_view TableText(const Value& value) {
-  const CStringTable* table = CurrentStringTable();
-  if (table == nullptr || !table->Holds(value.text)) {
-    throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
+  CStringTable* table = CurrentStringTable();
+  if (table != nullptr) {
+    if (value.held) {
+      if (const std::optional<std::string_view> text = table->HeldText(value.text)) return *text;
+    } else if (table->Holds(value.text)) {
+      return table->Text(value.text);
+    }
   }
-  return table->Text(value.text);
+  throw ExpressionExcept(ExprMessage::kUnknownArgumentType);
 }
 
 }  // namespace

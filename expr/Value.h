@@ -16,6 +16,10 @@ enum class ValueKind : std::int32_t {
 // string table it indexes is the current one.
 struct Value {
   ValueKind kind = ValueKind::kNumber;
+  // kText only: `text` is a hold number of the table (CStringTable::Hold), not an entry
+  // index. The engine binds drawing texts so and hands no such value out: what Evaluate
+  // returns carries the entry's index instead.
+  bool held = false;
   union {
     double number;
     std::uint32_t text;  // string-table index
@@ -31,12 +35,18 @@ struct Value {
     v.text = index;
     return v;
   }
+  static Value Held(std::uint32_t hold) {
+    Value v = Text(hold);
+    v.held = true;
+    return v;
+  }
 
  private:
   Value(ValueKind k, double x) : kind(k), number(x) {}
 };
 
-// kText: the number read out of the entry's text (raises "数字错误" when it holds none).
+// kText: the number read out of the entry's or held text (raises "数字错误" when it holds
+// none).
 // Any other kind: the payload.
 double TextToNumber(const Value& value);  // the kText case, out of line
 inline double ToNumber(const Value& value) {
@@ -45,7 +55,7 @@ inline double ToNumber(const Value& value) {
 
 // kNumber and kInteger: the general number text; kText: the entry; kBoolean: "false" for
 // 0, otherwise "true". Raises "参数类型未知" for any other kind code, and also for a text
-// index that the current table does not hold.
+// index or hold number that the current table does not hold.
 std::string ToText(const Value& value);
 
 // ToNumber(value) + 0.5 truncated toward zero, saturated to the 32-bit range; a

@@ -1,5 +1,6 @@
 #include "expr/Expression.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,63 @@ TEST(ExpressionTest, TextVariableStaysTextUntilArithmetic) {
   const Value sum = engine.Evaluate();
   EXPECT_EQ(sum.kind, ValueKind::kNumber);
   EXPECT_EQ(sum.number, 12);
+}
+
+// Bound texts are interned only when an index is asked for, yet every index handed out
+// and the table's size are those of interning each text when it is bound: the model
+// interns the tokenizer's names, each row's texts and each text result in that order.
+TEST(ExpressionTest, TextIndicesAreThoseOfInterningAtEachBinding) {
+  struct Row {
+    const char* a;
+    const char* b;
+  } rows[] = {
+      {"3", "L=4"}, {"3", "5"}, {"L=4", "3"}, {"5", "5"}, {"35", ""}, {"", "35"}, {"x", "ab"},
+  };
+  std::vector<std::string> model;
+  const auto intern = [&](const std::string& text) {
+    const auto it = std::find(model.begin(), model.end(), text);
+    if (it != model.end()) return static_cast<std::uint32_t>(it - model.begin());
+    model.push_back(text);
+    return static_cast<std::uint32_t>(model.size() - 1);
+  };
+  Expression engine;
+  CStringTable& table = *CurrentStringTable();
+  struct Run {
+    const char* input;
+    std::vector<std::string> names;  // interned by the tokenizer, in order
+    bool textResult;                 // else the rows' texts are only read as numbers
+  } runs[] = {
+      {"=a&b", {"ans", "a", "b"}, true},
+      {"=b", {"ans", "b"}, true},
+      {"=a*1+b", {"ans", "a", "b"}, false},
+      {"=\"35\"&a", {"ans", "35", "a"}, true},
+  };
+  for (const Run& run : runs) {
+    engine.SetExpression(run.input);
+    for (const std::string& name : run.names) intern(name);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(run.input) + " with a=" + row.a + ", b=" + row.b);
+      engine.SetVariableText("a", row.a);
+      engine.SetVariableText("b", row.b);
+      intern(row.a);
+      const std::uint32_t b = intern(row.b);
+      Value result;
+      try {
+        result = engine.Evaluate();
+      } catch (const ExpressionExcept& e) {
+        EXPECT_FALSE(run.textResult) << e.Message();
+        continue;
+      }
+      if (!run.textResult) continue;
+      const std::string joined = ToText(result);
+      ASSERT_EQ(result.kind, ValueKind::kText);
+      EXPECT_FALSE(result.held);
+      const std::uint32_t expected = run.input == std::string("=b") ? b : intern(joined);
+      EXPECT_EQ(result.text, expected);
+      EXPECT_EQ(table.Text(result.text), model[expected]);
+    }
+    EXPECT_EQ(table.Size(), model.size()) << run.input;
+  }
 }
 
 TEST(ExpressionTest, TargetVariablesAndEvaluateFor) {

@@ -1,7 +1,9 @@
 #include "expr/StringTable.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,66 @@ TEST(StringTableTest, TextsDifferingInOneByteKeepTheirOwnEntries) {
     EXPECT_EQ(table.Text(first.at(*it)), *it);
   }
   EXPECT_EQ(table.Size(), texts.size());
+}
+
+// Holds interleaved with interning, texts repeating among both: every answer the table
+// gives is that of a table where each hold had interned its text at once, as the linear
+// search from index 0 does.
+TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
+  enum Op { kHold, kIntern, kIndexOfHeld, kSize, kHoldsNext };
+  std::mt19937 random(7);
+  CStringTable table;
+  std::vector<std::string> model;  // the entries, in order
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> holds;  // number, index in the model
+  const auto modelIntern = [&](const std::string& text) {
+    const auto it = std::find(model.begin(), model.end(), text);
+    if (it != model.end()) return static_cast<std::uint32_t>(it - model.begin());
+    model.push_back(text);
+    return static_cast<std::uint32_t>(model.size() - 1);
+  };
+  for (int step = 0; step < 20000; ++step) {
+    // Texts that repeat, so that holds meet earlier holds and entries both ways; long
+    // ones on either side of what a hold keeps; and enough distinct bytes to fill chunks.
+    const auto pick = [&random]() -> std::string {
+      const unsigned kind = random() % 1000;
+      if (kind < 100) return "";
+      if (kind < 103) return std::string(CStringTable::kLongestHeld + kind - 101, 'w');
+      if (kind < 300) return std::string(500, 'm') + std::to_string(random() % 2000);
+      return "t" + std::to_string(random() % 300);
+    };
+    const std::string text = pick();
+    const auto op = random() % 16 < 10 ? kHold : static_cast<Op>(random() % 4 + 1);
+    SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+    switch (op) {
+      case kHold: {
+        const std::uint32_t hold = table.Hold(text);
+        holds.emplace_back(hold, modelIntern(text));
+        ASSERT_EQ(table.HeldText(hold), text);
+        break;
+      }
+      case kIntern:
+        ASSERT_EQ(table.Intern(text), modelIntern(text));
+        break;
+      case kIndexOfHeld:
+        if (!holds.empty()) {
+          const auto [hold, index] = holds[random() % holds.size()];
+          ASSERT_EQ(table.IndexOfHeld(hold), index);
+          ASSERT_EQ(table.HeldText(hold), model[index]);
+        }
+        break;
+      case kSize:
+        ASSERT_EQ(table.Size(), model.size());
+        break;
+      case kHoldsNext:
+        ASSERT_FALSE(table.Holds(static_cast<std::uint32_t>(model.size())));
+        if (!model.empty()) {
+          ASSERT_TRUE(table.Holds(static_cast<std::uint32_t>(model.size() - 1)));
+        }
+        break;
+    }
+  }
+  EXPECT_EQ(table.Size(), model.size());
+  for (std::uint32_t i = 0; i < model.size(); ++i) ASSERT_EQ(table.Text(i), model[i]) << i;
 }
 
 TEST(StringTableTest, CurrentTableFollowsEngineLifetimes) {
