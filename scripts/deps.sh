@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   python3 python3-ezdxf librecad libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
   qt6-base-dev
