@@ -63,6 +63,7 @@ struct AcDbDatabase::Impl {
     HandleIndex byHandle;
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
+    std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
     // Last: it holds objects taken out of the database, and unregisters before the rest goes.
     std::unique_ptr<cad::db::UndoLog> undo;
 };
@@ -203,6 +204,7 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
         if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
     }
     hostChanged();
+    hostNoteChanged(&stub);
     m_impl->undo->Appended(&stub);
     es = Acad::eOk;
     return &stub;
@@ -289,6 +291,20 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
     std::sort(open.begin(), open.end(),
               [](const AcDbOpenObjectInfo& a, const AcDbOpenObjectInfo& b) { return a.id < b.id; });
     return open;
+}
+
+void AcDbDatabase::hostNoteChanged(AcDbStub* stub) {
+    if (stub->changeNoted()) return;
+    stub->setChangeNoted(true);
+    m_impl->changed.emplace_back(stub);
+}
+
+const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const { return m_impl->changed; }
+
+void AcDbDatabase::hostClearChangedObjects() {
+    for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
+    // A drawing just read noted every object it holds: the memory goes back.
+    std::vector<AcDbObjectId>().swap(m_impl->changed);
 }
 
 std::size_t AcDbDatabase::objectCount() const { return m_impl->stubs.size(); }
