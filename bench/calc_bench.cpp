@@ -57,8 +57,8 @@ void MakeDrawing(long n) {
   }
   space->close();
   CDocData& settings = CurrentDocData();
-  settings.m_outputMode = 2;
-  settings.m_arrangeMode = 2;
+  settings.SetOutputMode(OutputMode::kAuto);
+  settings.SetArrangeMode(ArrangeMode::kAuto);
   settings.m_decimalPlaces = 2;
 }
 
@@ -188,8 +188,10 @@ void BM_EvaluateRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Writes two columns of results in turn, so that every write changes every text.
-void BM_WriteBack(benchmark::State& state) {
+// Writes two columns of results in turn into column b with `write`, so that every write
+// changes every text.
+template <class Write>
+void WriteBackRun(benchmark::State& state, Write write) {
   const long n = state.range(0);
   UseDrawing(n);
   Feed(ColumnWindow(kColumnB, n));
@@ -202,10 +204,24 @@ void BM_WriteBack(benchmark::State& state) {
   }
   int turn = 0;
   for (auto _ : state) {
-    OutputResults(columns[turn], b);
+    write(columns[turn], b);
     turn = 1 - turn;
   }
   state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_WriteBack(benchmark::State& state) { WriteBackRun(state, OutputResults); }
+
+// The same writes text by text in row order, as auto mode would make them without going
+// through the texts in the order of their slots in the database: BM_WriteBack less this
+// is what that order gains, its sort included.
+void BM_WriteBackInRowOrder(benchmark::State& state) {
+  WriteBackRun(state, [](const std::vector<std::string>& results, CDTextArray& texts) {
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+      texts[r].m_text = results[r];
+      texts[r].WriteBack();
+    }
+  });
 }
 
 }  // namespace
@@ -221,5 +237,6 @@ BENCHMARK(BM_SelectByWindow)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMil
 BENCHMARK(BM_Order)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBack)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBackInRowOrder)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -51,7 +51,7 @@ void UseDrawing(long n) {
     found = drawings.emplace(n, Documents().Count() - 1).first;
   }
   Documents().MakeCurrent(found->second);
-  CurrentDocData().m_arrangeMode = 2;
+  CurrentDocData().SetArrangeMode(ArrangeMode::kAuto);
 }
 
 void Quiet() {

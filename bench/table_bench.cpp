@@ -53,7 +53,7 @@ std::wstring CellValue(long row, int column, int turn) {
 
 // A new current drawing with the schedule, its cells as turn 0 has them.
 void MakeDrawing(long rows) {
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   AcDbDatabase* db = Documents().NewDrawing().database();
   while (Documents().Count() > 1) Documents().CloseDrawing(Documents().At(0));
   std::vector<long> order(static_cast<std::size_t>(rows * kColumns));

@@ -54,8 +54,8 @@ void MakeDrawing(const std::vector<ColumnText>& columns, const std::vector<long>
   }
   space->close();
   CDocData& settings = CurrentDocData();
-  settings.m_outputMode = 1;
-  settings.m_arrangeMode = 2;
+  settings.SetOutputMode(OutputMode::kModify);
+  settings.SetArrangeMode(ArrangeMode::kAuto);
   settings.m_decimalPlaces = 2;
 }
 

@@ -4,40 +4,25 @@
 #include <map>
 #include <vector>
 
-#include "calc/Placement.h"
 #include "calc/ResultWriters.h"
-#include "calc/TextValueJig.h"
 #include "common/SystemText.h"
 #include "drawing/Ordering.h"
 #include "drawing/Prompt.h"
 #include "drawing/Selection.h"
 #include "expr/Expression.h"
 #include "host/DecimalText.h"
-#include "host/DocData.h"
 
 namespace {
 
 // The name of the row-number variable, exactly.
 constexpr char kRowNumber[] = "i";
-constexpr int kOutputNew = 0;
 
 // Without variables: one value, or one evaluation per selected text.
 void RunWithoutVariables(Expression& engine, bool usesRowNumber) {
-  if (CurrentDocData().m_outputMode == kOutputNew) {
-    if (usesRowNumber) engine.SetVariableNumber(kRowNumber, 0.0);
-    const std::string text = DisplayText(engine.Evaluate());
-    CTextValueJig jig;
-    PlaceValueText(jig, text);
-    return;
-  }
-  PromptMessage(SysText(u8"选择要修改的文本集合:"));
-  CDTextArray targets = SelectTexts();
-  OrderTexts(targets);
-  for (std::size_t k = 0; k < targets.size(); ++k) {
-    if (usesRowNumber) engine.SetVariableNumber(kRowNumber, static_cast<double>(k));
-    targets[k].m_text = DisplayText(engine.Evaluate());
-    targets[k].WriteBack();
-  }
+  OutputValue([&](std::size_t row) {
+    if (usesRowNumber) engine.SetVariableNumber(kRowNumber, static_cast<double>(row));
+    return DisplayText(engine.Evaluate());
+  });
 }
 
 // With variables: selections first, then every row, then the writing.

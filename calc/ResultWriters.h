@@ -4,6 +4,8 @@
 // each text is written at once, and one that cannot be written is skipped silently.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@
 // "选择要修改的文本集合:" every selected text receives the value; an empty selection
 // writes nothing.
 void OutputValue(const std::string& text);
+
+// The same, with each text's value made just before it is written: valueAt(k) for the
+// k-th selected text in arrangement order, valueAt(0) for the new text. No value is made
+// for an empty selection; an exception from valueAt passes through, and the texts
+// written before it stay written.
+void OutputValue(const std::function<std::string(std::size_t)>& valueAt);
 
 // A column of results, one per source text and in the same order. New: one text per
 // result with the look and layout of the sources, moved from a base point to a second

@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "cad/sdk/WinApi.h"
@@ -14,7 +15,8 @@ bool AsciiWideToNarrow(const std::wstring& wide, std::string& out) {
   out.reserve(wide.size());
   for (wchar_t c : wide) {
     if (c == L'\0') break;
-    if (c < 0 || c >= 0x80) return false;
+    // wchar_t is signed on some systems and unsigned on others (16 bits on Windows).
+    if (static_cast<std::make_unsigned_t<wchar_t>>(c) >= 0x80) return false;
     out.push_back(static_cast<char>(c));
   }
   return true;
@@ -57,6 +59,18 @@ std::wstring NarrowToWide(const std::string& narrow) {
   std::wstring wide(buffer.data());
   if (!wide.empty() && wide.front() == L'\xFEFF') wide.erase(0, 1);
   return wide;
+}
+
+std::wstring LastCharacters(const std::wstring& wide, std::size_t count) {
+  auto isHigh = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto isLow = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  std::size_t start = wide.size();
+  for (; count > 0; --count) {
+    if (start == 0) return {};
+    --start;
+    if (start > 0 && isLow(wide[start]) && isHigh(wide[start - 1])) --start;
+  }
+  return wide.substr(start);
 }
 
 std::string NumberChars(std::string_view narrow) {

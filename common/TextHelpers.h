@@ -14,6 +14,11 @@ std::string WideToNarrow(const std::wstring& wide);
 // when nothing converts.
 std::wstring NarrowToWide(const std::string& narrow);
 
+// The last `count` characters of the wide text, or empty when it has fewer. A surrogate
+// pair (one character in two units where wchar_t has 16 bits) counts as one character
+// and is never split.
+std::wstring LastCharacters(const std::wstring& wide, std::size_t count);
+
 // The length of the drawing-text control code at text[i], read as CAD reads codes from
 // left to right: 5 for "%%" and three digits (one character given by its code, as
 // "%%132" for a steel grade), 3 for "%%%" (a percent sign), 0 when none starts there.

@@ -1,18 +1,16 @@
 #include "drawing/Ordering.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "common/RadixSort.h"
 #include "host/DocData.h"
 
 namespace {
-
-enum : int { kByX = 0, kByY = 1 };
 
 // Whether the positions span further along X than along Y: the first and last members
 // of the order by X, and those of the order by Y, are the extreme ones.
@@ -31,43 +29,11 @@ bool WiderThanTall(const std::vector<Wrapper>& seq) {
   return std::fabs(maxY - minY) < std::fabs(minX - maxX);
 }
 
-struct SortKey {
-  std::uint64_t key;
-  std::size_t place;
-};
-
 // An unsigned number that orders as the double does (-0 just below +0).
 std::uint64_t OrderedBits(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
-}
-
-// Least significant digit first, stable at every pass, so that equal keys keep the
-// selection's order; passes in which every key has the same digit are skipped.
-void RadixSort(std::vector<SortKey>& keys) {
-  constexpr int kDigitBits = 11;
-  constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
-  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-  std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
-  for (auto& count : counts) count.fill(0);
-  for (const SortKey& k : keys) {
-    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k.key >> (pass * kDigitBits)) & (kBuckets - 1)];
-  }
-  std::vector<SortKey> other(keys.size());
-  for (int pass = 0; pass < kPasses; ++pass) {
-    auto& count = counts[pass];
-    const std::uint64_t digit = (keys.front().key >> (pass * kDigitBits)) & (kBuckets - 1);
-    if (count[digit] == keys.size()) continue;
-    std::size_t next = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = next;
-      next += here;
-    }
-    for (const SortKey& k : keys) other[count[(k.key >> (pass * kDigitBits)) & (kBuckets - 1)]++] = k;
-    keys.swap(other);
-  }
 }
 
 // Sorts by ascending x, or by descending y. The keys are sorted with the members' places
@@ -76,14 +42,14 @@ void RadixSort(std::vector<SortKey>& keys) {
 // costs one pass.
 template <class Wrapper>
 void SortBy(std::vector<Wrapper>& seq, bool byX) {
-  std::vector<SortKey> keys;
+  std::vector<CSortKey> keys;
   keys.reserve(seq.size());
   for (std::size_t i = 0; i < seq.size(); ++i) {
     keys.push_back({OrderedBits(byX ? seq[i].m_position.x : -seq[i].m_position.y), i});
   }
-  const auto byKey = [](const SortKey& a, const SortKey& b) { return a.key < b.key; };
+  const auto byKey = [](const CSortKey& a, const CSortKey& b) { return a.m_key < b.m_key; };
   if (std::is_sorted(keys.begin(), keys.end(), byKey)) return;
-  if (std::is_sorted(keys.rbegin(), keys.rend(), [](const SortKey& a, const SortKey& b) { return a.key <= b.key; })) {
+  if (std::is_sorted(keys.rbegin(), keys.rend(), [](const CSortKey& a, const CSortKey& b) { return a.m_key <= b.m_key; })) {
     std::reverse(seq.begin(), seq.end());
     return;
   }
@@ -93,7 +59,7 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   } else {
     RadixSort(keys);
   }
-  // keys[i].place is the member that goes to place i. The members are gathered into a new
+  // keys[i].m_place is the member that goes to place i. The members are gathered into a new
   // sequence in that order: the reads are independent of each other, so the ones ahead can
   // be fetched while the current one is moved, where following the permutation's cycles in
   // place waits for one cache miss after the other.
@@ -103,11 +69,11 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i + kAhead < keys.size()) {
       // A member may straddle two cache lines.
-      const char* ahead = reinterpret_cast<const char*>(&seq[keys[i + kAhead].place]);
+      const char* ahead = reinterpret_cast<const char*>(&seq[keys[i + kAhead].m_place]);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + sizeof(Wrapper) - 1);
     }
-    ordered.push_back(std::move(seq[keys[i].place]));
+    ordered.push_back(std::move(seq[keys[i].m_place]));
   }
   seq.swap(ordered);
 }
@@ -115,8 +81,8 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
 template <class Wrapper>
 bool Order(std::vector<Wrapper>& seq) {
   if (seq.empty()) return false;
-  const int mode = CurrentDocData().m_arrangeMode;
-  const bool byX = mode == kByX || (mode != kByY && WiderThanTall(seq));
+  const ArrangeMode mode = CurrentArrangeMode();
+  const bool byX = mode == ArrangeMode::kByX || (mode != ArrangeMode::kByY && WiderThanTall(seq));
   SortBy(seq, byX);
   return byX;
 }

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   std::string error;
-  const auto registry = cad::apps::AppRegistry::Parse(text, "fuzz.ini", error);
+  const auto registry = cad::modules::AppRegistry::Parse(text, "fuzz.ini", error);
   if (registry) {
-    for (const cad::apps::AppEntry& entry : registry->Entries()) {
+    for (const cad::modules::AppEntry& entry : registry->Entries()) {
       if (registry->Find(entry.name) != &entry) std::abort();
     }
   } else if (error.rfind("fuzz.ini:", 0) != 0) {
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string optionError;
-  if (!cad::app::ParseOptions(arguments, optionError) && optionError.empty()) std::abort();
+  if (!cad::program::ParseOptions(arguments, optionError) && optionError.empty()) std::abort();
   return 0;
 }

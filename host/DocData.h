@@ -6,8 +6,11 @@
 #include <list>
 #include <string>
 
-// The output modes m_outputMode holds.
+// The output modes, by the values m_outputMode stores: new texts, modify selected texts,
+// automatic.
 enum class OutputMode : std::int32_t { kNew = 0, kModify = 1, kAuto = 2 };
+// The arrangement modes, by the values m_arrangeMode stores: by X, by Y, automatic.
+enum class ArrangeMode : std::int32_t { kByX = 0, kByY = 1, kAuto = 2 };
 
 class CDocData {
  public:
@@ -23,10 +26,17 @@ class CDocData {
   // point removed ("2.5", "3", "0").
   std::string TextHeightText() const;
 
-  // 0 new texts, 1 modify selected texts, 2 automatic.
-  std::int32_t m_outputMode = 1;
-  // 0 by X, 1 by Y, 2 automatic.
-  std::int32_t m_arrangeMode = 2;
+  // The modes as their types. The fields keep the integers the palette's radio buttons
+  // give; a stored value outside 0 to 2 reads as none of the named modes.
+  OutputMode GetOutputMode() const { return static_cast<OutputMode>(m_outputMode); }
+  void SetOutputMode(OutputMode mode) { m_outputMode = static_cast<std::int32_t>(mode); }
+  ArrangeMode GetArrangeMode() const { return static_cast<ArrangeMode>(m_arrangeMode); }
+  void SetArrangeMode(ArrangeMode mode) { m_arrangeMode = static_cast<std::int32_t>(mode); }
+
+  // An OutputMode.
+  std::int32_t m_outputMode = static_cast<std::int32_t>(OutputMode::kModify);
+  // An ArrangeMode.
+  std::int32_t m_arrangeMode = static_cast<std::int32_t>(ArrangeMode::kAuto);
   // Decimal places of the numbers written into the drawing; the palette offers 0 to 5.
   std::int32_t m_decimalPlaces = 1;
   // Height of new result texts; 0 means no fixed height.
@@ -40,5 +50,6 @@ class CDocData {
 // a switch of drawings switches records.
 CDocData& CurrentDocData();
 
-// The current drawing's output mode.
-inline OutputMode CurrentOutputMode() { return static_cast<OutputMode>(CurrentDocData().m_outputMode); }
+// The current drawing's output mode and arrangement mode.
+inline OutputMode CurrentOutputMode() { return CurrentDocData().GetOutputMode(); }
+inline ArrangeMode CurrentArrangeMode() { return CurrentDocData().GetArrangeMode(); }

@@ -1,12 +1,11 @@
 #include "host/TallymereApp.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "cad/sdk/AcUi.h"
 #include "cad/sdk/Arx.h"
 #include "common/SystemText.h"
+#include "common/TextHelpers.h"
 #include "palette/Maindlg.h"
 #include "tools/EqualSpacing.h"
 #include "tools/LineLength.h"
@@ -50,11 +49,13 @@ CTallymereApp g_app;
 bool g_aliasRegistered = false;
 AFX_EXTENSION_MODULE g_extensionModule = {};
 
-// The module's load address, which is what identifies a module as its instance handle.
+// The handle of the module that holds this function's code, asked for without taking a
+// reference, as a module that has no DllMain of its own finds its instance handle.
 HINSTANCE ThisModuleInstance() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ThisModuleInstance), &info) == 0) return nullptr;
-  return static_cast<HINSTANCE>(info.dli_fbase);
+  HMODULE module = nullptr;
+  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(&ThisModuleInstance), &module)) return nullptr;
+  return module;
 }
 
 // Here a module is attached when it is loaded, as its statics are initialised, and
@@ -77,8 +78,8 @@ CModuleAttachment g_attachment;
 
 // The last two characters of the description, in their order.
 std::wstring AliasName(const std::wstring& description) {
-  if (description.size() < 2) return kDefaultAlias;
-  return description.substr(description.size() - 2);
+  const std::wstring alias = LastCharacters(description, 2);
+  return alias.empty() ? kDefaultAlias : alias;
 }
 
 }  // namespace

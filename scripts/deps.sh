@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need, if missing.
+# deps.sh [PACKAGE...]: installs the Debian packages the build, the tests and the
+# benchmarks need, and the packages named (of another architecture as NAME:ARCH), if missing.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
-  python3 python3-ezdxf librecad xvfb libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
-  qt6-base-dev qt6-wayland fonts-wqy-microhei
+  python3 python3-ezdxf librecad libxlsxwriter-dev python3-openpyxl libedit-dev librsvg2-bin
+  qt6-base-dev
+  "$@"
 )
 
 missing=()
@@ -15,6 +17,9 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  done
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

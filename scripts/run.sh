@@ -7,7 +7,9 @@
 # alone).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/deps.sh"
+# The window's Chinese font and Qt's Wayland plug-in are for the program as a user runs
+# it; no build or test needs them.
+bash "$top/scripts/deps.sh" fonts-wqy-microhei qt6-wayland
 TARGETS="tallymere tallymere_module" bash "$top/scripts/build.sh" "$top/build"
 if (($# == 0)); then
   mkdir -p "$top/build/drawings"

@@ -20,7 +20,7 @@ AcadApp::ErrorStatus AcadAppInfo::readFromRegistry() {
   m_fields->description.clear();
   m_fields->module.clear();
   if (m_fields->name.empty()) return AcadApp::eInvalidInput;
-  const cad::apps::AppEntry* entry = cad::apps::CurrentRegistry().Find(m_fields->name);
+  const cad::modules::AppEntry* entry = cad::modules::CurrentRegistry().Find(m_fields->name);
   if (entry == nullptr) return AcadApp::eKeyNotFound;
   m_fields->description = entry->description;
   m_fields->module = entry->loader;

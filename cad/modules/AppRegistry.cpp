@@ -7,7 +7,7 @@
 
 #include "cad/win/Utf8.h"
 
-namespace cad::apps {
+namespace cad::modules {
 namespace {
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -112,4 +112,4 @@ const AppRegistry& CurrentRegistry() { return Current(); }
 
 void SetCurrentRegistry(AppRegistry registry) { Current() = std::move(registry); }
 
-}  // namespace cad::apps
+}  // namespace cad::modules

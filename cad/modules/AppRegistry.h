@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace cad::apps {
+namespace cad::modules {
 
 struct AppEntry {
   std::wstring name;
@@ -47,4 +47,4 @@ class AppRegistry {
 const AppRegistry& CurrentRegistry();
 void SetCurrentRegistry(AppRegistry registry);
 
-}  // namespace cad::apps
+}  // namespace cad::modules

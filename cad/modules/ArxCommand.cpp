@@ -9,7 +9,7 @@
 #include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
 
-namespace cad::apps {
+namespace cad::modules {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -85,4 +85,4 @@ void RunArx() {
   cad::commands::PrintLine(L"Unloaded " + Wide(answer) + L".");
 }
 
-}  // namespace cad::apps
+}  // namespace cad::modules

@@ -2,8 +2,8 @@
 // command table registers it.
 #pragma once
 
-namespace cad::apps {
+namespace cad::modules {
 
 void RunArx();
 
-}  // namespace cad::apps
+}  // namespace cad::modules

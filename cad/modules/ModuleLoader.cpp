@@ -10,7 +10,7 @@
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
 
-struct cad::apps::ModuleLoader::Module {
+struct cad::modules::ModuleLoader::Module {
   std::string path;
   std::string name;
   void* handle = nullptr;
@@ -20,7 +20,7 @@ struct cad::apps::ModuleLoader::Module {
   bool mdiAware = false;
 };
 
-namespace cad::apps {
+namespace cad::modules {
 namespace {
 
 ModuleLoader* g_loader = nullptr;
@@ -31,9 +31,10 @@ std::string Lower(std::string text) {
 }
 
 void* BaseOf(const void* address) {
-  Dl_info info{};
-  if (address == nullptr || dladdr(address, &info) == 0) return nullptr;
-  return info.dli_fbase;
+  HMODULE module = nullptr;
+  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (address == nullptr || !GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module)) return nullptr;
+  return module;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -238,6 +239,6 @@ bool ModuleLoader::isApplicationLocked(void* appId) const {
 
 ModuleLoader* Loader() { return g_loader; }
 
-}  // namespace cad::apps
+}  // namespace cad::modules
 
-AcRxDynamicLinker* acrxDynamicLinkerInstance() { return cad::apps::Loader(); }
+AcRxDynamicLinker* acrxDynamicLinkerInstance() { return cad::modules::Loader(); }

@@ -23,7 +23,7 @@
 #include "cad/sdk/AcAp.h"
 #include "cad/sdk/AcRx.h"
 
-namespace cad::apps {
+namespace cad::modules {
 
 struct ModuleInfo {
   std::string path;  // as given to Load, made absolute
@@ -80,4 +80,4 @@ class ModuleLoader final : public AcRxDynamicLinker {
 // The process's loader; null when there is none.
 ModuleLoader* Loader();
 
-}  // namespace cad::apps
+}  // namespace cad::modules

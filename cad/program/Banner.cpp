@@ -5,7 +5,7 @@
 #include "cad/dxf/DrawingFile.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 
-namespace cad::app {
+namespace cad::program {
 namespace {
 
 struct Release {
@@ -52,4 +52,4 @@ std::wstring Banner(const cad::docs::Document& drawing, bool moduleLoaded) {
   return line;
 }
 
-}  // namespace cad::app
+}  // namespace cad::program

@@ -13,7 +13,7 @@
 #include "cad/commands/TableCommands.h"
 #include "cad/commands/UndoCommands.h"
 
-namespace cad::app {
+namespace cad::program {
 namespace {
 
 using namespace cad::commands;
@@ -45,7 +45,7 @@ constexpr HostCommandEntry kCommands[] = {
     {L"U", ACRX_CMD_MODAL, &RunU, "Undoes the last command's changes to the drawing"},
     {L"UNDO", ACRX_CMD_MODAL, &RunUndo, "Undoes the changes of the last N commands"},
     {L"REDO", ACRX_CMD_MODAL, &RunRedo, "Redoes what the last U or UNDO took back"},
-    {L"ARX", ACRX_CMD_MODAL, &cad::apps::RunArx, "Loads a module (Load), unloads one (Unload), lists them (?)"},
+    {L"ARX", ACRX_CMD_MODAL, &cad::modules::RunArx, "Loads a module (Load), unloads one (Unload), lists them (?)"},
 };
 
 }  // namespace
@@ -65,4 +65,4 @@ void RegisterHostCommands() {
   (void)registered;
 }
 
-}  // namespace cad::app
+}  // namespace cad::program

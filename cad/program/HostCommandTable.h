@@ -8,7 +8,7 @@
 
 #include "cad/sdk/AcEd.h"
 
-namespace cad::app {
+namespace cad::program {
 
 struct HostCommandEntry {
   const wchar_t* name;  // the global and the local name
@@ -26,4 +26,4 @@ std::span<const HostCommandEntry> HostCommandTable();
 // aborts with a message.
 void RegisterHostCommands();
 
-}  // namespace cad::app
+}  // namespace cad::program

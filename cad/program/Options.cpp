@@ -1,6 +1,6 @@
 #include "cad/program/Options.h"
 
-namespace cad::app {
+namespace cad::program {
 namespace {
 
 // The options that take a value, and where each goes.
@@ -128,4 +128,4 @@ std::string UsageText() {
          "or a script or registry that cannot be read.\n";
 }
 
-}  // namespace cad::app
+}  // namespace cad::program

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace cad::app {
+namespace cad::program {
 
 struct Options {
   std::string script;    // --script FILE: run FILE instead of reading the terminal
@@ -27,4 +27,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 // The usage text of --help.
 std::string UsageText();
 
-}  // namespace cad::app
+}  // namespace cad::program

@@ -41,19 +41,19 @@ std::wstring Wide(const std::string& utf8) {
   return cad::win::DecodeUtf8Or(utf8, L"(name not in UTF-8)");
 }
 
-int Run(const cad::app::Options& options, char** argv) {
+int Run(const cad::program::Options& options, char** argv) {
   // Before any module loads, so that a module's command cannot take a host command's name.
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   cad::editor::Console& console = cad::editor::TheConsole();
 
   if (!options.registry.empty()) {
     std::string error;
-    std::optional<cad::apps::AppRegistry> registry = cad::apps::AppRegistry::Load(options.registry, error);
+    std::optional<cad::modules::AppRegistry> registry = cad::modules::AppRegistry::Load(options.registry, error);
     if (!registry) {
       std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n";
       return 2;
     }
-    cad::apps::SetCurrentRegistry(std::move(*registry));
+    cad::modules::SetCurrentRegistry(std::move(*registry));
   }
   if (!options.script.empty()) {
     std::string error;
@@ -81,7 +81,7 @@ int Run(const cad::app::Options& options, char** argv) {
   // The document manager outlives the loader: a module's static objects unregister
   // from it when the module is unloaded.
   cad::docs::DocumentManager documents;
-  cad::apps::ModuleLoader loader;
+  cad::modules::ModuleLoader loader;
 
   if (!options.drawing.empty()) {
     std::string error;
@@ -112,7 +112,7 @@ int Run(const cad::app::Options& options, char** argv) {
 
   // Scripts keep their transcripts as they were: only a person is greeted.
   if (console.IsInteractive() && documents.Current() != nullptr) {
-    console.PrintLine(cad::app::Banner(*documents.Current(), moduleLoaded));
+    console.PrintLine(cad::program::Banner(*documents.Current(), moduleLoaded));
   }
   const int status = cad::commands::RunCommandLine();
   // As a CAD host quits: the drawings close (the modules hear of each), then the
@@ -129,13 +129,13 @@ int Run(const cad::app::Options& options, char** argv) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string error;
-  const std::optional<cad::app::Options> options = cad::app::ParseOptions(arguments, error);
+  const std::optional<cad::program::Options> options = cad::program::ParseOptions(arguments, error);
   if (!options) {
     std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n" << "Try tallymere --help.\n";
     return 2;
   }
   if (options->help) {
-    std::cout << cad::app::UsageText();
+    std::cout << cad::program::UsageText();
     return 0;
   }
   const int status = Run(*options, argv);

@@ -442,8 +442,13 @@ struct AFX_EXTENSION_MODULE {
 };
 
 // The resource script built into this module: defined by the `resources` library that
-// the module links (in place of a module image's resource section).
+// the module links (in place of a module image's resource section). Hidden from the
+// other loaded images, each of which has its own; a Windows DLL shows only its exports.
+#if defined(_WIN32)
+const char8_t* AfxGetModuleResourceScript();
+#else
 [[gnu::visibility("hidden")]] const char8_t* AfxGetModuleResourceScript();
+#endif
 
 // Records the module and its resources in the state. FALSE when hModule is NULL.
 BOOL AfxInitExtensionModuleScript(AFX_EXTENSION_MODULE& state, HMODULE hModule,

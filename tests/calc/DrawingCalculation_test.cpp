@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr int kNew = 0;
-constexpr int kModify = 1;
-constexpr int kAuto = 2;
+using enum OutputMode;
 
 // Columns of texts, one at each x, two units apart downwards from y = 0; each column's
 // window selection is Column(x).
@@ -33,10 +31,10 @@ class DrawingCalculationTest : public CalcFixture {
     return ids;
   }
 
-  void Settings(int outputMode, int decimals, int arrangeMode = 2) {
-    CurrentDocData().m_outputMode = outputMode;
+  void Settings(OutputMode outputMode, int decimals, ArrangeMode arrangeMode = ArrangeMode::kAuto) {
+    CurrentDocData().SetOutputMode(outputMode);
     CurrentDocData().m_decimalPlaces = decimals;
-    CurrentDocData().m_arrangeMode = arrangeMode;
+    CurrentDocData().SetArrangeMode(arrangeMode);
   }
 
   // Runs the line; an engine error is caught and its message kept in m_error.
@@ -58,7 +56,7 @@ class DrawingCalculationTest : public CalcFixture {
 TEST_F(DrawingCalculationTest, RowsPairTheOrderedTextsOfEveryVariable) {
   struct Case {
     const char* line;
-    int outputMode;
+    OutputMode outputMode;
     int decimals;
     std::vector<std::wstring> a;
     std::vector<std::wstring> b;  // at x = 10; empty: no column b
@@ -126,7 +124,7 @@ TEST_F(DrawingCalculationTest, FailedOrMismatchedSelectionsEndTheRunWritingNothi
   const std::string nothing = Window(100, 100, 101, 101);
   struct Case {
     const char* line;
-    int outputMode;
+    OutputMode outputMode;
     std::string input;
     std::u8string message;
   } cases[] = {
@@ -155,7 +153,7 @@ TEST_F(DrawingCalculationTest, FailedOrMismatchedSelectionsEndTheRunWritingNothi
 TEST_F(DrawingCalculationTest, AnEngineErrorInAnyRowLeavesTheDrawingUntouched) {
   struct Case {
     const char* line;
-    int outputMode;
+    OutputMode outputMode;
     std::vector<std::wstring> a;
     std::u8string message;
   } cases[] = {
@@ -222,7 +220,7 @@ TEST_F(DrawingCalculationTest, NewTextsCopyTheLastVariablesTexts) {
 TEST_F(DrawingCalculationTest, WithoutVariablesOneValueOrOneEvaluationPerText) {
   struct Case {
     const char* line;
-    int outputMode;
+    OutputMode outputMode;
     std::string input;
     std::vector<std::wstring> after;
     std::u8string error;

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kModify = 1;
-constexpr int kAuto = 2;
+using enum OutputMode;
 
 const std::u8string kNote = u8"注意：选择的要修改的文本个数是与计算结果的数量不匹配的。\n";
 
@@ -46,7 +45,7 @@ TEST_F(ResultWritersTest, ModifyCyclesTheResultsOverTheTargetsInArrangementOrder
     SCOPED_TRACE(testing::PrintToString(c.results) + " into " + std::to_string(c.targets));
     m_documents.NewDrawing();
     CurrentDocData() = CDocData();
-    CurrentDocData().m_outputMode = kModify;
+    CurrentDocData().SetOutputMode(kModify);
     SetUp();
     const std::string input = c.targets > 0 ? Targets(c.targets) : Window(100, 100, 101, 101);
     const std::string transcript = Run([&] {
@@ -61,7 +60,7 @@ TEST_F(ResultWritersTest, ModifyCyclesTheResultsOverTheTargetsInArrangementOrder
 }
 
 TEST_F(ResultWritersTest, AutoReplacesEachSourceByItsOwnResult) {
-  CurrentDocData().m_outputMode = kAuto;
+  CurrentDocData().SetOutputMode(kAuto);
   const std::string transcript = Run([] {
     CDTextArray sources = SelectTexts();
     // In selection order, which is the drawing order: t1 before t0.
@@ -71,11 +70,11 @@ TEST_F(ResultWritersTest, AutoReplacesEachSourceByItsOwnResult) {
 }
 
 TEST_F(ResultWritersTest, OneValueGoesIntoEverySelectedText) {
-  for (const int mode : {kModify, kAuto}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
+  for (const OutputMode mode : {kModify, kAuto}) {
+    SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
     m_documents.NewDrawing();
     CurrentDocData() = CDocData();
-    CurrentDocData().m_outputMode = mode;
+    CurrentDocData().SetOutputMode(mode);
     SetUp();
     const std::string transcript = Run([] { OutputValue("=5"); }, Targets(4));
     EXPECT_EQ(Strings(), (std::vector<std::wstring>{L"t4", L"=5", L"=5", L"=5", L"=5"})) << transcript;

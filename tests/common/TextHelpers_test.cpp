@@ -91,6 +91,57 @@ TEST(TextHelpers, ConversionsMatchTheCodePageCallsInEveryCodePage) {
   EXPECT_EQ(NarrowToWide(everyAscii), everyAsciiWide);
 }
 
+// Characters outside the Basic Multilingual Plane are surrogate pairs where wchar_t has
+// 16 bits, and single units where it has 32: each is one character either way.
+TEST(TextHelpers, CharactersOutsideTheBasicPlaneConvertWhole) {
+  static const struct {
+    std::wstring wide;
+    std::string utf8;
+  } cases[] = {
+      {L"\U0001F600", "\xF0\x9F\x98\x80"},
+      {L"x\U00020000y", "x\xF0\xA0\x80\x80y"},
+      {L"\u94A2\U0010FFFF", "\xE9\x92\xA2\xF4\x8F\xBF\xBF"},
+  };
+  ASSERT_TRUE(cad::win::SetAnsiCodePage(CP_UTF8));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(WideToNarrow(c.wide), c.utf8);
+    EXPECT_EQ(NarrowToWide(c.utf8), c.wide);
+    EXPECT_EQ(SysWideText(std::u8string_view(reinterpret_cast<const char8_t*>(c.utf8.data()), c.utf8.size())), c.wide);
+  }
+  ASSERT_TRUE(cad::win::SetAnsiCodePage(936));
+}
+
+TEST(TextHelpers, LastCharactersNeverSplitASurrogatePair) {
+  const wchar_t high = static_cast<wchar_t>(0xD840);
+  const wchar_t low = static_cast<wchar_t>(0xDC00);
+  const std::wstring pair{high, low};
+  static const struct {
+    std::wstring wide;
+    std::size_t count;
+    std::wstring last;
+  } cases[] = {
+      {L"abc", 2, L"bc"},
+      {L"ab", 2, L"ab"},
+      {L"a", 2, L""},
+      {L"", 1, L""},
+      {L"abc", 0, L""},
+      {L"ab\U00020000", 2, L"b\U00020000"},
+      {L"\U0001F600\U00020000", 2, L"\U0001F600\U00020000"},
+      {L"\U0001F600", 2, L""},
+      {L"a" + pair, 1, pair},
+      {L"a" + pair, 2, L"a" + pair},
+      {pair, 2, L""},
+      {pair + L"b", 2, pair + L"b"},
+      {std::wstring{L'a', low}, 1, std::wstring{low}},   // a lone unit is a character of its own
+      {std::wstring{high, L'b'}, 1, L"b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.wide) + " " + std::to_string(c.count));
+    EXPECT_EQ(LastCharacters(c.wide, c.count), c.last);
+  }
+}
+
 TEST(TextHelpers, NumberCharsKeepsSignsPointsAndDigits) {
   static const struct {
     std::string text;

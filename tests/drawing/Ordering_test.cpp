@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Mode { kByX = 0, kByY = 1, kAuto = 2 };
+using enum ArrangeMode;
 
 // The positions as text; `axes` picks the coordinates shown ("xy", "x" or "y"), so that a
 // case can leave the order of members with equal keys open.
@@ -48,7 +48,7 @@ using OrderingTest = DrawingFixture;
 TEST_F(OrderingTest, ModesOrderAndTellTheAxis) {
   struct Case {
     const char* name;
-    int mode;
+    ArrangeMode mode;
     std::vector<AcGePoint2d> points;
     std::vector<AcGePoint2d> ordered;
     bool byX;
@@ -80,7 +80,7 @@ TEST_F(OrderingTest, ModesOrderAndTellTheAxis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CurrentDocData().m_arrangeMode = c.mode;
+    CurrentDocData().SetArrangeMode(c.mode);
     CDTextArray seq = Texts(c.points);
     const CDTextArray expected = Texts(c.ordered);
     EXPECT_EQ(OrderTexts(seq), c.byX);
@@ -89,23 +89,23 @@ TEST_F(OrderingTest, ModesOrderAndTellTheAxis) {
 }
 
 TEST_F(OrderingTest, EmptySequenceIsLeftAloneAndGivesFalse) {
-  for (int mode : {kByX, kByY, kAuto}) {
-    CurrentDocData().m_arrangeMode = mode;
+  for (ArrangeMode mode : {kByX, kByY, kAuto}) {
+    CurrentDocData().SetArrangeMode(mode);
     CDTextArray texts;
     CLineArray lines;
     CDotArray dots;
     CBlockArray blocks;
-    EXPECT_FALSE(OrderTexts(texts)) << mode;
-    EXPECT_FALSE(OrderLines(lines)) << mode;
-    EXPECT_FALSE(OrderDots(dots)) << mode;
-    EXPECT_FALSE(OrderBlocks(blocks)) << mode;
+    EXPECT_FALSE(OrderTexts(texts)) << static_cast<int>(mode);
+    EXPECT_FALSE(OrderLines(lines)) << static_cast<int>(mode);
+    EXPECT_FALSE(OrderDots(dots)) << static_cast<int>(mode);
+    EXPECT_FALSE(OrderBlocks(blocks)) << static_cast<int>(mode);
     EXPECT_TRUE(texts.empty() && lines.empty() && dots.empty() && blocks.empty());
   }
 }
 
 // Each member moves whole: its id and its own fields go with its position.
 TEST_F(OrderingTest, MembersMoveWithAllTheirFields) {
-  CurrentDocData().m_arrangeMode = kAuto;
+  CurrentDocData().SetArrangeMode(kAuto);
   const AcDbObjectId ids[] = {AddText(AcGePoint3d(0, 0, 0), L"a"), AddText(AcGePoint3d(0, 0, 0), L"b"),
                               AddText(AcGePoint3d(0, 0, 0), L"c")};
   const double xs[] = {30, 10, 20};
@@ -162,8 +162,8 @@ TEST_F(OrderingTest, MembersMoveWithAllTheirFields) {
 
 TEST_F(OrderingTest, SameMembersInAnySelectionOrderGiveTheSameSequence) {
   const std::vector<AcGePoint2d> grid = {{0, 0}, {10, 0}, {20, 0}, {0, 5}, {10, 5}, {20, 5}, {5, 2}, {15, 3}};
-  for (int mode : {kByX, kByY, kAuto}) {
-    CurrentDocData().m_arrangeMode = mode;
+  for (ArrangeMode mode : {kByX, kByY, kAuto}) {
+    CurrentDocData().SetArrangeMode(mode);
     std::vector<AcGePoint2d> points = grid;
     CDTextArray first = Texts(points);
     const bool firstByX = OrderTexts(first);
@@ -171,16 +171,16 @@ TEST_F(OrderingTest, SameMembersInAnySelectionOrderGiveTheSameSequence) {
       std::rotate(points.begin(), points.begin() + 3, points.end());
       std::reverse(points.begin() + 1, points.end());
       CDTextArray again = Texts(points);
-      EXPECT_EQ(OrderTexts(again), firstByX) << "mode " << mode;
-      EXPECT_EQ(Positions(again, firstByX ? "x" : "y"), Positions(first, firstByX ? "x" : "y")) << "mode " << mode;
+      EXPECT_EQ(OrderTexts(again), firstByX) << "mode " << static_cast<int>(mode);
+      EXPECT_EQ(Positions(again, firstByX ? "x" : "y"), Positions(first, firstByX ? "x" : "y")) << "mode " << static_cast<int>(mode);
     }
   }
 }
 
 TEST_F(OrderingTest, TheModeIsThatOfTheCurrentDrawing) {
-  CurrentDocData().m_arrangeMode = kByY;
+  CurrentDocData().SetArrangeMode(kByY);
   m_documents.NewDrawing();
-  CurrentDocData().m_arrangeMode = kByX;
+  CurrentDocData().SetArrangeMode(kByX);
   const std::vector<AcGePoint2d> points = {{0, 0}, {5, 9}, {2, 3}};
   struct Case {
     std::size_t drawing;
@@ -218,11 +218,11 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
     for (std::size_t n : {2u, 3u, 255u, 256u, 2000u}) {
       std::vector<AcGePoint2d> points;
       for (std::size_t i = 0; i < n; ++i) points.push_back(layout.at(i));
-      for (int mode : {kByX, kByY, kAuto}) {
+      for (ArrangeMode mode : {kByX, kByY, kAuto}) {
         for (Arrangement arrangement : {kShuffled, kAscending, kDescending}) {
           SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(n) + " members, mode " +
-                       std::to_string(mode) + ", arrangement " + std::to_string(arrangement));
-          CurrentDocData().m_arrangeMode = mode;
+                       std::to_string(static_cast<int>(mode)) + ", arrangement " + std::to_string(arrangement));
+          CurrentDocData().SetArrangeMode(mode);
           std::vector<AcGePoint2d> arranged = points;
           const auto byX = [](const AcGePoint2d& a, const AcGePoint2d& b) { return a.x < b.x; };
           if (arrangement == kAscending) std::sort(arranged.begin(), arranged.end(), byX);

@@ -20,7 +20,7 @@ constexpr const wchar_t* kCommand = L"DRAWINGTEST";
 }  // namespace
 
 DrawingFixture::DrawingFixture() {
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   cad::editor::TheConsole().SetOutput(m_out, m_err);
   m_documents.NewDrawing();
   EXPECT_EQ(acedRegCmds->addCommand(kGroup, kCommand, kCommand, ACRX_CMD_MODAL, RunBody), Acad::eOk);

@@ -23,7 +23,7 @@ void SessionFrontEnd::RunModal(HWND dialog) {
 }
 
 ModuleFixture::ModuleFixture() {
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   cad::editor::Console& console = cad::editor::TheConsole();
   console.SetSource(cad::editor::MakeStringSource(""));
   console.SetOutput(m_out, m_err);
@@ -32,22 +32,22 @@ ModuleFixture::ModuleFixture() {
 
 ModuleFixture::~ModuleFixture() {
   m_loader.UnloadAll();
-  cad::apps::SetCurrentRegistry(cad::apps::AppRegistry());
+  cad::modules::SetCurrentRegistry(cad::modules::AppRegistry());
 }
 
 bool ModuleFixture::LoadModule(const std::string& registry) {
   std::string error;
-  std::optional<cad::apps::AppRegistry> parsed =
-      cad::apps::AppRegistry::Parse(registry, "registry", error);
+  std::optional<cad::modules::AppRegistry> parsed =
+      cad::modules::AppRegistry::Parse(registry, "registry", error);
   if (!parsed) {
     ADD_FAILURE() << "registry refused: " << error;
     return false;
   }
-  cad::apps::SetCurrentRegistry(std::move(*parsed));
+  cad::modules::SetCurrentRegistry(std::move(*parsed));
   return LoadBuildModule(m_loader);
 }
 
-bool LoadBuildModule(cad::apps::ModuleLoader& loader) {
+bool LoadBuildModule(cad::modules::ModuleLoader& loader) {
   const char* bin = std::getenv("TALLYMERE_BIN");
   if (bin == nullptr) {
     ADD_FAILURE() << "TALLYMERE_BIN is not set";

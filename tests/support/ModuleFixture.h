@@ -57,7 +57,7 @@ class ModuleFixture : public testing::Test {
   std::string TakeOutput();
 
   cad::docs::DocumentManager m_documents;
-  cad::apps::ModuleLoader m_loader;
+  cad::modules::ModuleLoader m_loader;
   SessionFrontEnd m_frontEnd;
 
  private:
@@ -68,7 +68,7 @@ class ModuleFixture : public testing::Test {
 
 // Loads the module "Tallymere v80.arx" of this build (from TALLYMERE_BIN) with the host's
 // loader; false and a test failure when it does not load.
-bool LoadBuildModule(cad::apps::ModuleLoader& loader);
+bool LoadBuildModule(cad::modules::ModuleLoader& loader);
 
 // How often `part` occurs in `text`.
 inline int CountOf(const std::string& text, const std::string& part) {

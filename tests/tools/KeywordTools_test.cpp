@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr int kNew = 0;
-constexpr int kModify = 1;
-constexpr int kAuto = 2;
+using enum OutputMode;
 
 int g_toolRuns = 0;
 void CountingTool() { ++g_toolRuns; }
@@ -44,7 +42,7 @@ TEST_F(KeywordToolsTest, OnlyTheWholeExactKeywordRunsItsTool) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     m_documents.NewDrawing();
     CurrentDocData() = CDocData();
-    CurrentDocData().m_outputMode = kNew;
+    CurrentDocData().SetOutputMode(kNew);
     g_toolRuns = 0;
     const std::string transcript = Run([&] { DispatchKeyword(m_map, c.text); }, "4,4\n");
     EXPECT_EQ(g_toolRuns, c.runsTool ? 1 : 0);
@@ -57,7 +55,7 @@ TEST_F(KeywordToolsTest, OnlyTheWholeExactKeywordRunsItsTool) {
 
 TEST_F(KeywordToolsTest, LiteralTextGoesIntoEverySelectedTextByTheOutputMode) {
   struct Case {
-    int mode;
+    OutputMode mode;
     std::string input;
     std::vector<std::wstring> after;
   } cases[] = {
@@ -69,10 +67,10 @@ TEST_F(KeywordToolsTest, LiteralTextGoesIntoEverySelectedTextByTheOutputMode) {
       {kNew, "30,0\n", {L"c", L"b", L"a", L"==5"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.mode) + " " + testing::PrintToString(c.input));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + testing::PrintToString(c.input));
     m_documents.NewDrawing();
     CurrentDocData() = CDocData();
-    CurrentDocData().m_outputMode = c.mode;
+    CurrentDocData().SetOutputMode(c.mode);
     AddText(20, 0, L"c");
     AddText(10, 0, L"b");
     AddText(0, 0, L"a");

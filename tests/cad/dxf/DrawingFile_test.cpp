@@ -29,6 +29,7 @@
 #include "cad/sdk/AcDbText.h"
 #include "cad/win/CodePage.h"
 #include "tests/support/Files.h"
+#include "tests/support/Corpus.h"
 
 namespace cad::dxf {
 namespace {
@@ -44,16 +45,12 @@ std::string Written(AcDbDatabase& db) {
   return out;
 }
 
-std::vector<fs::path> AsciiCorpus() {
+// The corpus's ASCII drawings (the reader refuses binary ones).
+std::vector<fs::path> AsciiFiles(const tallymere_test::Corpus& corpus) {
   std::vector<fs::path> files;
-  fs::path dir = TALLYMERE_DXF_CORPUS;
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".dxf") continue;
-    if (ReadFile(entry.path()).rfind("AutoCAD Binary DXF", 0) == 0) continue;
-    files.push_back(entry.path());
+  for (const fs::path& file : tallymere_test::DxfFiles(corpus)) {
+    if (ReadFile(file).rfind("AutoCAD Binary DXF", 0) != 0) files.push_back(file);
   }
-  std::sort(files.begin(), files.end());
   return files;
 }
 
@@ -474,9 +471,15 @@ TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
   }
 }
 
-TEST(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
-  std::vector<fs::path> files = AsciiCorpus();
-  if (files.empty()) GTEST_SKIP() << "no DXF corpus at " << TALLYMERE_DXF_CORPUS;
+class DrawingFileCorpus : public ::testing::TestWithParam<tallymere_test::Corpus> {};
+
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileCorpus, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = AsciiFiles(GetParam());
+  ASSERT_FALSE(files.empty()) << "the corpus has only binary drawings";
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     std::string error;
@@ -644,7 +647,7 @@ std::map<std::string, std::wstring> Change(AcDbDatabase& db) {
   return texts;
 }
 
-class DrawingFileChange : public ::testing::Test {
+class DrawingFileChange : public ::testing::TestWithParam<tallymere_test::Corpus> {
  protected:
   void SetUp() override {
     m_dir = fs::temp_directory_path() / ("tallymere-dxf-change-" + std::to_string(getpid()));
@@ -654,9 +657,12 @@ class DrawingFileChange : public ::testing::Test {
   fs::path m_dir;
 };
 
-TEST_F(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
-  std::vector<fs::path> files = AsciiCorpus();
-  if (files.empty()) GTEST_SKIP() << "no DXF corpus at " << TALLYMERE_DXF_CORPUS;
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileChange, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = AsciiFiles(GetParam());
   const bool ezdxf = EzdxfAvailable();
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -901,22 +907,29 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
 }
 
 // LibreCAD converts a changed drawing to PDF without a window (it hangs on an error
-// dialog when it cannot load a file, hence the timeout).
-TEST_F(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
+// dialog when it cannot load a file, hence the timeout): every drawing of the own corpus,
+// and those of the shared one it loads.
+TEST_P(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
+  TALLYMERE_NEED_CORPUS(GetParam());
   int status = 0;
   RunCommand("command -v librecad >/dev/null 2>&1", &status);
   if (status != 0) GTEST_SKIP() << "librecad is not installed";
-  const char* const files[] = {
+  const char* const shared[] = {
       "libredwg_example_r12.dxf",  "libredwg_example_r14.dxf",         "libredwg_example_r2000.dxf",
       "libredwg_example_r2007.dxf", "libredwg_example_r2018.dxf",       "netdxf_sample_r2018.dxf",
       "ezdxf_leica_disto_s910_r12.dxf", "libredwg_gh109_chinese_r2013.dxf", "generated_schedule_gbk_r2000.dxf",
       "generated_schedule_utf8_r2018.dxf", "kabeja_draft1_r12.dxf",
   };
-  int converted = 0;
-  for (const char* name : files) {
+  std::vector<fs::path> files;
+  if (GetParam().name == tallymere_test::SharedCorpus().name) {
+    for (const char* name : shared) files.push_back(GetParam().dir / name);
+  } else {
+    files = AsciiFiles(GetParam());
+  }
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
     SCOPED_TRACE(name);
-    fs::path file = fs::path(TALLYMERE_DXF_CORPUS) / name;
-    if (!fs::exists(file)) continue;
+    ASSERT_TRUE(fs::exists(file)) << "the corpus lacks " << file;
     const bool namesCodePage = ReadFile(file).find("$DWGCODEPAGE") != std::string::npos;
     ASSERT_TRUE(cad::win::SetAnsiCodePage(namesCodePage ? 936 : 1252));
     std::string error;
@@ -933,10 +946,8 @@ TEST_F(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
     EXPECT_EQ(status, 0) << log;
     fs::path pdf = out / saved.filename().replace_extension(".pdf");
     EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << log;
-    ++converted;
   }
   cad::win::SetAnsiCodePage(936);
-  if (converted == 0) GTEST_SKIP() << "no DXF corpus at " << TALLYMERE_DXF_CORPUS;
 }
 
 }  // namespace

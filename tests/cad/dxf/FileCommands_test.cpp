@@ -244,4 +244,18 @@ TEST_F(FileCommands, BundledScheduleIsWhatItsScriptMakes) {
   EXPECT_NE(ReadFile(examples / "schedule_r2000.dxf").find("\n\xB8\xD6\xBD\xEE\xB1\xED\n"), std::string::npos);
 }
 
+// The program's drawings of the own corpus are what its script makes of the ezdxf R12
+// drawing and of a new one: what the writer puts out for them has not changed.
+TEST_F(FileCommands, OwnCorpusProgramDrawingsAreWhatItsScriptMakes) {
+  const fs::path corpus = fs::path(TALLYMERE_SOURCE_DIR) / "tests/corpus";
+  fs::copy_file(corpus / "ezdxf_r12.dxf", m_dir / "ezdxf_r12.dxf");
+  std::string output;
+  ASSERT_EQ(Run(ReadFile(corpus / "program.scr"), "", &output), 0) << output;
+  for (const char* name : {"program_r12.dxf", "program_r2018.dxf", "program_gbk_r2000.dxf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadFile(m_dir / name) == ReadFile(corpus / name))
+        << "tests/corpus/" << name << " differs from what tests/corpus/program.scr writes (make_corpus.py remakes it)";
+  }
+}
+
 }  // namespace

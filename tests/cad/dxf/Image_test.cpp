@@ -10,6 +10,7 @@
 
 #include "cad/dxf/Writer.h"
 #include "tests/support/Files.h"
+#include "tests/support/Corpus.h"
 
 namespace cad::dxf {
 namespace {
@@ -18,22 +19,16 @@ using tallymere_test::ReadFile;
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  fs::path dir = TALLYMERE_DXF_CORPUS;
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".dxf") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 bool LooksBinary(const std::string& bytes) { return bytes.rfind("AutoCAD Binary DXF", 0) == 0; }
 
-TEST(ImageCorpus, AsciiDrawingsWriteBackByteForByteAndBinaryOnesAreRefused) {
-  std::vector<fs::path> files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no DXF corpus at " << TALLYMERE_DXF_CORPUS;
+class ImageCorpus : public ::testing::TestWithParam<tallymere_test::Corpus> {};
+
+INSTANTIATE_TEST_SUITE_P(Corpora, ImageCorpus, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+                         tallymere_test::CorpusName);
+
+TEST_P(ImageCorpus, AsciiDrawingsWriteBackByteForByteAndBinaryOnesAreRefused) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  const std::vector<fs::path> files = tallymere_test::DxfFiles(GetParam());
   int ascii = 0;
   int binary = 0;
   for (const fs::path& file : files) {
@@ -57,9 +52,10 @@ TEST(ImageCorpus, AsciiDrawingsWriteBackByteForByteAndBinaryOnesAreRefused) {
   EXPECT_GT(binary, 0);
 }
 
-TEST(ImageCorpus, EntitiesOnlyFileOpensWithoutHeaderOrVersion) {
-  fs::path file = fs::path(TALLYMERE_DXF_CORPUS) / "ezdxf_recover01_entities_only.dxf";
-  if (!fs::exists(file)) GTEST_SKIP() << "corpus file missing: " << file;
+TEST(ImageSharedCorpus, EntitiesOnlyFileOpensWithoutHeaderOrVersion) {
+  TALLYMERE_NEED_CORPUS(tallymere_test::SharedCorpus());
+  fs::path file = tallymere_test::SharedCorpus().dir / "ezdxf_recover01_entities_only.dxf";
+  ASSERT_TRUE(fs::exists(file)) << "the shared corpus lacks " << file;
   std::string error;
   std::optional<Image> image = Image::Load(file.string(), &error);
   ASSERT_TRUE(image) << error;

@@ -35,7 +35,7 @@ QApplication& Application() {
 }  // namespace
 
 GuiFixture::GuiFixture() {
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   Application();
   m_dir = std::filesystem::path(testing::TempDir()) /
           (std::string("gui_") + testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -48,7 +48,7 @@ GuiFixture::~GuiFixture() {
   m_desktop.reset();
   m_loader.UnloadAll();
   m_documents.CloseAll();
-  cad::apps::SetCurrentRegistry(cad::apps::AppRegistry());
+  cad::modules::SetCurrentRegistry(cad::modules::AppRegistry());
 }
 
 bool GuiFixture::OpenExample() {

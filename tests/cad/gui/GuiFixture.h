@@ -60,6 +60,6 @@ class GuiFixture : public testing::Test {
 
   std::filesystem::path m_dir;
   cad::docs::DocumentManager m_documents;
-  cad::apps::ModuleLoader m_loader;
+  cad::modules::ModuleLoader m_loader;
   std::unique_ptr<cad::gui::Desktop> m_desktop;
 };

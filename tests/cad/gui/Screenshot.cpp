@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   cad::docs::DocumentManager documents;
-  cad::apps::ModuleLoader loader;
+  cad::modules::ModuleLoader loader;
   std::string error;
   if (documents.OpenDrawing(std::filesystem::path(argv[1]).wstring(), error) == nullptr) {
     std::fprintf(stderr, "gui_screenshot: cannot open %s: %s\n", argv[1], error.c_str());

@@ -9,7 +9,7 @@
 
 namespace {
 
-using cad::apps::AppRegistry;
+using cad::modules::AppRegistry;
 
 TEST(AppRegistry, ReadsApplicationsWithTheirFieldsAsWritten) {
   std::string error;
@@ -25,7 +25,7 @@ TEST(AppRegistry, ReadsApplicationsWithTheirFieldsAsWritten) {
       "reg.ini", error);
   ASSERT_TRUE(registry.has_value()) << error;
   ASSERT_EQ(registry->Entries().size(), 2u);
-  const cad::apps::AppEntry* entry = registry->Find(L"TALLYMERE");
+  const cad::modules::AppEntry* entry = registry->Find(L"TALLYMERE");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->name, L"Tallymere");
   EXPECT_EQ(entry->description, L"Tallymere \u8BA1\u7B97 cc ");
@@ -71,7 +71,7 @@ TEST(AcadAppInfo, AnswersFromTheCurrentRegistry) {
   std::string error;
   auto registry = AppRegistry::Parse("[Tallymere]\nDESCRIPTION=Calculator tm\nLOADER=/x.arx\n", "r", error);
   ASSERT_TRUE(registry.has_value()) << error;
-  cad::apps::SetCurrentRegistry(std::move(*registry));
+  cad::modules::SetCurrentRegistry(std::move(*registry));
 
   AcadAppInfo info;
   EXPECT_EQ(info.readFromRegistry(), AcadApp::eInvalidInput);
@@ -84,7 +84,7 @@ TEST(AcadAppInfo, AnswersFromTheCurrentRegistry) {
   EXPECT_STREQ(info.appDesc(), L"");
   EXPECT_STREQ(info.appName(), L"Missing");
 
-  cad::apps::SetCurrentRegistry(AppRegistry());
+  cad::modules::SetCurrentRegistry(AppRegistry());
   info.setAppName(L"Tallymere");
   EXPECT_EQ(info.readFromRegistry(), AcadApp::eKeyNotFound);
 }

@@ -414,7 +414,7 @@ TEST(Modules, TheHostServicesAreThoseModulesReach) {
   EXPECT_EQ(acrxSysRegistry()->at(L"NO_SUCH_SERVICE"), nullptr);
   EXPECT_EQ(acrxDynamicLinker, nullptr);
   {
-    cad::apps::ModuleLoader loader;
+    cad::modules::ModuleLoader loader;
     EXPECT_EQ(acrxDynamicLinker, &loader);
     EXPECT_EQ(acrxSysRegistry()->at(ACRX_DYNAMIC_LINKER), static_cast<AcRxDynamicLinker*>(&loader));
     int notAnId = 0;

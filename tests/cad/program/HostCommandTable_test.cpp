@@ -16,8 +16,8 @@
 
 namespace {
 
-using cad::app::HostCommandEntry;
-using cad::app::HostCommandTable;
+using cad::program::HostCommandEntry;
+using cad::program::HostCommandTable;
 
 // The table's names are ASCII.
 std::string Narrow(const wchar_t* name) { return std::string(name, name + std::wcslen(name)); }
@@ -58,8 +58,8 @@ TEST(HostCommandTable, TheProgramListsEveryCommandOfTheTableAndNoOther) {
 }
 
 TEST(HostCommandTable, RegisteringTwiceKeepsEachCommandOnceInTableOrder) {
-  cad::app::RegisterHostCommands();
-  cad::app::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
+  cad::program::RegisterHostCommands();
   const std::vector<const cad::commands::Command*> all = cad::commands::Commands().All();
   ASSERT_EQ(all.size(), HostCommandTable().size());
   for (std::size_t i = 0; i < all.size(); ++i) {

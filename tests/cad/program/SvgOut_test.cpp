@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RunChecks.h"
 #include "tests/support/Files.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -39,21 +41,11 @@ std::string CheckPicture(const std::filesystem::path& svg, const std::string& dx
 
 bool EndsWithOk(const std::string& report) { return report.size() >= 3 && report.compare(report.size() - 3, 3, "OK\n") == 0; }
 
-TEST(SvgOut, PicturesOfTheExampleAndCorpusDrawingsHoldEveryEntityAndRender) {
-  const std::filesystem::path corpus = TALLYMERE_DXF_CORPUS;
-  const std::filesystem::path drawings[] = {
-      std::filesystem::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf",
-      corpus / "dxfjs_floorplan_r2004.dxf",
-      corpus / "mlightcad_block_color_chinese_r2013.dxf",
-      corpus / "ezdxf_text_alignments_r2004.dxf",
-      corpus / "libredwg_gh109_chinese_r2013.dxf",
-      corpus / "qcad_entities_r2010.dxf",
-      corpus / "acadsharp_sample_r12.dxf",
-      corpus / "generated_schedule_gbk_r2000.dxf",
-  };
+// A picture of each drawing, through SVGOUT, checked by svg_check.py.
+void CheckPictures(const std::vector<std::filesystem::path>& drawings) {
   for (const std::filesystem::path& drawing : drawings) {
     SCOPED_TRACE(drawing.filename().string());
-    if (!std::filesystem::exists(drawing)) GTEST_SKIP() << drawing << " is not here";
+    ASSERT_TRUE(std::filesystem::exists(drawing)) << drawing << " is not here";
     ScratchFolder folder;
     const std::filesystem::path copy = folder.Path() / drawing.filename();
     std::filesystem::copy_file(drawing, copy);
@@ -65,6 +57,31 @@ TEST(SvgOut, PicturesOfTheExampleAndCorpusDrawingsHoldEveryEntityAndRender) {
     const std::string report = CheckPicture(svg, copy.string());
     EXPECT_TRUE(EndsWithOk(report)) << report;
   }
+}
+
+bool IsBinaryDxf(const std::filesystem::path& file) { return ReadFile(file).starts_with("AutoCAD Binary DXF"); }
+
+TEST(SvgOut, PicturesOfTheExampleAndOwnCorpusDrawingsHoldEveryEntityAndRender) {
+  std::vector<std::filesystem::path> drawings = {std::filesystem::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf"};
+  TALLYMERE_NEED_CORPUS(tallymere_test::OwnCorpus());
+  for (const std::filesystem::path& file : tallymere_test::DxfFiles(tallymere_test::OwnCorpus())) {
+    if (!IsBinaryDxf(file)) drawings.push_back(file);
+  }
+  CheckPictures(drawings);
+}
+
+TEST(SvgOut, PicturesOfSharedCorpusDrawingsHoldEveryEntityAndRender) {
+  TALLYMERE_NEED_CORPUS(tallymere_test::SharedCorpus());
+  const std::filesystem::path corpus = tallymere_test::SharedCorpus().dir;
+  CheckPictures({
+      corpus / "dxfjs_floorplan_r2004.dxf",
+      corpus / "mlightcad_block_color_chinese_r2013.dxf",
+      corpus / "ezdxf_text_alignments_r2004.dxf",
+      corpus / "libredwg_gh109_chinese_r2013.dxf",
+      corpus / "qcad_entities_r2010.dxf",
+      corpus / "acadsharp_sample_r12.dxf",
+      corpus / "generated_schedule_gbk_r2000.dxf",
+  });
 }
 
 // Two lines, a rebar dot, a justified text with control codes, a block of them inserted
