@@ -33,18 +33,26 @@ std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   return ends;
 }
 
-// Lays the changed groups of a modified object over its groups as read. With
-// isOwnGroup, the object's own groups (segment 2) are dropped and written afresh at the
-// end of their segment.
-void EditObject(const FileAttachment& file, const Record& record, const std::vector<GroupOut>& changed,
-                bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+// Lays the changed groups of a modified object over its groups as read (fields: the
+// object's own). With isOwnGroup, the object's own groups (segment 2) are dropped and
+// written afresh at the end of their segment.
+void EditObject(const FileAttachment& file, const Record& record, const Fields& fields,
+                const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+  if (changed.empty()) return;
   const Image& image = file.m_image;
-  Fields fields(image, record.first, record.headEnd);
-  const std::vector<std::size_t> ends = SegmentEnds(image, record);
+  // Most edits replace groups the object has: its segments are found only when needed.
+  std::vector<std::size_t> ends;
+  auto segmentEnds = [&]() -> const std::vector<std::size_t>& {
+    if (ends.empty()) ends = SegmentEnds(image, record);
+    return ends;
+  };
   std::vector<std::pair<std::size_t, std::string>> inserts;
   std::vector<bool> used(record.headEnd - record.first, false);
-  auto insertAt = [&](int segment) { return ends[std::min<std::size_t>(static_cast<std::size_t>(segment), ends.size() - 1)]; };
+  auto insertAt = [&](int segment) {
+    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment), segmentEnds().size() - 1)];
+  };
   if (isOwnGroup != nullptr) {
+    segmentEnds();
     std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
@@ -160,10 +168,14 @@ class Edits {
     Layers();
     Appended();
     Header();
-    std::stable_sort(m_splices.begin(), m_splices.end(), [](const Splice& a, const Splice& b) {
+    auto before = [](const Splice& a, const Splice& b) {
       if (a.first != b.first) return a.first < b.first;
       return a.last < b.last;
-    });
+    };
+    // Edits made in file order come sorted but for the new objects' splices at the end.
+    if (!std::is_sorted(m_splices.begin(), m_splices.end(), before)) {
+      std::stable_sort(m_splices.begin(), m_splices.end(), before);
+    }
     return std::move(m_splices);
   }
 
@@ -189,6 +201,7 @@ class Edits {
   // What re-reads an entity as the file has it, kept for every entity of the save.
   Names m_names;
   Fields m_fields;
+  std::vector<GroupOut> m_changed;
   // The block records the file has, in the block table's order, and their indices there.
   std::vector<AcDbObjectId> m_fileBlocks;
   std::unordered_map<AcDbObjectId, std::size_t> m_fileBlockIndex;
@@ -361,11 +374,11 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     std::unique_ptr<AcDbEntity> before(
         ReadModelled(m_image.TrimmedValue(record.first), GroupSource{m_fields, values, m_names, m_image, m_file.m_codec}));
     if (before == nullptr) return;
-    std::vector<GroupOut> changed;
-    SpellEntity(before.get(), entity, m_speller, changed);
+    m_changed.clear();
+    SpellEntity(before.get(), entity, m_speller, m_changed);
     const bool whole = kind->isOwnGroup != nullptr &&
-                       std::any_of(changed.begin(), changed.end(), [](const GroupOut& g) { return g.segment == 2; });
-    EditObject(m_file, record, changed, whole ? kind->isOwnGroup : nullptr, m_splices);
+                       std::any_of(m_changed.begin(), m_changed.end(), [](const GroupOut& g) { return g.segment == 2; });
+    EditObject(m_file, record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_splices);
   }
 }
 
@@ -398,7 +411,7 @@ void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
     if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags)});
     std::optional<std::size_t> g62 = fields.Find(62);
     if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color) changed.push_back({3, 62, FormatInteger(color)});
-    EditObject(m_file, record, changed, nullptr, m_splices);
+    EditObject(m_file, record, fields, changed, nullptr, m_splices);
   } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
     std::string out;
     Put(out, 0, "LAYER");
