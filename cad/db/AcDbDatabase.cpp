@@ -64,6 +64,7 @@ struct AcDbDatabase::Impl {
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
     std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
+    bool recordChanges = true;
     // Last: it holds objects taken out of the database, and unregisters before the rest goes.
     std::unique_ptr<cad::db::UndoLog> undo;
 };
@@ -99,6 +100,7 @@ AcDbObjectId AddTable(AcDbDatabase& db) {
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<Impl>()) {
     m_impl->undo = std::make_unique<cad::db::UndoLog>(*this);
     m_impl->assignHandles = buildDefaultDrawing;
+    m_impl->recordChanges = buildDefaultDrawing;
     m_blockTable = AddTable<AcDbBlockTable>(*this);
     m_layerTable = AddTable<AcDbLayerTable>(*this);
     m_textStyleTable = AddTable<AcDbTextStyleTable>(*this);
@@ -294,7 +296,7 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
 }
 
 void AcDbDatabase::hostNoteChanged(AcDbStub* stub) {
-    if (stub->changeNoted()) return;
+    if (!m_impl->recordChanges || stub->changeNoted()) return;
     stub->setChangeNoted(true);
     m_impl->changed.emplace_back(stub);
 }
@@ -303,8 +305,8 @@ const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const { retu
 
 void AcDbDatabase::hostClearChangedObjects() {
     for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
-    // A drawing just read noted every object it holds: the memory goes back.
     std::vector<AcDbObjectId>().swap(m_impl->changed);
+    m_impl->recordChanges = true;
 }
 
 std::size_t AcDbDatabase::objectCount() const { return m_impl->stubs.size(); }

@@ -121,7 +121,9 @@ public:
     // The objects changed since the record was last cleared, each once, in the order of
     // their first change: set or erased (AcDbObject::assertWriteEnabled), appended or
     // added, or put back by undo or redo. The file layer clears it once a file is read,
-    // so that a save looks at these objects only.
+    // so that a save looks at these objects only. A database built without the default
+    // drawing (as the file layer builds one to read a file into) records nothing until
+    // the record is first cleared.
     const std::vector<AcDbObjectId>& hostChangedObjects() const;
     void hostClearChangedObjects();
     void hostNoteChanged(AcDbStub* stub);
