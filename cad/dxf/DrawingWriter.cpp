@@ -319,8 +319,8 @@ void Edits::ChangedEntities() {
   }
 }
 
-// The entities ids (of the block record blockId) in the block's drawing order; those it
-// does not list are left out.
+// The entities of ids (of the block record blockId) in the block's drawing order; those
+// it does not list are left out.
 std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId, const std::vector<AcDbObjectId>& ids) const {
   std::vector<AcDbObjectId> ordered;
   AcDbBlockTableRecord* block = nullptr;
