@@ -15,6 +15,8 @@ struct AcDbDatabase::Impl {
     Adesk::UInt64 maxHandle = 0;
     bool assignHandles = true;
     cad::db::SpatialIndex spatial;
+    std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
+    bool recordChanges = true;
     // Last: it holds objects taken out of the database, and unregisters before the rest goes.
     std::unique_ptr<cad::db::UndoLog> undo;
 };
@@ -50,6 +52,7 @@ AcDbObjectId AddTable(AcDbDatabase& db) {
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<Impl>()) {
     m_impl->undo = std::make_unique<cad::db::UndoLog>(*this);
     m_impl->assignHandles = buildDefaultDrawing;
+    m_impl->recordChanges = buildDefaultDrawing;
     m_blockTable = AddTable<AcDbBlockTable>(*this);
     m_layerTable = AddTable<AcDbLayerTable>(*this);
     m_textStyleTable = AddTable<AcDbTextStyleTable>(*this);
@@ -155,6 +158,7 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, 
         if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
     }
     hostChanged();
+    hostNoteChanged(&stub);
     m_impl->undo->Appended(&stub);
     m_impl->spatial.Changed(&stub);
     es = Acad::eOk;
@@ -246,6 +250,20 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
     std::sort(open.begin(), open.end(),
               [](const AcDbOpenObjectInfo& a, const AcDbOpenObjectInfo& b) { return a.id < b.id; });
     return open;
+}
+
+void AcDbDatabase::hostNoteChanged(AcDbStub* stub) {
+    if (!m_impl->recordChanges || stub->changeNoted()) return;
+    stub->setChangeNoted(true);
+    m_impl->changed.emplace_back(stub);
+}
+
+const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const { return m_impl->changed; }
+
+void AcDbDatabase::hostClearChangedObjects() {
+    for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
+    std::vector<AcDbObjectId>().swap(m_impl->changed);
+    m_impl->recordChanges = true;
 }
 
 std::size_t AcDbDatabase::objectCount() const { return m_impl->stubs.size(); }

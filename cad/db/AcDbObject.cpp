@@ -115,7 +115,10 @@ Acad::ErrorStatus AcDbObject::checkWriteEnabled() const {
 
 void AcDbObject::assertWriteEnabled() {
     m_flags |= kModified | kChangedInStep;
-    if (AcDbDatabase* db = database()) db->hostChanged();
+    if (AcDbDatabase* db = database()) {
+        db->hostChanged();
+        db->hostNoteChanged(m_id.stub());
+    }
 }
 
 Acad::ErrorStatus AcDbObject::presetHandle(const AcDbHandle& handle) {

@@ -12,18 +12,26 @@ public:
     AcDbDatabase* database = nullptr;
     AcDbHandle handle;
 
-    // The class and the erased flag share one word (a class descriptor is never at an odd
-    // address): a stub is four words, and there is one per object.
-    AcRxClass* objectClass() const { return reinterpret_cast<AcRxClass*>(m_classAndErased & ~std::uintptr_t{1}); }
-    bool erased() const { return (m_classAndErased & 1) != 0; }
+    // The class and two flags share one word (a class descriptor is aligned to at least
+    // four bytes): a stub is four words, and there is one per object.
+    AcRxClass* objectClass() const { return reinterpret_cast<AcRxClass*>(m_classAndFlags & ~kFlags); }
+    bool erased() const { return (m_classAndFlags & kErased) != 0; }
     void setObjectClass(AcRxClass* cls) {
-        m_classAndErased = reinterpret_cast<std::uintptr_t>(cls) | (m_classAndErased & 1);
+        m_classAndFlags = reinterpret_cast<std::uintptr_t>(cls) | (m_classAndFlags & kFlags);
     }
-    void setErased(bool erased) { m_classAndErased = (m_classAndErased & ~std::uintptr_t{1}) | (erased ? 1 : 0); }
+    void setErased(bool erased) { SetFlag(kErased, erased); }
+    // Whether the database's record of changed objects holds this one.
+    bool changeNoted() const { return (m_classAndFlags & kChangeNoted) != 0; }
+    void setChangeNoted(bool noted) { SetFlag(kChangeNoted, noted); }
 
 private:
-    std::uintptr_t m_classAndErased = 0;
+    static constexpr std::uintptr_t kErased = 1;
+    static constexpr std::uintptr_t kChangeNoted = 2;
+    static constexpr std::uintptr_t kFlags = kErased | kChangeNoted;
+    void SetFlag(std::uintptr_t flag, bool on) { m_classAndFlags = (m_classAndFlags & ~flag) | (on ? flag : 0); }
+    std::uintptr_t m_classAndFlags = 0;
 };
+static_assert(alignof(AcRxClass) >= 4, "the stub keeps two flags in the low bits of the class pointer");
 
 namespace cad::db {
 

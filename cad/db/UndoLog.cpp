@@ -223,6 +223,8 @@ void UndoLog::RemoveFromOwner(AcDbStub* stub, AcDbObject* object) {
 }
 
 void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
+    // What undo and redo put back differs from what a save last saw.
+    m_db.hostNoteChanged(entry.stub);
     if (entry.kind != Entry::Kind::kAppend) {
         Swap(step, entry);
         return;

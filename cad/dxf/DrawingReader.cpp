@@ -326,6 +326,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   if (!Reader(*db, file, fileName, error).Read()) return nullptr;
   SetPlaces(file);
   db->assignMissingHandles();
+  // The database now is the file: a save looks only at what changes from here on.
+  db->hostClearChangedObjects();
   NoteHeaderValues(file, *db);
   file.m_unchangedAt = db->changeCount();
   db->setFileAttachment(std::move(attachment));

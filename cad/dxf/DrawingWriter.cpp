@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cad/db/UndoLog.h"
 #include "cad/dxf/Attachment.h"
@@ -32,18 +33,26 @@ std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   return ends;
 }
 
-// Lays the changed groups of a modified object over its groups as read. With
-// isOwnGroup, the object's own groups (segment 2) are dropped and written afresh at the
-// end of their segment.
-void EditObject(const FileAttachment& file, const Record& record, const std::vector<GroupOut>& changed,
-                bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+// Lays the changed groups of a modified object over its groups as read (fields: the
+// object's own). With isOwnGroup, the object's own groups (segment 2) are dropped and
+// written afresh at the end of their segment.
+void EditObject(const FileAttachment& file, const Record& record, const Fields& fields,
+                const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+  if (changed.empty()) return;
   const Image& image = file.m_image;
-  Fields fields(image, record.first, record.headEnd);
-  const std::vector<std::size_t> ends = SegmentEnds(image, record);
+  // Most edits replace groups the object has: its segments are found only when needed.
+  std::vector<std::size_t> ends;
+  auto segmentEnds = [&]() -> const std::vector<std::size_t>& {
+    if (ends.empty()) ends = SegmentEnds(image, record);
+    return ends;
+  };
   std::vector<std::pair<std::size_t, std::string>> inserts;
   std::vector<bool> used(record.headEnd - record.first, false);
-  auto insertAt = [&](int segment) { return ends[std::min<std::size_t>(static_cast<std::size_t>(segment), ends.size() - 1)]; };
+  auto insertAt = [&](int segment) {
+    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment), segmentEnds().size() - 1)];
+  };
   if (isOwnGroup != nullptr) {
+    segmentEnds();
     std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
@@ -146,22 +155,27 @@ std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
   return ids;
 }
 
-// The splices that lay the database over its file's image.
+// The splices that lay the database over its file's image. Of the entities, only those
+// the database changed since the file was read are looked at.
 class Edits {
  public:
   Edits(AcDbDatabase& db, const FileAttachment& file)
-      : m_db(db), m_file(file), m_image(file.m_image), m_speller(&file) {}
+      : m_db(db), m_file(file), m_image(file.m_image), m_speller(&file), m_names(db), m_fields(file.m_image, 0, 0) {}
 
   std::vector<Splice> Make() {
     NewBlocks();
-    for (AcDbObjectId blockId : BlockIds(m_db)) BlockEntities(blockId);
+    ChangedEntities();
     Layers();
     Appended();
     Header();
-    std::stable_sort(m_splices.begin(), m_splices.end(), [](const Splice& a, const Splice& b) {
+    auto before = [](const Splice& a, const Splice& b) {
       if (a.first != b.first) return a.first < b.first;
       return a.last < b.last;
-    });
+    };
+    // Edits made in file order come sorted but for the new objects' splices at the end.
+    if (!std::is_sorted(m_splices.begin(), m_splices.end(), before)) {
+      std::stable_sort(m_splices.begin(), m_splices.end(), before);
+    }
     return std::move(m_splices);
   }
 
@@ -169,8 +183,10 @@ class Edits {
   void NewBlocks();
   void NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePoint3d& origin,
                 const std::vector<AcDbObjectId>& ids, std::string& out);
-  void BlockEntities(AcDbObjectId blockId);
+  void ChangedEntities();
+  std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId, const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
+  bool IsLayout(AcDbObjectId blockId) const { return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId(); }
   std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
@@ -182,23 +198,40 @@ class Edits {
   const FileAttachment& m_file;
   const Image& m_image;
   const Speller m_speller;
+  // What re-reads an entity as the file has it, kept for every entity of the save.
+  Names m_names;
+  Fields m_fields;
+  std::vector<GroupOut> m_changed;
+  // The block records the file has, in the block table's order, and their indices there.
+  std::vector<AcDbObjectId> m_fileBlocks;
+  std::unordered_map<AcDbObjectId, std::size_t> m_fileBlockIndex;
   std::vector<Splice> m_splices;
   std::unordered_map<std::size_t, std::string> m_appended;  // insertion group -> new objects
 };
 
 // Blocks the drawing did not have: a BLOCK_RECORD entry (R13 and later), and a BLOCK,
-// its entities and an ENDBLK at the end of the BLOCKS section.
+// its entities and an ENDBLK at the end of the BLOCKS section. The block records the
+// file has are listed on the way.
 void Edits::NewBlocks() {
   std::string newBlocks;
   for (AcDbObjectId blockId : BlockIds(m_db)) {
     AcDbBlockTableRecord* block = nullptr;
-    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) continue;
-    const bool isNew = block->fileRecord() == 0;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) continue;
+    // The file's own block records, erased or not, keep their entities' groups in place.
+    const bool fromFile = block->fileRecord() != 0;
+    if (fromFile) {
+      m_fileBlockIndex.emplace(blockId, m_fileBlocks.size());
+      m_fileBlocks.push_back(blockId);
+    }
+    if (fromFile || block->isErased()) {
+      block->close();
+      continue;
+    }
     const std::string name = m_speller.Text(block->name());
     const AcGePoint3d origin = block->origin();
     std::vector<AcDbObjectId> ids = block->entityIds();
     block->close();
-    if (isNew) NewBlock(blockId, name, origin, ids, newBlocks);
+    NewBlock(blockId, name, origin, ids, newBlocks);
   }
   if (newBlocks.empty()) return;
   if (!m_file.m_newBlocksAt) {
@@ -250,21 +283,62 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
   PutBlockObject(put, frame(ends->second.second), "ENDBLK", "AcDbBlockEnd");
 }
 
-// The entities of a block record the file has.
-void Edits::BlockEntities(AcDbObjectId blockId) {
-  AcDbBlockTableRecord* block = nullptr;
-  if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) return;
-  std::vector<AcDbObjectId> ids = block->entityIds();
-  const bool layout = blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
-  const bool newBlock = block->fileRecord() == 0;
-  block->close();
-  if (newBlock) return;
-  for (AcDbObjectId id : ids) {
+// The changed entities of the block records the file has (those of new block records are
+// written with their block). The groups of new entities and of entities moved here from
+// another block record go where new entities go, in the order the drawing lists them:
+// block by block, each in its drawing order. The others only splice their own groups.
+void Edits::ChangedEntities() {
+  std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
+  // By index: the names of re-read entities may add records, and so grow the list.
+  const std::size_t count = m_db.hostChangedObjects().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const AcDbObjectId id = m_db.hostChangedObjects()[i];
     AcDbEntity* entity = nullptr;
+    // Not an entity, or taken out by an undo.
     if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
-    EntityEdit(entity, blockId, layout);
+    const AcDbObjectId blockId = entity->ownerId();
+    if (auto block = m_fileBlockIndex.find(blockId); block != m_fileBlockIndex.end()) {
+      const Adesk::UInt32 n = entity->fileRecord();
+      if (!entity->isErased() && (n == 0 || m_file.RecordOf(n).owner != blockId)) {
+        placed[block->second].push_back(id);
+      } else {
+        EntityEdit(entity, blockId, IsLayout(blockId));
+      }
+    }
     entity->close();
   }
+  for (std::size_t b = 0; b < m_fileBlocks.size(); ++b) {
+    if (placed[b].empty()) continue;
+    const AcDbObjectId blockId = m_fileBlocks[b];
+    for (AcDbObjectId id : InDrawingOrder(blockId, placed[b])) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
+      EntityEdit(entity, blockId, IsLayout(blockId));
+      entity->close();
+    }
+  }
+}
+
+// The entities of ids (of the block record blockId) in the block's drawing order; those
+// it does not list are left out.
+std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId, const std::vector<AcDbObjectId>& ids) const {
+  std::vector<AcDbObjectId> ordered;
+  AcDbBlockTableRecord* block = nullptr;
+  if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) return ordered;
+  const std::vector<AcDbObjectId>& list = block->entityIds();
+  // Entities appended since the file was read end the list, mostly in the order they
+  // were noted as changed; only when they do not is the list searched.
+  if (list.size() >= ids.size() && std::equal(ids.begin(), ids.end(), list.end() - static_cast<std::ptrdiff_t>(ids.size()))) {
+    ordered = ids;
+  } else {
+    std::unordered_set<AcDbObjectId> wanted(ids.begin(), ids.end());
+    for (auto it = list.rbegin(); it != list.rend() && ordered.size() < wanted.size(); ++it) {
+      if (wanted.count(*it) != 0) ordered.push_back(*it);
+    }
+    std::reverse(ordered.begin(), ordered.end());
+  }
+  block->close();
+  return ordered;
 }
 
 // Where new entities of a block record go: for a layout, with the layouts' entities; for
@@ -295,17 +369,16 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     m_splices.push_back(Splice{record.first, record.end, ""});
   } else if (const EntityKind* kind = entity->isModified() ? KindOf(entity) : nullptr) {
     // The entity as read, rebuilt outside any database, compared property by property.
-    const Fields fields(m_image, record.first, record.headEnd);
+    m_fields.Reset(record.first, record.headEnd);
     ValueReader values(m_image, m_file.m_codec);
-    Names names(m_db);
     std::unique_ptr<AcDbEntity> before(
-        ReadModelled(m_image.TrimmedValue(record.first), GroupSource{fields, values, names, m_image, m_file.m_codec}));
+        ReadModelled(m_image.TrimmedValue(record.first), GroupSource{m_fields, values, m_names, m_image, m_file.m_codec}));
     if (before == nullptr) return;
-    std::vector<GroupOut> changed;
-    SpellEntity(before.get(), entity, m_speller, changed);
+    m_changed.clear();
+    SpellEntity(before.get(), entity, m_speller, m_changed);
     const bool whole = kind->isOwnGroup != nullptr &&
-                       std::any_of(changed.begin(), changed.end(), [](const GroupOut& g) { return g.segment == 2; });
-    EditObject(m_file, record, changed, whole ? kind->isOwnGroup : nullptr, m_splices);
+                       std::any_of(m_changed.begin(), m_changed.end(), [](const GroupOut& g) { return g.segment == 2; });
+    EditObject(m_file, record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_splices);
   }
 }
 
@@ -338,7 +411,7 @@ void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
     if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags)});
     std::optional<std::size_t> g62 = fields.Find(62);
     if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color) changed.push_back({3, 62, FormatInteger(color)});
-    EditObject(m_file, record, changed, nullptr, m_splices);
+    EditObject(m_file, record, fields, changed, nullptr, m_splices);
   } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
     std::string out;
     Put(out, 0, "LAYER");

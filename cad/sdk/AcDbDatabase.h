@@ -119,6 +119,15 @@ public:
     void hostOpened() { ++m_openCount; }
     void hostClosed() { --m_openCount; }
     void hostChanged() { ++m_changeCount; }
+    // The objects changed since the record was last cleared, each once, in the order of
+    // their first change: set or erased (AcDbObject::assertWriteEnabled), appended or
+    // added, or put back by undo or redo. The file layer clears it once a file is read,
+    // so that a save looks at these objects only. A database built without the default
+    // drawing (as the file layer builds one to read a file into) records nothing until
+    // the record is first cleared.
+    const std::vector<AcDbObjectId>& hostChangedObjects() const;
+    void hostClearChangedObjects();
+    void hostNoteChanged(AcDbStub* stub);
     // The drawing's undo record (cad/db/UndoLog.h), and the handle index it keeps in step
     // with the objects it takes out and puts back.
     cad::db::UndoLog& hostUndoLog() const;

@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <memory>
 #include <sstream>
 
+#include "cad/db/UndoLog.h"
 #include "cad/dxf/Image.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
@@ -526,6 +528,7 @@ struct EzdxfReport {
   bool read = false;
   std::multiset<std::string> errors;
   std::map<std::string, std::string> texts;
+  std::map<std::string, std::pair<double, double>> places;  // texts, lines, references
   std::string output;
 };
 
@@ -542,6 +545,13 @@ EzdxfReport Ezdxf(const fs::path& file, bool recover) {
     if (line.rfind("TEXT ", 0) == 0) {
       std::size_t space = line.find(' ', 5);
       report.texts[line.substr(5, space - 5)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    if (line.rfind("PLACE ", 0) == 0) {
+      std::istringstream fields(line.substr(6));
+      std::string handle;
+      double x = 0, y = 0;
+      fields >> handle >> x >> y;
+      report.places[handle] = {x, y};
     }
     if (line.rfind("OK ", 0) == 0) report.read = status == 0;
   }
@@ -701,6 +711,199 @@ TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
   }
   cad::win::SetAnsiCodePage(936);
   if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the changes";
+}
+
+// One change of the plan drawing as a command makes it: in an undo step of its own.
+template <typename Change>
+void Step(const Change& change) {
+  cad::db::BeginUndoStep();
+  change();
+  cad::db::EndUndoStep(L"CHANGE");
+}
+
+// Moves entity handle of the plan drawing into its block MARK, as -BLOCK does.
+void IntoBlock(AcDbDatabase& db, Adesk::UInt64 handle) {
+  AcDbBlockTableRecord* mark = nullptr;
+  ASSERT_EQ(acdbOpenObject(mark, ByHandle(db, 0x20), AcDb::kForWrite), Acad::eOk);
+  EXPECT_EQ(mark->assumeOwnershipOf({ByHandle(db, handle)}), Acad::eOk);
+  mark->close();
+}
+
+AcDbObjectId AppendText(AcDbObjectId space, const wchar_t* content, double x) {
+  AcDbBlockTableRecord* record = nullptr;
+  AcDbObjectId id;
+  EXPECT_EQ(acdbOpenObject(record, space, AcDb::kForWrite), Acad::eOk);
+  if (record == nullptr) return id;
+  auto* text = new AcDbText(AcGePoint3d(x, -3.0, 0.0), content, AcDbObjectId::kNull, 2.0);
+  EXPECT_EQ(record->appendAcDbEntity(id, text), Acad::eOk);
+  text->close();
+  record->close();
+  return id;
+}
+
+// A save after a change and its undo writes the file as read, and after the redo what it
+// wrote after the change, whatever the change touched.
+TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
+  const struct {
+    const char* name;
+    std::function<void(AcDbDatabase&)> change;
+  } cases[] = {
+      {"text string", [](AcDbDatabase& db) { With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"12.5"); }); }},
+      {"text moved", [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setPosition(AcGePoint3d(7.0, 8.0, 0.0)); });
+       }},
+      {"line moved", [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->setStartPoint(AcGePoint3d(-1.0, -2.0, 0.0)); });
+       }},
+      {"reference with attributes erased", [](AcDbDatabase& db) {
+         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->erase(); });
+       }},
+      {"entity not modelled erased", [](AcDbDatabase& db) {
+         With<AcDbEntity>(db, 0x36, AcDb::kForWrite, [](AcDbEntity* e) { e->erase(); });
+       }},
+      {"texts appended to both layouts", [](AcDbDatabase& db) {
+         AppendText(db.modelSpaceId(), L"model", 1.0);
+         AppendText(db.paperSpaceId(), L"paper", 2.0);
+       }},
+      {"line moved into a block", [](AcDbDatabase& db) { IntoBlock(db, 0x31); }},
+      {"layer unlocked", [](AcDbDatabase& db) {
+         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite, [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AcDbDatabase> db = Plan();
+    ASSERT_TRUE(db);
+    Step([&] { c.change(*db); });
+    const std::string changed = Written(*db);
+    EXPECT_NE(changed, kPlan);
+    ASSERT_EQ(db->hostUndoLog().Undo(1).size(), 1u);
+    EXPECT_TRUE(Written(*db) == kPlan) << "the undone change is still written";
+    ASSERT_EQ(db->hostUndoLog().Redo().size(), 1u);
+    EXPECT_TRUE(Written(*db) == changed) << "the redone change is written otherwise";
+  }
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// What a drawing holds, by handle: each entity's block, class and the properties the
+// random edits below touch.
+std::map<std::string, std::string> Contents(AcDbDatabase& db) {
+  std::map<std::string, std::string> contents;
+  AcDbBlockTable* table = nullptr;
+  if (db.getBlockTable(table, AcDb::kForRead) != Acad::eOk) return contents;
+  const std::vector<AcDbObjectId> blocks = table->recordIds();
+  table->close();
+  for (AcDbObjectId blockId : blocks) {
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) continue;
+    const std::string blockName = Utf8(block->name());
+    for (AcDbObjectId id : block->entityIds()) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+      std::string what = blockName + " " + Utf8(entity->isA()->name());
+      if (auto* text = AcDbText::cast(entity)) {
+        what += " " + Utf8(text->textStringValue()) + " " + Number(text->position().x) + " " + Number(text->position().y);
+      } else if (auto* line = AcDbLine::cast(entity)) {
+        what += " " + Number(line->startPoint().x) + " " + Number(line->startPoint().y);
+      } else if (auto* reference = AcDbBlockReference::cast(entity)) {
+        what += " " + Number(reference->position().x) + " " + Number(reference->position().y);
+      }
+      contents[HandleOf(id)] = what;
+      entity->close();
+    }
+    block->close();
+  }
+  return contents;
+}
+
+// Random edits of the plan drawing (texts rewritten, entities moved, erased, appended,
+// moved into a block; steps undone and redone), each followed by a save: what the saved
+// bytes read back as is what the drawing holds, here and in ezdxf; undoing every step
+// writes the file as read.
+TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
+  const bool ezdxf = EzdxfAvailable();
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::unique_ptr<AcDbDatabase> db = Plan();
+    ASSERT_TRUE(db);
+    std::size_t steps = 0;
+    for (int edit = 0; edit < 40; ++edit) {
+      std::vector<AcDbObjectId> ids = EntityIds(*db);
+      const AcDbObjectId id = ids.empty() ? AcDbObjectId() : ids[random() % ids.size()];
+      const double x = static_cast<double>(random() % 1000) / 8;
+      const int kind = ids.empty() ? 4 : static_cast<int>(random() % 8);
+      SCOPED_TRACE("edit " + std::to_string(edit) + " kind " + std::to_string(kind) + " on " + HandleOf(id));
+      if (kind == 6 && steps > 0) {
+        db->hostUndoLog().Undo(1 + random() % std::min<std::size_t>(steps, 3));
+      } else if (kind == 7) {
+        db->hostUndoLog().Redo();
+      } else {
+        Step([&] {
+          AcDbEntity* entity = nullptr;
+          if (kind == 4) {
+            AppendText(random() % 2 ? db->modelSpaceId() : db->paperSpaceId(), L"\u65B0", x);
+          } else if (kind == 5 && id.objectClass() != AcDbBlockReference::desc()) {  // not MARK's own reference
+            IntoBlock(*db, id.handle().value());
+          } else if (acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) == Acad::eOk) {
+            auto* text = AcDbText::cast(entity);
+            auto* line = AcDbLine::cast(entity);
+            if (kind == 0 && text != nullptr) text->setTextString((L"\u6539" + std::to_wstring(edit)).c_str());
+            if (kind == 1 && text != nullptr) text->setPosition(AcGePoint3d(x, x / 2, 0.0));
+            if (kind == 1 && line != nullptr) line->setStartPoint(AcGePoint3d(x, -x, 0.0));
+            if (kind == 2) entity->setColorIndex(static_cast<Adesk::UInt16>(1 + random() % 200));
+            if (kind == 3) entity->erase();
+            entity->close();
+          }
+        });
+      }
+      steps = db->hostUndoLog().UndoCount();
+      const std::string written = Written(*db);
+      std::string error;
+      std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(written, "saved.dxf", &error);
+      ASSERT_TRUE(again) << error;
+      ASSERT_TRUE(Contents(*again) == Contents(*db)) << "the saved drawing reads back otherwise";
+    }
+
+    if (ezdxf) {
+      const fs::path saved = m_dir / ("random-" + std::to_string(seed) + ".dxf");
+      std::ofstream(saved, std::ios::binary) << Written(*db);
+      EzdxfReport report = Ezdxf(saved, false);
+      ASSERT_TRUE(report.read) << report.output.substr(0, 2000);
+      EXPECT_TRUE(report.errors.empty()) << report.output.substr(0, 2000);
+      for (AcDbObjectId id : EntityIds(*db)) {
+        AcDbEntity* entity = nullptr;
+        ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForRead), Acad::eOk);
+        const std::string handle = HandleOf(id);
+        AcGePoint3d place;
+        bool placed = true;
+        if (auto* text = AcDbText::cast(entity)) {
+          EXPECT_EQ(Shown(report.texts[handle]), Utf8(text->textStringValue())) << handle;
+          place = text->isDefaultAlignment() ? text->position() : text->alignmentPoint();
+          placed = text->isDefaultAlignment();
+        } else if (auto* line = AcDbLine::cast(entity)) {
+          place = line->startPoint();
+        } else if (auto* reference = AcDbBlockReference::cast(entity)) {
+          place = reference->position();
+        } else {
+          placed = false;
+        }
+        entity->close();
+        if (!placed) continue;
+        ASSERT_EQ(report.places.count(handle), 1u) << handle;
+        EXPECT_EQ(report.places[handle], std::make_pair(place.x, place.y)) << handle;
+      }
+    }
+
+    db->hostUndoLog().Undo(db->hostUndoLog().UndoCount());
+    EXPECT_TRUE(Written(*db) == kPlan) << "undoing every step writes the file otherwise";
+  }
+  if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the saves";
 }
 
 // LibreCAD converts a changed drawing to PDF without a window (it hangs on an error

@@ -2,8 +2,9 @@
 
 Usage: ezdxf_check.py FILE [recover]
 Prints one line per audit error ("ERROR <code>"), one per text of the layouts
-("TEXT <handle> <content>") and a last line "OK <entities>". Exits 2 when ezdxf
-cannot read the file at all.
+("TEXT <handle> <content>"), one per text, line and block reference of the layouts
+with its place ("PLACE <handle> <x> <y>": insertion point, or a line's start) and a
+last line "OK <entities>". Exits 2 when ezdxf cannot read the file at all.
 """
 import sys
 
@@ -30,6 +31,9 @@ def main():
             count += 1
             if entity.dxftype() == "TEXT":
                 print("TEXT", entity.dxf.handle, entity.dxf.text)
+            if entity.dxftype() in ("TEXT", "INSERT", "LINE"):
+                place = entity.dxf.start if entity.dxftype() == "LINE" else entity.dxf.insert
+                print("PLACE", entity.dxf.handle, repr(place.x), repr(place.y))
     print("OK", count)
     return 0
 
