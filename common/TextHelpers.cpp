@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -11,14 +12,18 @@ namespace {
 // of them alone needs no code-page call; most drawing texts are plain numbers. False, with
 // `out` unspecified, when the text up to its first null holds any other character.
 bool AsciiWideToNarrow(const std::wstring& wide, std::string& out) {
-  out.clear();
-  out.reserve(wide.size());
-  for (wchar_t c : wide) {
+  // Sized once and filled by index: a push_back per character is most of the cost of
+  // reading a million short texts.
+  out.resize(wide.size());
+  std::size_t n = 0;
+  for (; n < wide.size(); ++n) {
+    const wchar_t c = wide[n];
     if (c == L'\0') break;
     // wchar_t is signed on some systems and unsigned on others (16 bits on Windows).
     if (static_cast<std::make_unsigned_t<wchar_t>>(c) >= 0x80) return false;
-    out.push_back(static_cast<char>(c));
+    out[n] = static_cast<char>(c);
   }
+  out.resize(n);
   return true;
 }
 

@@ -43,9 +43,9 @@ std::vector<Wrapper> SelectWrappers(EntityKind kind) {
   if (filter == nullptr) return result;
   const std::vector<AcDbObjectId> ids = SelectObjectIds(filter);
   result.reserve(ids.size());
+  // Read in place: moving a wrapper in for each of a million rows costs more than the read.
   for (const AcDbObjectId& id : ids) {
-    Wrapper wrapper;
-    if (wrapper.ReadFrom(id)) result.push_back(std::move(wrapper));
+    if (!result.emplace_back().ReadFrom(id)) result.pop_back();
   }
   return result;
 }
