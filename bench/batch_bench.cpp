@@ -76,7 +76,8 @@ fs::path Program() {
 // A window around rows [first, last] of columns [from, to], as typed at the prompt.
 std::string Window(long first, long last, int from, int to) {
   std::ostringstream os;
-  os << "w\n" << from * kColumnPitch - 1 << "," << -kRowPitch * static_cast<double>(last) - 1 << "\n"
+  os << "w\n"
+     << from * kColumnPitch - 1 << "," << -kRowPitch * static_cast<double>(last) - 1 << "\n"
      << to * kColumnPitch + 20 << "," << -kRowPitch * static_cast<double>(first) + 4 << "\n\n";
   return os.str();
 }
@@ -130,7 +131,8 @@ std::string CheckResults(const fs::path& path, long rows) {
                             std::stod(bench::ScheduleText(row, kColumnB)) / 1000.0;
     ++found;
     if (error.empty() && std::abs(std::strtod(content.c_str(), nullptr) - expected) > 1e-9) {
-      error = "row " + std::to_string(row) + " holds \"" + content + "\", not " + std::to_string(expected);
+      error = "row " + std::to_string(row) + " holds \"" + content + "\", not " +
+              std::to_string(expected);
     }
   };
   while (std::getline(in, code) && std::getline(in, value)) {
@@ -147,7 +149,8 @@ std::string CheckResults(const fs::path& path, long rows) {
       content = value;
     }
   }
-  if (error.empty() && found != rows) error = std::to_string(found) + " result texts, not " + std::to_string(rows);
+  if (error.empty() && found != rows)
+    error = std::to_string(found) + " result texts, not " + std::to_string(rows);
   return error;
 }
 
@@ -174,7 +177,13 @@ void BM_BatchJob(benchmark::State& state) {
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(bench::Schedule(rows))) / 1e6;
 }
-BENCHMARK(BM_BatchJob)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BatchJob)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The same job in ezdxf (Debian's python3-ezdxf): each count text gets its row's result,
 // then the drawing is saved over itself and flushed as QSAVE does.
@@ -199,8 +208,9 @@ void BM_BatchJobEzdxf(benchmark::State& state) {
   }
   for (auto _ : state) {
     const fs::path drawing = FreshCopy(rows);
-    const RunResult run = Run({"/usr/bin/python3", "-c", kEzdxfJob, drawing.string(),
-                               std::to_string(kColumnA * kColumnPitch), std::to_string(kColumnB * kColumnPitch)});
+    const RunResult run =
+        Run({"/usr/bin/python3", "-c", kEzdxfJob, drawing.string(),
+             std::to_string(kColumnA * kColumnPitch), std::to_string(kColumnB * kColumnPitch)});
     if (!run.ok) {
       state.SkipWithError("the ezdxf script failed");
       return;
@@ -212,7 +222,13 @@ void BM_BatchJobEzdxf(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_BatchJobEzdxf)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BatchJobEzdxf)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Load + save with one text changed, and an unchanged load + save, against reading and
 // writing the same bytes (cat, cp, sync of the copy), alternating, median of five rounds.
@@ -251,7 +267,12 @@ void BM_DiskFloor(benchmark::State& state) {
     state.counters["peak_x_file"] = static_cast<double>(peakKiB) * 1024.0 / bytes;
   }
 }
-BENCHMARK(BM_DiskFloor)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DiskFloor)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // What the save itself costs: each job run with and without QSAVE at its end, the
 // difference of the medians of five alternating rounds; an unchanged save, one after one
@@ -263,7 +284,8 @@ void BM_SaveInProportion(benchmark::State& state) {
     std::string body;
     std::vector<double> with, without;
   };
-  std::vector<Job> jobs = {{"unchanged", "", {}, {}}, {"one", ChangeOne(), {}, {}}, {"all", ChangeAll(rows), {}, {}}};
+  std::vector<Job> jobs = {
+      {"unchanged", "", {}, {}}, {"one", ChangeOne(), {}, {}}, {"all", ChangeAll(rows), {}, {}}};
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       for (Job& job : jobs) {
@@ -287,7 +309,12 @@ void BM_SaveInProportion(benchmark::State& state) {
     state.counters["all_x_unchanged"] = saves[2] / saves[0];
   }
 }
-BENCHMARK(BM_SaveInProportion)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SaveInProportion)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

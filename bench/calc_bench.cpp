@@ -46,8 +46,9 @@ void MakeDrawing(long n) {
     const double y = -kRowPitch * static_cast<double>(k);
     const std::wstring a = std::to_wstring(k % 997) + L".5";
     const std::wstring b = std::to_wstring(1000 + k % 31);
-    for (AcDbText* text : {new AcDbText(AcGePoint3d(0, y, 0), a.c_str(), AcDbObjectId::kNull, 1.0),
-                           new AcDbText(AcGePoint3d(kColumnB, y, 0), b.c_str(), AcDbObjectId::kNull, 1.0)}) {
+    for (AcDbText* text :
+         {new AcDbText(AcGePoint3d(0, y, 0), a.c_str(), AcDbObjectId::kNull, 1.0),
+          new AcDbText(AcGePoint3d(kColumnB, y, 0), b.c_str(), AcDbObjectId::kNull, 1.0)}) {
       if (space->appendAcDbEntity(text) == Acad::eOk) {
         text->close();
       } else {
@@ -62,7 +63,9 @@ void MakeDrawing(long n) {
   settings.m_decimalPlaces = 2;
 }
 
-std::string ColumnWindow(double x, long n) { return Window(x - 1, -kRowPitch * static_cast<double>(n), x + 8, 2); }
+std::string ColumnWindow(double x, long n) {
+  return Window(x - 1, -kRowPitch * static_cast<double>(n), x + 8, 2);
+}
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -77,7 +80,8 @@ void BM_WholeCalculation(benchmark::State& state) {
     state.ResumeTiming();
     RunDrawingCalculation(kLine);
     state.PauseTiming();
-    bytesPerRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
+    bytesPerRow =
+        (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
     state.ResumeTiming();
   }
   state.counters["drawing_bytes_per_row"] = bytesPerRow;
@@ -97,7 +101,8 @@ void BM_WholeCalculationWithUndo(benchmark::State& state) {
     FreshDrawing();
     const std::size_t empty = HeapInUse();
     MakeDrawing(n);
-    textBytes = (static_cast<double>(HeapInUse()) - static_cast<double>(empty)) / static_cast<double>(2 * n);
+    textBytes = (static_cast<double>(HeapInUse()) - static_cast<double>(empty)) /
+                static_cast<double>(2 * n);
     Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
     const std::size_t before = HeapInUse();
     state.ResumeTiming();
@@ -105,7 +110,8 @@ void BM_WholeCalculationWithUndo(benchmark::State& state) {
     RunDrawingCalculation(kLine);
     cad::db::EndUndoStep(L"qix_tm");
     state.PauseTiming();
-    bytesPerRow = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
+    bytesPerRow =
+        (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
     state.ResumeTiming();
   }
   state.counters["drawing_bytes_per_row"] = bytesPerRow;

@@ -39,8 +39,8 @@ void UseDrawing(long n) {
     acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
     for (long i : order) {
       const std::wstring content = std::to_wstring(i % 997) + L".5";
-      AcDbText* text = new AcDbText(AcGePoint3d(0, static_cast<double>(i) * 5.0, 0), content.c_str(),
-                                    AcDbObjectId::kNull, 2.5);
+      AcDbText* text = new AcDbText(AcGePoint3d(0, static_cast<double>(i) * 5.0, 0),
+                                    content.c_str(), AcDbObjectId::kNull, 2.5);
       if (space->appendAcDbEntity(text) == Acad::eOk) {
         text->close();
       } else {
@@ -113,8 +113,20 @@ void BM_WriteBackTexts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SelectTexts)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_OrderTexts)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_WriteBackTexts)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SelectTexts)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_OrderTexts)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_WriteBackTexts)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 BENCHMARK_MAIN();

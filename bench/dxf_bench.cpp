@@ -35,7 +35,8 @@ void BM_LoadAndSave(benchmark::State& state) {
   const fs::path& in = LargeDrawing();
   const fs::path out = WorkDir() / "saved.dxf";
   for (auto _ : state) LoadAndSave(in, out);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(in)));
   state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }
 BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
@@ -68,15 +69,17 @@ void BM_EzdxfReadfileSaveas(benchmark::State& state) {
     state.SkipWithError("python3-ezdxf is not installed");
     return;
   }
-  const std::string command = "/usr/bin/python3 -c 'import ezdxf,sys; ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2])' '" +
-                              in.string() + "' '" + out.string() + "'";
+  const std::string command =
+      "/usr/bin/python3 -c 'import ezdxf,sys; ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2])' '" +
+      in.string() + "' '" + out.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("ezdxf failed");
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(in)));
 }
 BENCHMARK(BM_EzdxfReadfileSaveas)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

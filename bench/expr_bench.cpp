@@ -37,9 +37,9 @@ const Rows& MakeRows(std::size_t count) {
 }
 
 void PerRow(benchmark::State& state, std::size_t rows) {
-  state.counters["per_row"] = benchmark::Counter(
-      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void BM_EngineRows(benchmark::State& state) {
@@ -122,9 +122,9 @@ void BM_Intern(benchmark::State& state) {
     CStringTable table;
     for (const std::string& text : rows.b) benchmark::DoNotOptimize(table.Intern(text));
   }
-  state.counters["per_text"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_text"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::unique_ptr<AcDbDatabase> Read() {
   return db;
 }
 
-std::size_t Paint(const cad::gui::SceneIndex& index, const cad::gui::ViewTransform& view, QImage& image) {
+std::size_t Paint(const cad::gui::SceneIndex& index, const cad::gui::ViewTransform& view,
+                  QImage& image) {
   image.fill(cad::gui::BackgroundColor());
   QPainter painter(&image);
   cad::gui::DrawingPainter drawing(painter, view);
@@ -82,8 +83,10 @@ Scene& TheScene() {
 void BM_Frame(benchmark::State& state) {
   Scene& scene = TheScene();
   cad::gui::ViewTransform view = View();
-  if (state.range(0) == 0) view.ZoomExtents(scene.index.Extents(), 20);
-  else view.SetView(QPointF(2000, 1100), kWidth / 200.0);
+  if (state.range(0) == 0)
+    view.ZoomExtents(scene.index.Extents(), 20);
+  else
+    view.SetView(QPointF(2000, 1100), kWidth / 200.0);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   std::size_t painted = 0;
   for (auto _ : state) painted = Paint(scene.index, view, image);
@@ -96,7 +99,8 @@ void BM_BuildIndex(benchmark::State& state) {
   cad::gui::SceneIndex index;
   for (auto _ : state) index.Build(scene.db.get(), scene.db->currentSpaceId());
   state.counters["entities"] = static_cast<double>(index.Size());
-  state.counters["bytes_per_entity"] = static_cast<double>(index.MemoryBytes()) / static_cast<double>(index.Size());
+  state.counters["bytes_per_entity"] =
+      static_cast<double>(index.MemoryBytes()) / static_cast<double>(index.Size());
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

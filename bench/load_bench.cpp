@@ -42,7 +42,8 @@ void BM_LoadSchedule(benchmark::State& state) {
     drawing.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(in)));
   state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }
 BENCHMARK(BM_LoadSchedule)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -57,7 +58,8 @@ void BM_ReadFloor(benchmark::State& state) {
     }
     ::close(fd);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(in)));
 }
 BENCHMARK(BM_ReadFloor)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -80,7 +82,8 @@ void BM_LoadInFreshProcess(benchmark::State& state) {
     if (child == 0) {
       ::close(times[0]);
       const std::string fd = std::to_string(times[1]);
-      execl("/proc/self/exe", "load_bench", "--load", in.c_str(), fd.c_str(), static_cast<char*>(nullptr));
+      execl("/proc/self/exe", "load_bench", "--load", in.c_str(), fd.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(times[1]);
@@ -97,16 +100,24 @@ void BM_LoadInFreshProcess(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ratio = usage.ru_maxrss * 1024.0 / static_cast<double>(fs::file_size(in));
     // The whole child's processor time, its start and exit included.
-    user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-    system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    user = static_cast<double>(usage.ru_utime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    system = static_cast<double>(usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   }
   state.counters["child_user_s"] = user;
   state.counters["child_sys_s"] = system;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(in)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(in)));
   state.counters["peak_rss_over_file"] = ratio;
   state.counters["peak_MB"] = ratio * static_cast<double>(fs::file_size(in)) / 1e6;
 }
-BENCHMARK(BM_LoadInFreshProcess)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadInFreshProcess)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 
@@ -114,7 +125,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--load") {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<AcDbDatabase> drawing = Load(argv[2]);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ::write(std::atoi(argv[3]), &seconds, sizeof seconds) == sizeof seconds ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);

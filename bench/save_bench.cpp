@@ -81,7 +81,8 @@ void BM_SaveAlone(benchmark::State& state) {
   const fs::path& schedule = bench::Schedule(rows);
   const fs::path drawing = bench::WorkDir() / "save-work.dxf";
   const fs::path copy = bench::WorkDir() / "save-floor.dxf";
-  const std::string floorCommand = "cp '" + drawing.string() + "' '" + copy.string() + "' && sync '" + copy.string() + "'";
+  const std::string floorCommand =
+      "cp '" + drawing.string() + "' '" + copy.string() + "' && sync '" + copy.string() + "'";
   for (auto _ : state) {
     std::vector<double> floor, unchanged, one, all;
     std::vector<double> unchangedWrite, oneWrite, allWrite;
@@ -105,7 +106,13 @@ void BM_SaveAlone(benchmark::State& state) {
         (changed == 0 ? unchanged : changed == 1 ? one : all).push_back(seconds);
         std::size_t bytes = 0;
         const double writing = Timed([&] {
-          cad::dxf::WriteDrawing(*db, [&bytes](std::string_view piece) { bytes += piece.size(); return true; }, &error);
+          cad::dxf::WriteDrawing(
+              *db,
+              [&bytes](std::string_view piece) {
+                bytes += piece.size();
+                return true;
+              },
+              &error);
         });
         if (bytes != fs::file_size(drawing)) std::abort();
         (changed == 0 ? unchangedWrite : changed == 1 ? oneWrite : allWrite).push_back(writing);
@@ -125,7 +132,12 @@ void BM_SaveAlone(benchmark::State& state) {
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(schedule)) / 1e6;
 }
-BENCHMARK(BM_SaveAlone)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAlone)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -148,7 +148,6 @@ void BM_FirstWindowAmong3M(benchmark::State& state) {
 const ads_point kLow = {-100.0, -100.0, 0.0};
 const ads_point kHigh = {1e5, 1e5, 0.0};
 
-
 long SelectTexts(resbuf* filter, ads_name ss) { return SelectTextsIn(kLow, kHigh, filter, ss); }
 
 double ReadTexts(const ads_name ss, long length) {

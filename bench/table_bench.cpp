@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "cad/program/HostCommandTable.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/CsvWriter.h"
 #include "cad/editor/Console.h"
+#include "cad/program/HostCommandTable.h"
 #include "cad/sdk/AcDb.h"
 
 namespace {
@@ -41,13 +41,20 @@ cad::docs::DocumentManager& Documents() {
 std::wstring CellValue(long row, int column, int turn) {
   const std::wstring k = std::to_wstring(row + turn * 7);
   switch (column) {
-    case 0: return k;
-    case 1: return L"%%C" + std::to_wstring(8 + (row + turn) % 20);
-    case 2: return std::to_wstring(1000 + (row * 37 + turn) % 9000);
-    case 3: return std::to_wstring(2 + (row + turn) % 90);
-    case 4: return std::to_wstring((row + turn) % 997) + L".25";
-    case 5: return std::to_wstring((row * 3 + turn) % 500) + L".5";
-    default: return (turn == 1 ? L"\u94A2\u7B4B" : L"\u5408\u8BA1") + k;
+    case 0:
+      return k;
+    case 1:
+      return L"%%C" + std::to_wstring(8 + (row + turn) % 20);
+    case 2:
+      return std::to_wstring(1000 + (row * 37 + turn) % 9000);
+    case 3:
+      return std::to_wstring(2 + (row + turn) % 90);
+    case 4:
+      return std::to_wstring((row + turn) % 997) + L".25";
+    case 5:
+      return std::to_wstring((row * 3 + turn) % 500) + L".5";
+    default:
+      return (turn == 1 ? L"\u94A2\u7B4B" : L"\u5408\u8BA1") + k;
   }
 }
 
@@ -65,8 +72,9 @@ void MakeDrawing(long rows) {
     const long row = k / kColumns;
     const int column = static_cast<int>(k % kColumns);
     const std::wstring value = CellValue(row, column, 0);
-    auto* text = new AcDbText(AcGePoint3d(kColumnX[column], -kRowPitch * static_cast<double>(row), 0), value.c_str(),
-                              AcDbObjectId::kNull, 3.5);
+    auto* text =
+        new AcDbText(AcGePoint3d(kColumnX[column], -kRowPitch * static_cast<double>(row), 0),
+                     value.c_str(), AcDbObjectId::kNull, 3.5);
     if (space->appendAcDbEntity(text) == Acad::eOk) {
       text->close();
     } else {
@@ -90,7 +98,8 @@ void Feed(const std::string& input) {
 // The benchmark's own folder for its files, removed at exit.
 const fs::path& Folder() {
   struct Scratch {
-    fs::path path = fs::temp_directory_path() / ("tallymere-table-bench-" + std::to_string(getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("tallymere-table-bench-" + std::to_string(getpid()));
     Scratch() { fs::create_directories(path); }
     ~Scratch() { fs::remove_all(path); }
   };
@@ -115,7 +124,8 @@ void TableOut(benchmark::State& state, const char* extension) {
     state.ResumeTiming();
     cad::commands::RunCommand(L"TABLEOUT", false);
     state.PauseTiming();
-    if (Transcript().str().find(expected) == std::string::npos) state.SkipWithError("TABLEOUT did not write the table");
+    if (Transcript().str().find(expected) == std::string::npos)
+      state.SkipWithError("TABLEOUT did not write the table");
     state.ResumeTiming();
   }
   RemoveOutput(file);
@@ -133,7 +143,8 @@ void BM_TableIn(benchmark::State& state) {
   for (int turn = 1; turn <= 2; ++turn) {
     cad::dxf::TableCells cells(static_cast<std::size_t>(rows), std::vector<std::wstring>(kColumns));
     for (long r = 0; r < rows; ++r) {
-      for (int c = 0; c < kColumns; ++c) cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = CellValue(r, c, turn);
+      for (int c = 0; c < kColumns; ++c)
+        cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = CellValue(r, c, turn);
     }
     files[turn - 1] = Folder() / ("in" + std::to_string(turn) + ".csv");
     std::ofstream(files[turn - 1], std::ios::binary) << cad::dxf::FormatCsv(cells);
@@ -146,7 +157,8 @@ void BM_TableIn(benchmark::State& state) {
     state.ResumeTiming();
     cad::commands::RunCommand(L"TABLEIN", false);
     state.PauseTiming();
-    if (Transcript().str().find(expected) == std::string::npos) state.SkipWithError("TABLEIN did not change every text");
+    if (Transcript().str().find(expected) == std::string::npos)
+      state.SkipWithError("TABLEIN did not change every text");
     turn = 1 - turn;
     state.ResumeTiming();
   }
@@ -157,8 +169,23 @@ void BM_TableIn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TableOutCsv)->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_TableOutXlsx)->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_TableIn)->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_TableOutCsv)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_TableOutXlsx)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_TableIn)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -47,7 +47,8 @@ void MakeDrawing(const std::vector<ColumnText>& columns, const std::vector<long>
   acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite);
   for (const auto& [k, c] : order) {
     const std::wstring content = columns[c](k);
-    const AcGePoint3d at(kColumnPitch * static_cast<double>(c), -kRowPitch * static_cast<double>(k), 0);
+    const AcGePoint3d at(kColumnPitch * static_cast<double>(c), -kRowPitch * static_cast<double>(k),
+                         0);
     auto text = std::make_unique<AcDbText>(at, content.c_str(), AcDbObjectId::kNull, 1.0);
     // The database owns what it took; anything else is freed here.
     if (space->appendAcDbEntity(text.get()) == Acad::eOk) text.release()->close();
@@ -71,8 +72,8 @@ std::wstring Blank(long) { return L"-"; }
 long BlanksLeft() {
   long left = 0;
   AcDbBlockTableRecord* space = nullptr;
-  if (acdbOpenObject(space, bench_host::Documents().Current()->database()->modelSpaceId(), AcDb::kForRead) !=
-      Acad::eOk) {
+  if (acdbOpenObject(space, bench_host::Documents().Current()->database()->modelSpaceId(),
+                     AcDb::kForRead) != Acad::eOk) {
     return -1;
   }
   AcDbBlockTableRecordIterator* it = nullptr;
@@ -80,7 +81,9 @@ long BlanksLeft() {
   for (; !it->done(); it->step()) {
     AcDbEntity* entity = nullptr;
     if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-    if (const AcDbText* text = AcDbText::cast(entity); text != nullptr && text->textStringValue() == L"-") ++left;
+    if (const AcDbText* text = AcDbText::cast(entity);
+        text != nullptr && text->textStringValue() == L"-")
+      ++left;
     entity->close();
   }
   delete it;
@@ -89,8 +92,8 @@ long BlanksLeft() {
 }
 
 template <typename Tool>
-void RunTool(benchmark::State& state, const std::vector<ColumnText>& columns, const std::vector<long>& rows,
-             Tool tool) {
+void RunTool(benchmark::State& state, const std::vector<ColumnText>& columns,
+             const std::vector<long>& rows, Tool tool) {
   std::string input;
   for (std::size_t c = 0; c < columns.size(); ++c) input += ColumnWindow(c, rows[c]);
   for (auto _ : state) {
@@ -114,14 +117,17 @@ void BM_QuantityTable(benchmark::State& state) {
       [](long k) { return std::wstring(kDiameters[(k * 7) % 6]); },
       [](long k) { return std::to_wstring(1000 + (k % 4000)); },
       [](long k) { return std::to_wstring(1 + k % 24); },
-      Blank, Blank, Blank,
+      Blank,
+      Blank,
+      Blank,
   };
   RunTool(state, columns, {n, n, n, n, n, 6}, QuantityTable);
 }
 
 void BM_Sum(benchmark::State& state) {
   const long n = state.range(0);
-  const std::vector<ColumnText> columns = {[](long k) { return std::to_wstring(k % 997) + L".25"; }, Blank};
+  const std::vector<ColumnText> columns = {[](long k) { return std::to_wstring(k % 997) + L".25"; },
+                                           Blank};
   RunTool(state, columns, {n, 1}, Sum);
 }
 
@@ -139,6 +145,10 @@ void BM_ClassifiedSum(benchmark::State& state) {
 
 BENCHMARK(BM_QuantityTable)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sum)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ClassifiedSum)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ClassifiedSum)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 BENCHMARK_MAIN();

@@ -26,7 +26,8 @@ void RunWithoutVariables(Expression& engine, bool usesRowNumber) {
 }
 
 // With variables: selections first, then every row, then the writing.
-void RunWithVariables(Expression& engine, const std::vector<std::string>& names, bool usesRowNumber) {
+void RunWithVariables(Expression& engine, const std::vector<std::string>& names,
+                      bool usesRowNumber) {
   std::vector<CDTextArray> columns;
   columns.reserve(names.size());
   std::size_t rows = 0;
@@ -50,7 +51,8 @@ void RunWithVariables(Expression& engine, const std::vector<std::string>& names,
   results.reserve(rows);
   for (std::size_t r = 0; r < rows; ++r) {
     if (usesRowNumber) engine.SetVariableNumber(kRowNumber, static_cast<double>(r));
-    for (std::size_t j = 0; j < names.size(); ++j) engine.SetVariableText(names[j], columns[j][r].m_text);
+    for (std::size_t j = 0; j < names.size(); ++j)
+      engine.SetVariableText(names[j], columns[j][r].m_text);
     results.push_back(DisplayText(engine.Evaluate()));
   }
   OutputResults(results, columns.back());

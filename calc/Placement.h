@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/TextValueJig.h"
 #include "cad/sdk/Arx.h"
+#include "calc/TextValueJig.h"
 
 // One new text with `value` (narrow), its insertion point at the point the user picks
 // after "指定点: ". Anything but a pick creates nothing.

@@ -56,7 +56,8 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
       }
       // No results leave nothing to cycle through.
       if (results.empty()) break;
-      for (std::size_t k = 0; k < targets.size(); ++k) WriteText(targets[k], results[k % results.size()]);
+      for (std::size_t k = 0; k < targets.size(); ++k)
+        WriteText(targets[k], results[k % results.size()]);
       break;
     }
     case OutputMode::kAuto: {
@@ -66,7 +67,8 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
       // most of the cache misses of opening them (calc_bench: BM_WriteBack against
       // BM_WriteBackInRowOrder).
       std::vector<CSortKey> order(rows);
-      for (std::size_t k = 0; k < rows; ++k) order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
+      for (std::size_t k = 0; k < rows; ++k)
+        order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
       RadixSort(order);
       // In that order the texts' wrappers and results are visited at random; the ones a
       // few writes ahead are fetched while the current one is written.

@@ -2,8 +2,8 @@
 // point, moves the preview's first text from its reference point.
 #pragma once
 
-#include "calc/MultDText.h"
 #include "cad/sdk/Arx.h"
+#include "calc/MultDText.h"
 
 class CTextValueJig : public AcEdJig {
  public:

@@ -11,7 +11,8 @@ void RadixSort(std::vector<CSortKey>& keys) {
   std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
   for (auto& count : counts) count.fill(0);
   for (const CSortKey& k : keys) {
-    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k.m_key >> (pass * kDigitBits)) & (kBuckets - 1)];
+    for (int pass = 0; pass < kPasses; ++pass)
+      ++counts[pass][(k.m_key >> (pass * kDigitBits)) & (kBuckets - 1)];
   }
   // Least significant digit first, stable at every pass; a pass in which every key has
   // the same digit (the high bits of coordinates or addresses often agree) is skipped.
@@ -26,7 +27,8 @@ void RadixSort(std::vector<CSortKey>& keys) {
       c = next;
       next += here;
     }
-    for (const CSortKey& k : keys) other[count[(k.m_key >> (pass * kDigitBits)) & (kBuckets - 1)]++] = k;
+    for (const CSortKey& k : keys)
+      other[count[(k.m_key >> (pass * kDigitBits)) & (kBuckets - 1)]++] = k;
     keys.swap(other);
   }
 }

@@ -54,8 +54,8 @@ std::string WideToNarrow(const std::wstring& wide) {
 std::wstring NarrowToWide(const std::string& narrow) {
   std::wstring ascii;
   if (AsciiNarrowToWide(narrow, ascii)) return ascii;
-  int count = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),
-                                  nullptr, 0);
+  int count =
+      MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
   if (count <= 0) return {};
   std::vector<wchar_t> buffer(static_cast<std::size_t>(count) + 1);
   MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), buffer.data(),

@@ -26,7 +26,8 @@ std::wstring LastCharacters(const std::wstring& wide, std::size_t count);
 inline std::size_t ControlCodeLength(std::string_view text, std::size_t i) {
   if (text.size() - i < 3 || text[i] != '%' || text[i + 1] != '%') return 0;
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (text.size() - i >= 5 && digit(text[i + 2]) && digit(text[i + 3]) && digit(text[i + 4])) return 5;
+  if (text.size() - i >= 5 && digit(text[i + 2]) && digit(text[i + 3]) && digit(text[i + 4]))
+    return 5;
   return text[i + 2] == '%' ? 3 : 0;
 }
 

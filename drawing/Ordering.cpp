@@ -49,7 +49,8 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   }
   const auto byKey = [](const CSortKey& a, const CSortKey& b) { return a.m_key < b.m_key; };
   if (std::is_sorted(keys.begin(), keys.end(), byKey)) return;
-  if (std::is_sorted(keys.rbegin(), keys.rend(), [](const CSortKey& a, const CSortKey& b) { return a.m_key <= b.m_key; })) {
+  if (std::is_sorted(keys.rbegin(), keys.rend(),
+                     [](const CSortKey& a, const CSortKey& b) { return a.m_key <= b.m_key; })) {
     std::reverse(seq.begin(), seq.end());
     return;
   }

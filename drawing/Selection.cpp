@@ -25,7 +25,8 @@ class CTypeFilterCache {
   const resbuf* Get(EntityKind kind) {
     const std::size_t index = static_cast<std::size_t>(kind);
     if (index >= kKindCount) return nullptr;
-    if (m_filters[index] == nullptr) m_filters[index] = acutBuildList(RTDXF0, kTypeNames[index], RTNONE);
+    if (m_filters[index] == nullptr)
+      m_filters[index] = acutBuildList(RTDXF0, kTypeNames[index], RTNONE);
     return m_filters[index];
   }
 

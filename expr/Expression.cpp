@@ -210,8 +210,8 @@ void Expression::Tokenize() {
     } else if (c == '"') {
       const std::size_t quote = text.find('"', at + 1);
       const std::size_t end = quote == std::string::npos ? text.size() : quote;
-      m_tokens.push_back(OperandToken(
-          Value::Text(Intern(std::string_view(text).substr(at + 1, end - at - 1)))));
+      m_tokens.push_back(
+          OperandToken(Value::Text(Intern(std::string_view(text).substr(at + 1, end - at - 1)))));
       at = quote == std::string::npos ? end : end + 1;
     } else {
       ++at;

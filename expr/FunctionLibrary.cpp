@@ -105,8 +105,7 @@ std::string Substitute(const std::string& s, const std::string& old, const std::
   if (old.empty()) return s;
   std::string result;
   std::size_t at = 0;
-  for (std::size_t found; (found = s.find(old, at)) != std::string::npos;
-       at = found + old.size()) {
+  for (std::size_t found; (found = s.find(old, at)) != std::string::npos; at = found + old.size()) {
     result.append(s, at, found - at).append(with);
   }
   return result.append(s, at);
@@ -118,9 +117,21 @@ struct BarMass {
   double kgPerMetre;
 };
 constexpr std::array<BarMass, 15> kBarMasses = {{
-    {6, 0.222}, {8, 0.395}, {10, 0.617}, {12, 0.888}, {14, 1.21},
-    {16, 1.58}, {18, 2.0}, {20, 2.47}, {22, 2.98}, {25, 3.85},
-    {28, 4.83}, {32, 6.31}, {36, 7.99}, {40, 9.87}, {50, 15.42},
+    {6, 0.222},
+    {8, 0.395},
+    {10, 0.617},
+    {12, 0.888},
+    {14, 1.21},
+    {16, 1.58},
+    {18, 2.0},
+    {20, 2.47},
+    {22, 2.98},
+    {25, 3.85},
+    {28, 4.83},
+    {32, 6.31},
+    {36, 7.99},
+    {40, 9.87},
+    {50, 15.42},
 }};
 
 double Kg(double d) {

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int kMaxOrder = 307;        // of an exponent read and of a number written
-constexpr int kLastFixedOrder = 13;   // decimal orders above it are written with "e"
-constexpr int kMaxDecimals = 12;      // in fixed notation
-constexpr int kMaxFixedDigits = 15;   // significant digits in fixed notation
-constexpr int kExponentDigits = 13;   // significant digits in exponent form
+constexpr int kMaxOrder = 307;       // of an exponent read and of a number written
+constexpr int kLastFixedOrder = 13;  // decimal orders above it are written with "e"
+constexpr int kMaxDecimals = 12;     // in fixed notation
+constexpr int kMaxFixedDigits = 15;  // significant digits in fixed notation
+constexpr int kExponentDigits = 13;  // significant digits in exponent form
 
 [[noreturn]] void ThrowNumberError() { throw ExpressionExcept(ExprMessage::kNumberError); }
 
@@ -246,7 +246,8 @@ std::string FormatNumber(double x) {
   const double order = std::log10(a);
   const double k = std::trunc(std::fabs(order));
   if (std::isinf(a) || k > kMaxOrder) ThrowNumberError();
-  std::string text = k <= kLastFixedOrder ? FixedText(a) : ExponentText(x, order, static_cast<int>(k));
+  std::string text =
+      k <= kLastFixedOrder ? FixedText(a) : ExponentText(x, order, static_cast<int>(k));
   if (x < 0.0 && text != "0") text.insert(0, 1, '-');
   return text;
 }

@@ -87,9 +87,9 @@ class CStringTable {
   }
   void InternHeldSlowly();
   struct HeldRecord {
-    std::string_view text;     // unless interned
-    std::uint32_t index = 0;   // if interned
-    std::uint32_t size = 0;    // of the record
+    std::string_view text;    // unless interned
+    std::uint32_t index = 0;  // if interned
+    std::uint32_t size = 0;   // of the record
     bool interned = false;
   };
   bool ReadHeld(std::uint32_t hold, HeldRecord& record) const;

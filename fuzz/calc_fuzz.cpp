@@ -48,8 +48,8 @@ void MakeDrawing() {
     delete locked;
   }
   layers->close();
-  const wchar_t* contents[] = {L"&12", L"2.5", L"x", L"-3", L"%%13225", L"\u00d812", L"", L"L=1,250", L"1.2.3",
-                               L"&12"};
+  const wchar_t* contents[] = {L"&12",      L"2.5", L"x",       L"-3",    L"%%13225",
+                               L"\u00d812", L"",    L"L=1,250", L"1.2.3", L"&12"};
   std::vector<AcDbEntity*> entities;
   for (int k = 0; k < 10; ++k) {
     AcDbText* text = new AcDbText(AcGePoint3d(10.0 * (k % 2), -2.0 * (k / 2), 0), contents[k],

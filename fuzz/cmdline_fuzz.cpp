@@ -10,10 +10,10 @@
 #include "cad/editor/InputParser.h"
 #include "cad/editor/Prompts.h"
 #include "cad/editor/Selection.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/AcEdJig.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace {
 

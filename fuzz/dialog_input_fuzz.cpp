@@ -63,8 +63,10 @@ class CFuzzDialog : public CAcUiDialog {
     std::wstring text = buffer;
     if (text.empty()) return;
     BeginEditorCommand();
-    if (text[0] == L'q') OnOK();
-    else CancelEditorCommand();
+    if (text[0] == L'q')
+      OnOK();
+    else
+      CancelEditorCommand();
   }
 
   void OnInputChanged() {
@@ -98,15 +100,15 @@ class CFuzzDialog : public CAcUiDialog {
 };
 
 BEGIN_MESSAGE_MAP(CFuzzDialog, CAcUiDialog)
-  ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CFuzzDialog::OnKeepFocus)
-  ON_BN_CLICKED(103, &CFuzzDialog::OnExpand)
-  ON_BN_CLICKED(102, &CFuzzDialog::OnEquals)
-  ON_BN_CLICKED(IDOK, &CFuzzDialog::OnNothing)
-  ON_EN_CHANGE(101, &CFuzzDialog::OnInputChanged)
-  ON_EN_CHANGE(123, &CFuzzDialog::OnNothing)
-  ON_CBN_SELCHANGE(140, &CFuzzDialog::OnNothing)
-  ON_CONTROL_RANGE(BN_CLICKED, 130, 135, &CFuzzDialog::OnRadio)
-  ON_CONTROL_RANGE(BN_CLICKED, 104, 122, &CFuzzDialog::OnPad)
+ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CFuzzDialog::OnKeepFocus)
+ON_BN_CLICKED(103, &CFuzzDialog::OnExpand)
+ON_BN_CLICKED(102, &CFuzzDialog::OnEquals)
+ON_BN_CLICKED(IDOK, &CFuzzDialog::OnNothing)
+ON_EN_CHANGE(101, &CFuzzDialog::OnInputChanged)
+ON_EN_CHANGE(123, &CFuzzDialog::OnNothing)
+ON_CBN_SELCHANGE(140, &CFuzzDialog::OnNothing)
+ON_CONTROL_RANGE(BN_CLICKED, 130, 135, &CFuzzDialog::OnRadio)
+ON_CONTROL_RANGE(BN_CLICKED, 104, 122, &CFuzzDialog::OnPad)
 END_MESSAGE_MAP()
 
 void RegisterResources() {
@@ -125,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   console.SetOutput(out, err);
-  console.SetSource(cad::editor::MakeStringSource(std::string(reinterpret_cast<const char*>(data), size), "fuzz"));
+  console.SetSource(cad::editor::MakeStringSource(
+      std::string(reinterpret_cast<const char*>(data), size), "fuzz"));
   cad::ui::TerminalFrontEnd frontEnd(console);
   cad::ui::ScopedFrontEnd scope(frontEnd);
   CFuzzDialog dialog;

@@ -29,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawingFromBytes(bytes, "fuzz.dxf", &error);
   if (db) {
     std::string written;
-    bool ok = cad::dxf::WriteDrawing(*db, [&written](std::string_view piece) {
-      written += piece;
-      return true;
-    }, &error);
+    bool ok = cad::dxf::WriteDrawing(
+        *db,
+        [&written](std::string_view piece) {
+          written += piece;
+          return true;
+        },
+        &error);
     if (!ok || written != bytes || db->openObjectCount() != 0) std::abort();
     // A copy in another release (DXFOUT) is refused or reads back.
     for (const char* version : {"AC1015", "AC1032"}) {

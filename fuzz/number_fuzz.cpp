@@ -37,10 +37,12 @@ double LastPlace(const std::string& literal) {
 bool WellFormed(const std::string& literal) {
   const std::size_t e = literal.find('e');
   const std::string mantissa = literal.substr(0, e);
-  if (mantissa.empty() || mantissa.find_first_not_of("0123456789.") != std::string::npos) return false;
+  if (mantissa.empty() || mantissa.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
   const std::size_t point = mantissa.find('.');
   if (point != mantissa.rfind('.')) return false;
-  if (point != std::string::npos && (point + 1 == mantissa.size() || mantissa.back() == '0')) return false;
+  if (point != std::string::npos && (point + 1 == mantissa.size() || mantissa.back() == '0'))
+    return false;
   if (e == std::string::npos) {
     std::size_t significant = 0;
     for (char c : mantissa) {
@@ -62,7 +64,8 @@ void CheckWritten(double x) {
     if (!(std::isnan(x) || a > 9.99e307 || a < 1.001e-308)) Fail("refused a writable value", x, "");
     return;
   }
-  if (std::isnan(x) || a > 1.001e308 || (a != 0.0 && a < 0.999e-308)) Fail("wrote an unwritable value", x, text);
+  if (std::isnan(x) || a > 1.001e308 || (a != 0.0 && a < 0.999e-308))
+    Fail("wrote an unwritable value", x, text);
   const bool negative = !text.empty() && text[0] == '-';
   const std::string literal = negative ? text.substr(1) : text;
   if (negative != (x < 0.0 && literal != "0")) Fail("sign", x, text);
@@ -108,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (direct != Reading([&] { return ReadNumber(NumberCharsAfterSeparator(view)); })) {
     Fail("kept bytes read otherwise", 0, text);
   }
-  if (direct != Reading([&] { return ReadNumber(text); })) Fail("view and copy read otherwise", 0, text);
+  if (direct != Reading([&] { return ReadNumber(text); }))
+    Fail("view and copy read otherwise", 0, text);
   if (Reading([&] { return ReadLiteral(view); }) != Reading([&] { return ReadLiteral(text); })) {
     Fail("literal view and copy read otherwise", 0, text);
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cad/program/Options.h"
 #include "cad/modules/AppRegistry.h"
+#include "cad/program/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

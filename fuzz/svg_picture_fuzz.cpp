@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  std::unique_ptr<AcDbDatabase> db =
-      cad::dxf::ReadDrawingFromBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz.dxf", &error);
+  std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawingFromBytes(
+      std::string(reinterpret_cast<const char*>(data), size), "fuzz.dxf", &error);
   if (!db) return 0;
   cad::commands::SvgCounts counts;
   const std::string svg = cad::commands::DrawSvgPicture(*db, {}, counts);
-  if (!svg.starts_with("<?xml") || !svg.ends_with("</svg>\n") || db->openObjectCount() != 0) std::abort();
+  if (!svg.starts_with("<?xml") || !svg.ends_with("</svg>\n") || db->openObjectCount() != 0)
+    std::abort();
   return 0;
 }

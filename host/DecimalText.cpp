@@ -25,8 +25,8 @@ std::string FormatDecimals(double x) {
   // 101 integer digits, sign, point and the decimals. Fixed notation with a precision
   // gives the exactly rounded text that "%.*f" gives, without the cost of a format string.
   char buffer[160];
-  const std::to_chars_result written =
-      std::to_chars(buffer, buffer + sizeof buffer, x + kRoundingNudge, std::chars_format::fixed, places);
+  const std::to_chars_result written = std::to_chars(
+      buffer, buffer + sizeof buffer, x + kRoundingNudge, std::chars_format::fixed, places);
   if (written.ec != std::errc()) return std::string();
   return std::string(buffer, written.ptr);
 }

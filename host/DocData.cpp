@@ -40,6 +40,4 @@ std::string CDocData::TextHeightText() const {
   return text;
 }
 
-CDocData& CurrentDocData() {
-  return g_docDataManager.docData();
-}
+CDocData& CurrentDocData() { return g_docDataManager.docData(); }

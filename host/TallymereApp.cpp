@@ -26,9 +26,7 @@ void OpenPalette() {
   palette.DoModal();
 }
 
-void RunPaletteCommand() {
-  acedCommand(RTSTR, kPaletteCommand, RTNONE);
-}
+void RunPaletteCommand() { acedCommand(RTSTR, kPaletteCommand, RTNONE); }
 
 struct CCommandEntry {
   const ACHAR* m_globalName;
@@ -38,10 +36,8 @@ struct CCommandEntry {
 
 // Registered in this order, removed in this order.
 constexpr CCommandEntry kCommandTable[] = {
-    {L"_GetLineLen", L"qix_getlinelen", &GetLineLen},
-    {L"_SplitText", L"qix_SplitText", &SplitText},
-    {L"_AligLeft", L"qix_AligLeft", &AligLeft},
-    {L"_Split", L"qix_Split", &Split},
+    {L"_GetLineLen", L"qix_getlinelen", &GetLineLen}, {L"_SplitText", L"qix_SplitText", &SplitText},
+    {L"_AligLeft", L"qix_AligLeft", &AligLeft},       {L"_Split", L"qix_Split", &Split},
     {L"_main", kPaletteCommand, &OpenPalette},
 };
 
@@ -53,8 +49,10 @@ AFX_EXTENSION_MODULE g_extensionModule = {};
 // reference, as a module that has no DllMain of its own finds its instance handle.
 HINSTANCE ThisModuleInstance() {
   HMODULE module = nullptr;
-  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-  if (!GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(&ThisModuleInstance), &module)) return nullptr;
+  const DWORD flags =
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(&ThisModuleInstance), &module))
+    return nullptr;
   return module;
 }
 
@@ -90,9 +88,8 @@ AcRx::AppRetCode CTallymereApp::On_kInitAppMsg(void* pkt) {
 
   AcEdCommandStack* commands = acedRegCmds;
   for (const CCommandEntry& entry : kCommandTable) {
-    commands->addCommand(kCommandGroup, entry.m_globalName, entry.m_localName,
-                         ACRX_CMD_TRANSPARENT, entry.m_function, nullptr, -1,
-                         GetModuleInstance(), nullptr);
+    commands->addCommand(kCommandGroup, entry.m_globalName, entry.m_localName, ACRX_CMD_TRANSPARENT,
+                         entry.m_function, nullptr, -1, GetModuleInstance(), nullptr);
   }
 
   g_aliasRegistered = false;
@@ -103,8 +100,7 @@ AcRx::AppRetCode CTallymereApp::On_kInitAppMsg(void* pkt) {
     // The description is outside text: it is printed, never used as a format.
     acutPrintf(L"%ls\n", description.c_str());
     commands->addCommand(kAliasGroup, kAliasGlobalName, AliasName(description).c_str(),
-                         ACRX_CMD_TRANSPARENT, &RunPaletteCommand, nullptr, -1, nullptr,
-                         nullptr);
+                         ACRX_CMD_TRANSPARENT, &RunPaletteCommand, nullptr, -1, nullptr, nullptr);
     g_aliasRegistered = true;
   }
   return AcRx::kRetOK;

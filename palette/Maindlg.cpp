@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/DrawingCalculation.h"
 #include "cad/sdk/Arx.h"
+#include "calc/DrawingCalculation.h"
 #include "common/TextHelpers.h"
 #include "drawing/Prompt.h"
 #include "drawing/Selection.h"
@@ -77,16 +77,16 @@ CMaindlg::CMaindlg(CWnd* pParent) : CAcUiDialog(IDD_MAINDLG, pParent) {}
 CMaindlg::~CMaindlg() = default;
 
 BEGIN_MESSAGE_MAP(CMaindlg, CAcUiDialog)
-  ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CMaindlg::OnKeepFocus)
-  ON_MESSAGE(WM_HELP, &CMaindlg::OnHelpRequest)
-  ON_BN_CLICKED(IDC_EXPAND, &CMaindlg::OnExpand)
-  ON_BN_CLICKED(IDC_EQUALS, &CMaindlg::OnEquals)
-  ON_BN_CLICKED(IDOK, &CMaindlg::OnBnClickedOk)
-  ON_EN_CHANGE(IDC_INPUT, &CMaindlg::OnInputChanged)
-  ON_EN_CHANGE(IDC_HEIGHT, &CMaindlg::OnHeightChanged)
-  ON_CBN_SELCHANGE(IDC_DECIMALS, &CMaindlg::OnDecimalsChanged)
-  ON_CONTROL_RANGE(BN_CLICKED, IDC_OUT_NEW, IDC_ARR_AUTO, &CMaindlg::OnSettingRadio)
-  ON_CONTROL_RANGE(BN_CLICKED, IDC_PAD_MULTIPLY, IDC_PAD_PICKLINE, &CMaindlg::OnPadButton)
+ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CMaindlg::OnKeepFocus)
+ON_MESSAGE(WM_HELP, &CMaindlg::OnHelpRequest)
+ON_BN_CLICKED(IDC_EXPAND, &CMaindlg::OnExpand)
+ON_BN_CLICKED(IDC_EQUALS, &CMaindlg::OnEquals)
+ON_BN_CLICKED(IDOK, &CMaindlg::OnBnClickedOk)
+ON_EN_CHANGE(IDC_INPUT, &CMaindlg::OnInputChanged)
+ON_EN_CHANGE(IDC_HEIGHT, &CMaindlg::OnHeightChanged)
+ON_CBN_SELCHANGE(IDC_DECIMALS, &CMaindlg::OnDecimalsChanged)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_OUT_NEW, IDC_ARR_AUTO, &CMaindlg::OnSettingRadio)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PAD_MULTIPLY, IDC_PAD_PICKLINE, &CMaindlg::OnPadButton)
 END_MESSAGE_MAP()
 
 void CMaindlg::DoDataExchange(CDataExchange* pDX) {
@@ -142,7 +142,8 @@ LRESULT CMaindlg::OnHelpRequest(WPARAM, LPARAM) {
     CString caption;
     if (CWnd* control = GetDlgItem(id)) control->GetWindowText(caption);
     const CPadButton* button = FindPadButton(static_cast<UINT>(id));
-    pads.push_back(CPadHelp{id, WideToNarrow(caption.Str()), button ? WideToNarrow(button->m_text) : std::string(),
+    pads.push_back(CPadHelp{id, WideToNarrow(caption.Str()),
+                            button ? WideToNarrow(button->m_text) : std::string(),
                             button ? button->m_decimalPlaces : -1});
   }
   PromptMessage(BuildPaletteHelp(pads));

@@ -56,7 +56,8 @@ std::string PadLine(const CPadHelp& pad) {
     line += Narrow(u8"（小数位数设为 ") + std::to_string(pad.m_decimalPlaces) + Narrow(u8"）");
   }
   for (const CLineMeaning& meaning : kLineMeanings) {
-    if (pad.m_text == meaning.m_text) return line + Narrow(u8" — ") + Narrow(meaning.m_meaning) + "\n";
+    if (pad.m_text == meaning.m_text)
+      return line + Narrow(u8" — ") + Narrow(meaning.m_meaning) + "\n";
   }
   return line + "\n";
 }
@@ -83,12 +84,20 @@ std::string BuildPaletteHelp(const std::vector<CPadHelp>& pads) {
   std::string help = "\n" + Narrow(u8"按钮（标题  放入输入行的内容 — 作用）:") + "\n";
   for (const CPadHelp& pad : pads) help += PadLine(pad);
   help += Narrow(u8"  =  运行输入行") + "\n" + Narrow(u8"  >>  折叠或展开设置区") + "\n";
-  help += Narrow(u8"输入行: 以 = 开头是表达式（==x 写出文本 =x），关键字启动其工具，其他内容作为文本写出。") + "\n";
+  help += Narrow(
+              u8"输入行: 以 = 开头是表达式（==x 写出文本 "
+              u8"=x），关键字启动其工具，其他内容作为文本写出。") +
+          "\n";
   help += Narrow(u8"函数（按参数个数）:") + "\n" + FunctionLines();
-  help += Narrow(u8"变量: 表达式中的其他名字各选一列文本，第 n 个文本组成第 n 行；"
-                 u8"i 是行号，第一行为 0；ans 是上一行的结果（第一行为 0）。") + "\n";
-  help += Narrow(u8"输出模式: 新建 — 结果作为新文本，外观和排列取自最后一个变量的文本，从基点拖到第二点放置；"
-                 u8"修改 — 写入随后选中的文本（按排列顺序，结果循环使用）；"
-                 u8"自动 — 改写最后一个变量的文本，每个文本得到自己那一行的结果。") + "\n";
+  help += Narrow(
+              u8"变量: 表达式中的其他名字各选一列文本，第 n 个文本组成第 n 行；"
+              u8"i 是行号，第一行为 0；ans 是上一行的结果（第一行为 0）。") +
+          "\n";
+  help += Narrow(
+              u8"输出模式: 新建 — "
+              u8"结果作为新文本，外观和排列取自最后一个变量的文本，从基点拖到第二点放置；"
+              u8"修改 — 写入随后选中的文本（按排列顺序，结果循环使用）；"
+              u8"自动 — 改写最后一个变量的文本，每个文本得到自己那一行的结果。") +
+          "\n";
   return help;
 }

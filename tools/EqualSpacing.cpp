@@ -84,9 +84,11 @@ void SplitText() {
 }
 
 void SplitDot() {
-  SplitByReference(SysText(u8"\n已启用等间距排列小圆点命令。请选择一组小圆点："), &SelectDots, &OrderDots);
+  SplitByReference(SysText(u8"\n已启用等间距排列小圆点命令。请选择一组小圆点："), &SelectDots,
+                   &OrderDots);
 }
 
 void SplitBlock() {
-  SplitByReference(SysText(u8"\n已启用等间距排列块命令。请选择一组块："), &SelectBlocks, &OrderBlocks);
+  SplitByReference(SysText(u8"\n已启用等间距排列块命令。请选择一组块："), &SelectBlocks,
+                   &OrderBlocks);
 }

@@ -17,9 +17,10 @@ struct CKeywordTool {
 
 // Keyword and tool, in the order the keywords are inserted.
 constexpr CKeywordTool kKeywordTools[] = {
-    {"sum", &Sum},        {"ssum", &ClassifiedSum}, {"stb", &QuantityTable}, {"sdot", &SetDecimals},
-    {"sdos", &SetDotSize}, {"gll", &GetLineLen},     {"spl", &Split},          {"splt", &SplitText},
-    {"spld", &SplitDot},  {"splb", &SplitBlock},    {"al", &AligLeft},        {"dc", &SwapText},
+    {"sum", &Sum},          {"ssum", &ClassifiedSum}, {"stb", &QuantityTable},
+    {"sdot", &SetDecimals}, {"sdos", &SetDotSize},    {"gll", &GetLineLen},
+    {"spl", &Split},        {"splt", &SplitText},     {"spld", &SplitDot},
+    {"splb", &SplitBlock},  {"al", &AligLeft},        {"dc", &SwapText},
     {"gn", &GetNumber},
 };
 

@@ -53,7 +53,8 @@ void NoteDiametersWithoutWeight(const Expression& engine, const CDTextArray& dia
     if (++count <= 3) named += (count > 1 ? SysText(u8"、") : std::string()) + diameter.m_text;
   }
   if (count == 0) return;
-  PromptMessage(SysText(u8"\n注意：") + std::to_string(count) + SysText(u8"行直径无单位重量：") + named + "\n");
+  PromptMessage(SysText(u8"\n注意：") + std::to_string(count) + SysText(u8"行直径无单位重量：") +
+                named + "\n");
 }
 
 void RunQuantityTable(Expression& engine) {
@@ -93,7 +94,8 @@ void RunQuantityTable(Expression& engine) {
   SetDecimalPlaces(0);
   std::vector<std::string> results;
   if (totals.size() == groups.size()) {
-    for (const auto& [diameter, sum] : groups) results.push_back(diameter + ":" + FormatDecimals(sum));
+    for (const auto& [diameter, sum] : groups)
+      results.push_back(diameter + ":" + FormatDecimals(sum));
   } else if (totals.size() == 2 * groups.size()) {
     for (const auto& [diameter, sum] : groups) {
       results.push_back(diameter + ":");

@@ -43,10 +43,14 @@ void ArrangeByClass(std::vector<CResultLine>& lines) {
   auto rank = [](const CResultLine& line) {
     if (line.m_index.empty()) return 3;
     switch (line.m_index.front()) {
-      case '$': return 0;
-      case '&': return 1;
-      case '^': return 2;
-      default: return 3;
+      case '$':
+        return 0;
+      case '&':
+        return 1;
+      case '^':
+        return 2;
+      default:
+        return 3;
     }
   };
   std::stable_sort(lines.begin(), lines.end(),
@@ -117,7 +121,8 @@ void ClassifiedSum() {
   std::vector<AcDbObjectId> references;
   lines.reserve(groups.size());
   references.reserve(groups.size());
-  for (auto it = groups.rbegin(); it != groups.rend(); ++it) lines.push_back({it->first, FormatDecimals(it->second.m_sum)});
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+    lines.push_back({it->first, FormatDecimals(it->second.m_sum)});
   for (const auto& [index, group] : groups) references.push_back(data[group.m_firstRow].m_id);
   ArrangeByClass(lines);
 

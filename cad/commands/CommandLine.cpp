@@ -11,10 +11,10 @@
 #include "cad/commands/CommandStack.h"
 #include "cad/db/UndoLog.h"
 #include "cad/editor/Completion.h"
-#include "cad/win/Utf8.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -57,7 +57,8 @@ void ForEachOpenObject(Visit visit) {
 
 OpenObjects SnapshotOpenObjects() {
   OpenObjects open;
-  ForEachOpenObject([&open](const auto& key, unsigned count, const AcDbOpenObjectInfo&) { open[key] = count; });
+  ForEachOpenObject(
+      [&open](const auto& key, unsigned count, const AcDbOpenObjectInfo&) { open[key] = count; });
   return open;
 }
 
@@ -67,7 +68,8 @@ std::vector<OpenObject> OpenedSince(const OpenObjects& before) {
   ForEachOpenObject([&](const auto& key, unsigned count, const AcDbOpenObjectInfo& info) {
     const auto earlier = before.find(key);
     if (earlier == before.end() || earlier->second < count) {
-      opened.push_back(OpenObject{info.className != nullptr ? info.className : L"object", info.handle, info.mode});
+      opened.push_back(OpenObject{info.className != nullptr ? info.className : L"object",
+                                  info.handle, info.mode});
     }
   });
   return opened;
@@ -148,8 +150,8 @@ RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring
   g_running.pop_back();
   if (outermost) cad::db::EndUndoStep(name);
   for (const OpenObject& object : OpenedSince(before)) {
-    ReportError(name + L" left " + object.className + L" " + HandleText(object.handle) + L" open for " +
-                (object.mode == AcDb::kForWrite ? L"write." : L"read."));
+    ReportError(name + L" left " + object.className + L" " + HandleText(object.handle) +
+                L" open for " + (object.mode == AcDb::kForWrite ? L"write." : L"read."));
   }
   return RunStatus::kDone;
 }
@@ -221,8 +223,11 @@ int RunCommandLine() {
     g_lastCommand = name;
     if (blank != std::wstring::npos) console.PushInput({answer});
     std::wstring refusal;
-    if (RunCommand(name.substr(0, blank), false, &refusal) == RunStatus::kRefused) console.Reject(refusal);
-    if (blank != std::wstring::npos && console.DropInput(0) > 0) PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) + L"; dropped.");
+    if (RunCommand(name.substr(0, blank), false, &refusal) == RunStatus::kRefused)
+      console.Reject(refusal);
+    if (blank != std::wstring::npos && console.DropInput(0) > 0)
+      PrintLine(L"\"" + answer + L"\" was not asked for by " + name.substr(0, blank) +
+                L"; dropped.");
   }
   console.SetTransparentHook(nullptr);
   cad::editor::SetCommandWords(nullptr);
@@ -267,8 +272,8 @@ int RunCommandWithAnswers(const std::wstring& name, const std::vector<std::wstri
   }
   if (console.RunEnded()) return RTCAN;
   if (dropped > 0) {
-    PrintLine(std::to_wstring(dropped) + (dropped == 1 ? L" answer" : L" answers") + L" to " + name +
-              L" left over when it ended; dropped.");
+    PrintLine(std::to_wstring(dropped) + (dropped == 1 ? L" answer" : L" answers") + L" to " +
+              name + L" left over when it ended; dropped.");
   }
   return RTNORM;
 }
@@ -290,7 +295,8 @@ std::wstring PointText(const ads_real* point, bool withZ) {
 
 // The command name and the answers after it, as the prompts take them typed; false for a
 // list this host cannot feed (nothing runs then).
-bool ReadCommandList(int rtype, va_list args, std::wstring& name, std::vector<std::wstring>& answers) {
+bool ReadCommandList(int rtype, va_list args, std::wstring& name,
+                     std::vector<std::wstring>& answers) {
   if (rtype != RTSTR) return false;
   const ACHAR* typed = va_arg(args, const ACHAR*);
   if (typed == nullptr || *typed == 0) return false;

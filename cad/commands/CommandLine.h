@@ -36,7 +36,8 @@ enum class RunStatus {
 // open. transparently: it was typed with an apostrophe at a prompt of another command.
 // Prints nothing when the command does not run; the caller tells the user, for kRefused
 // with the text stored in *refusal (when given).
-RunStatus RunCommand(const std::wstring& typed, bool transparently, std::wstring* refusal = nullptr);
+RunStatus RunCommand(const std::wstring& typed, bool transparently,
+                     std::wstring* refusal = nullptr);
 
 // The functions of the commands running now, outermost first.
 std::vector<AcRxFunctionPtr> RunningFunctions();

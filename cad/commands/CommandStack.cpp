@@ -20,7 +20,9 @@ bool IsCommandName(const std::wstring& name) {
   });
 }
 
-std::wstring Text(const ACHAR* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+std::wstring Text(const ACHAR* text) {
+  return text != nullptr ? std::wstring(text) : std::wstring();
+}
 
 }  // namespace
 
@@ -86,8 +88,9 @@ Acad::ErrorStatus CommandStack::removeCmd(const ACHAR* cmdGroupName, const ACHAR
   Group* group = FindGroup(Text(cmdGroupName));
   if (group == nullptr) return Acad::eKeyNotFound;
   const std::wstring global = Text(cmdGlobalName);
-  const auto found = std::find_if(group->commands.begin(), group->commands.end(),
-                                  [&](const auto& command) { return SameName(command->globalName(), global); });
+  const auto found =
+      std::find_if(group->commands.begin(), group->commands.end(),
+                   [&](const auto& command) { return SameName(command->globalName(), global); });
   if (found == group->commands.end()) return Acad::eKeyNotFound;
   group->commands.erase(found);
   DropEmptyGroups();
@@ -106,7 +109,8 @@ AcEdCommand* CommandStack::lookupCmd(const ACHAR* cmdName, bool globalFlag) {
   const std::wstring name = Text(cmdName);
   for (auto group = m_groups.rbegin(); group != m_groups.rend(); ++group) {
     for (const auto& command : group->commands) {
-      if (SameName(name, globalFlag ? command->globalName() : command->localName())) return command.get();
+      if (SameName(name, globalFlag ? command->globalName() : command->localName()))
+        return command.get();
     }
   }
   return nullptr;
@@ -115,7 +119,9 @@ AcEdCommand* CommandStack::lookupCmd(const ACHAR* cmdName, bool globalFlag) {
 Acad::ErrorStatus CommandStack::AddHostCommand(const std::wstring& name, Adesk::Int32 flags,
                                                AcRxFunctionPtr function, std::string summary) {
   Command* added = nullptr;
-  return Add(Command(kHostGroup, name, name, flags, function, nullptr, -1, nullptr, std::move(summary)), added);
+  return Add(
+      Command(kHostGroup, name, name, flags, function, nullptr, -1, nullptr, std::move(summary)),
+      added);
 }
 
 Command* CommandStack::Find(const std::wstring& typed) const {

@@ -48,10 +48,10 @@ void RunTilemode();
 // A text justification offered by TEXT: its keyword, its modes and the prompt for its
 // first point.
 struct TextJustification {
-    const wchar_t* keyword;
-    AcDb::TextHorzMode horizontal;
-    AcDb::TextVertMode vertical;
-    const wchar_t* pointPrompt;
+  const wchar_t* keyword;
+  AcDb::TextHorzMode horizontal;
+  AcDb::TextVertMode vertical;
+  const wchar_t* pointPrompt;
 };
 
 // The entities selected at the "Select objects:" prompt, in selection order, those the

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/commands/FileQuestions.h"
 #include "cad/commands/FileGuard.h"
+#include "cad/commands/FileQuestions.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Release.h"
 #include "cad/editor/Console.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -60,7 +60,8 @@ struct Choice {
 
 // One of choices by its letter or whole word (case ignored), Enter giving fallback.
 // Escape or the end of the run gives 0.
-wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices, wchar_t fallback) {
+wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices,
+                  wchar_t fallback) {
   for (;;) {
     std::wstring answer;
     if (Ask(prompt, answer) != RTNORM) return 0;
@@ -73,7 +74,8 @@ wchar_t AskChoice(const std::wstring& prompt, const std::vector<Choice>& choices
       if (upper == std::wstring(1, choice.letter) || upper == word) return choice.letter;
     }
     std::wstring expected;
-    for (const Choice& choice : choices) expected += (expected.empty() ? L"" : L", ") + std::wstring(choice.word);
+    for (const Choice& choice : choices)
+      expected += (expected.empty() ? L"" : L", ") + std::wstring(choice.word);
     if (!cad::editor::TheConsole().Reject(L"Answer " + expected + L".")) return 0;
   }
 }
@@ -101,14 +103,16 @@ bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
   }
   NoteSaved(document, path, std::move(lock));
   document.MarkSaved(path);
-  PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) + L").");
+  PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) +
+            L").");
   return true;
 }
 
 // Asks for the file name (Enter keeps the drawing's own) and whether to replace a file
 // that exists; then saves. False when cancelled or failed.
 bool SaveAsked(cad::docs::Document& document) {
-  std::wstring current = document.Path().empty() ? std::wstring(document.docTitle()) : document.Path();
+  std::wstring current =
+      document.Path().empty() ? std::wstring(document.docTitle()) : document.Path();
   std::wstring path;
   if (Ask(L"Enter file name <" + current + L">: ", path) != RTNORM) return false;
   if (path.empty()) path = current;
@@ -152,7 +156,8 @@ void RunSaveAs() {
 void RunDxfOut() {
   cad::docs::Document* document = CurrentDrawing();
   if (document == nullptr) return;
-  const std::wstring current = document->Path().empty() ? std::wstring(document->docTitle()) : document->Path();
+  const std::wstring current =
+      document->Path().empty() ? std::wstring(document->docTitle()) : document->Path();
   std::wstring path;
   if (Ask(L"Enter file name <" + current + L">: ", path) != RTNORM) return;
   if (path.empty()) path = current;
@@ -161,7 +166,8 @@ void RunDxfOut() {
   std::string version;
   while (version.empty()) {
     std::wstring answer;
-    if (Ask(L"Enter release [R2000/R2018] <" + std::wstring(fallback) + L">: ", answer) != RTNORM) return;
+    if (Ask(L"Enter release [R2000/R2018] <" + std::wstring(fallback) + L">: ", answer) != RTNORM)
+      return;
     if (answer.empty()) answer = fallback;
     for (wchar_t& c : answer) c = static_cast<wchar_t>(std::towupper(c));
     if (answer == L"R2000" || answer == L"2000") version = "AC1015";
@@ -173,7 +179,8 @@ void RunDxfOut() {
     return;
   }
   std::string error;
-  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::win::EncodeUtf8(path), version, &error)) {
+  if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::win::EncodeUtf8(path), version,
+                                      &error)) {
     ReportError(L"The drawing was not written: " + Wide(error));
     return;
   }
@@ -186,27 +193,33 @@ namespace {
 // saved), else in the temporary folder; saves the drawing there and says where. The
 // drawing keeps its own file.
 bool SaveEmergencyCopy(cad::docs::Document& document) {
-  const std::filesystem::path own = document.Path().empty() ? std::filesystem::path(document.docTitle())
-                                                            : std::filesystem::path(document.Path());
+  const std::filesystem::path own = document.Path().empty()
+                                        ? std::filesystem::path(document.docTitle())
+                                        : std::filesystem::path(document.Path());
   const std::filesystem::path name = own.stem().wstring() + L".recover.dxf";
   std::string error;
-  for (const std::filesystem::path& copy : {own.parent_path() / name, std::filesystem::temp_directory_path() / name}) {
+  for (const std::filesystem::path& copy :
+       {own.parent_path() / name, std::filesystem::temp_directory_path() / name}) {
     if (cad::dxf::SaveDrawing(*document.database(), copy.string(), &error)) {
-      PrintLine(L"An emergency copy of " + std::wstring(document.docTitle()) + L" is saved as " + copy.wstring() + L".");
+      PrintLine(L"An emergency copy of " + std::wstring(document.docTitle()) + L" is saved as " +
+                copy.wstring() + L".");
       return true;
     }
   }
-  ReportError(L"No emergency copy of " + std::wstring(document.docTitle()) + L" could be saved: " + Wide(error));
+  ReportError(L"No emergency copy of " + std::wstring(document.docTitle()) + L" could be saved: " +
+              Wide(error));
   return false;
 }
 
 // CLOSE and QUIT ask this for each drawing with unsaved changes.
 bool AskToSave(cad::docs::Document& document) {
-  const wchar_t answer = AskChoice(L"Save changes to " + std::wstring(document.docTitle()) + L"? [Yes/No/Cancel] <Y>: ",
-                                   {{L'Y', L"Yes"}, {L'N', L"No"}, {L'C', L"Cancel"}}, L'Y');
+  const wchar_t answer = AskChoice(
+      L"Save changes to " + std::wstring(document.docTitle()) + L"? [Yes/No/Cancel] <Y>: ",
+      {{L'Y', L"Yes"}, {L'N', L"No"}, {L'C', L"Cancel"}}, L'Y');
   if (answer == L'N') return true;
   // The end of input at a terminal here (a second Ctrl-D) is No, once the work is safe.
-  if (answer == 0 && cad::editor::TheConsole().TerminalInputEnded()) return SaveEmergencyCopy(document);
+  if (answer == 0 && cad::editor::TheConsole().TerminalInputEnded())
+    return SaveEmergencyCopy(document);
   if (answer != L'Y') return false;
   return document.Path().empty() ? SaveAsked(document) : SaveTo(document, document.Path());
 }
@@ -216,8 +229,8 @@ bool AskToSave(cad::docs::Document& document) {
 int AskFileName(const std::wstring& prompt, std::wstring& answer) { return Ask(prompt, answer); }
 
 bool MayReplace(const std::wstring& path) {
-  return !Exists(path) ||
-         AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ", {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N') == L'Y';
+  return !Exists(path) || AskChoice(path + L" already exists. Replace it? [Yes/No] <N>: ",
+                                    {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N') == L'Y';
 }
 
 void InstallFileLayer() {

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "cad/commands/CommandLine.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -69,7 +69,8 @@ std::unique_ptr<cad::docs::DocumentFileState> TakePreparedState(const std::wstri
   return state;
 }
 
-bool MaySave(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock>& lock) {
+bool MaySave(cad::docs::Document& document, const std::wstring& path,
+             std::unique_ptr<cad::dxf::DrawingLock>& lock) {
   lock.reset();
   DrawingFileState& state = StateOf(document);
   const std::string file = cad::win::EncodeUtf8(path);
@@ -81,7 +82,9 @@ bool MaySave(cad::docs::Document& document, const std::wstring& path, std::uniqu
     }
   }
   if (state.stamp && state.path == path && cad::dxf::StampOf(file) != state.stamp &&
-      !AskOverwrite(path + L" was changed by another program since it was opened. Overwrite it? [Yes/No] <N>: ")) {
+      !AskOverwrite(
+          path +
+          L" was changed by another program since it was opened. Overwrite it? [Yes/No] <N>: ")) {
     PrintLine(L"The drawing was not saved.");
     lock.reset();
     return false;
@@ -89,7 +92,8 @@ bool MaySave(cad::docs::Document& document, const std::wstring& path, std::uniqu
   return true;
 }
 
-void NoteSaved(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock> lock) {
+void NoteSaved(cad::docs::Document& document, const std::wstring& path,
+               std::unique_ptr<cad::dxf::DrawingLock> lock) {
   DrawingFileState& state = StateOf(document);
   if (lock != nullptr) state.lock = std::move(lock);
   state.stamp = cad::dxf::StampOf(cad::win::EncodeUtf8(path));

@@ -24,9 +24,11 @@ std::unique_ptr<cad::docs::DocumentFileState> TakePreparedState(const std::wstri
 // SAVEAS."); false, after asking, when another program changed the drawing's own file
 // since it was read or saved and the user does not overwrite it. On true, lock holds
 // the lock taken for path (null when the drawing holds it already or none can be made).
-bool MaySave(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock>& lock);
+bool MaySave(cad::docs::Document& document, const std::wstring& path,
+             std::unique_ptr<cad::dxf::DrawingLock>& lock);
 // After document was saved to path: the drawing holds lock (when given) and notes how its
 // file looks now.
-void NoteSaved(cad::docs::Document& document, const std::wstring& path, std::unique_ptr<cad::dxf::DrawingLock> lock);
+void NoteSaved(cad::docs::Document& document, const std::wstring& path,
+               std::unique_ptr<cad::dxf::DrawingLock> lock);
 
 }  // namespace cad::commands

@@ -7,18 +7,19 @@
 #include "cad/commands/CommandHelp.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/commands/CommandStack.h"
-#include "cad/win/Utf8.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
 
 std::wstring Upper(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
+  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) {
+    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  });
   return text;
 }
 
@@ -33,7 +34,8 @@ void RunHelp() {
   // A name after HELP on its line (or an acedCommand answer) asks about one command.
   if (cad::editor::TheConsole().PendingInput() > 0) {
     std::wstring name;
-    if (cad::editor::TheConsole().ReadInput(L"Command name: ", name, false) == cad::editor::ReadStatus::kLine) {
+    if (cad::editor::TheConsole().ReadInput(L"Command name: ", name, false) ==
+        cad::editor::ReadStatus::kLine) {
       ExplainCommand(std::wstring(cad::editor::TrimBlanks(name)));
     }
     return;
@@ -44,7 +46,8 @@ void RunHelp() {
   });
   PrintLine(L"Commands (those marked ' also run inside another command, typed as 'NAME):");
   for (const Command* command : all) {
-    const std::wstring name = (command->IsTransparent() ? L"'" : L" ") + std::wstring(command->localName());
+    const std::wstring name =
+        (command->IsTransparent() ? L"'" : L" ") + std::wstring(command->localName());
     const std::wstring about = command->Summary().empty()
                                    ? L"(" + std::wstring(command->groupName()) + L")"
                                    : cad::win::DecodeUtf8Or(command->Summary());
@@ -74,8 +77,8 @@ void RunDocs() {
   PrintLine(L"Open drawings (* the current one):");
   for (std::size_t i = 0; i < manager.Count(); ++i) {
     const cad::docs::Document& document = manager.At(i);
-    std::wstring line = (manager.Current() == &document ? L"* " : L"  ") + Padded(std::to_wstring(i + 1), 3) +
-                        document.docTitle();
+    std::wstring line = (manager.Current() == &document ? L"* " : L"  ") +
+                        Padded(std::to_wstring(i + 1), 3) + document.docTitle();
     if (document.IsModified()) line += L"  (modified)";
     if (!document.Path().empty()) line += L"  " + document.Path();
     PrintLine(line);
@@ -85,8 +88,9 @@ void RunDocs() {
 void RunSwitch() {
   cad::docs::DocumentManager& manager = *cad::docs::Manager();
   const std::size_t current = manager.IndexOf(manager.Current()) + 1;
-  const std::wstring prompt = L"Drawing number to make current (1-" + std::to_wstring(manager.Count()) + L") <" +
-                              std::to_wstring(current) + L">: ";
+  const std::wstring prompt = L"Drawing number to make current (1-" +
+                              std::to_wstring(manager.Count()) + L") <" + std::to_wstring(current) +
+                              L">: ";
   for (;;) {
     int number = 0;
     const int status = acedGetInt(prompt.c_str(), &number);
@@ -95,8 +99,9 @@ void RunSwitch() {
       manager.MakeCurrent(static_cast<std::size_t>(number) - 1);
       return;
     }
-    const std::wstring message = L"There is no drawing " + std::to_wstring(number) + L"; DOCS lists the " +
-                                 std::to_wstring(manager.Count()) + L" open drawings.";
+    const std::wstring message = L"There is no drawing " + std::to_wstring(number) +
+                                 L"; DOCS lists the " + std::to_wstring(manager.Count()) +
+                                 L" open drawings.";
     if (!cad::editor::TheConsole().Reject(message)) return;
   }
 }

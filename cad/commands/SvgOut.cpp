@@ -12,8 +12,8 @@
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -76,7 +76,8 @@ std::unordered_set<AcDbObjectId> PreviousSelection() {
   for (long i = 0; i < length; ++i) {
     ads_name entity = {};
     AcDbObjectId id;
-    if (acedSSName(set, i, entity) == RTNORM && acdbGetObjectId(id, entity) == Acad::eOk) ids.insert(id);
+    if (acedSSName(set, i, entity) == RTNORM && acdbGetObjectId(id, entity) == Acad::eOk)
+      ids.insert(id);
   }
   acedSSFree(set);
   return ids;
@@ -88,13 +89,15 @@ bool AskFrame(SvgOptions& options) {
   for (;;) {
     ads_point first = {};
     acedInitGet(0, L"Highlight");
-    const int rc = acedGetPoint(nullptr, L"Specify first corner or [Highlight] <whole drawing>: ", first);
+    const int rc =
+        acedGetPoint(nullptr, L"Specify first corner or [Highlight] <whole drawing>: ", first);
     if (rc == RTNONE) return true;
     if (rc == RTKWORD) {
       options.marked = PreviousSelection();
-      PrintLine(options.marked.empty() ? L"The last command selected nothing here; nothing will be marked."
-                                       : Counted(options.marked.size(), L"selected object", L"selected objects") +
-                                             L" will be marked.");
+      PrintLine(options.marked.empty()
+                    ? L"The last command selected nothing here; nothing will be marked."
+                    : Counted(options.marked.size(), L"selected object", L"selected objects") +
+                          L" will be marked.");
       continue;
     }
     if (rc != RTNORM) return false;
@@ -144,14 +147,16 @@ void RunSvgOut() {
   const std::string svg = DrawSvgPicture(*document->database(), options, counts);
   std::string error;
   if (!WriteWhole(path, svg, error)) {
-    ReportError(name + L" " + std::wstring(error.begin(), error.end()) + L"; no picture was written.");
+    ReportError(name + L" " + std::wstring(error.begin(), error.end()) +
+                L"; no picture was written.");
     return;
   }
-  std::wstring summary = L"Wrote " + name + L": " + Counted(counts.lines, L"line", L"lines") + L", " +
-                         Counted(counts.texts, L"text", L"texts") + L", " +
+  std::wstring summary = L"Wrote " + name + L": " + Counted(counts.lines, L"line", L"lines") +
+                         L", " + Counted(counts.texts, L"text", L"texts") + L", " +
                          Counted(counts.polylines, L"polyline", L"polylines") + L", " +
                          Counted(counts.references, L"block reference", L"block references");
-  if (counts.others > 0) summary += L"; " + Counted(counts.others, L"entity", L"entities") + L" of other types left out";
+  if (counts.others > 0)
+    summary += L"; " + Counted(counts.others, L"entity", L"entities") + L" of other types left out";
   PrintLine(summary + L".");
 }
 

@@ -9,12 +9,12 @@
 #include <set>
 
 #include "cad/db/TextDisplay.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
 #include "cad/sdk/AcDbPolyline.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 #include "cad/sdk/AcDbText.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -29,7 +29,8 @@ std::string Number(double value) {
   if (value == 0) return "0";  // no "-0"
   char text[32];
   // Ten significant digits: far finer than a picture shows, and no 29.999999999999996.
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10);
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10);
   return std::string(text, result.ptr);
 }
 
@@ -47,11 +48,20 @@ std::string Escaped(std::wstring_view text) {
   std::string out;
   for (char c : cad::win::EncodeUtf8(clean)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -66,13 +76,14 @@ std::string HandleOf(const AcDbObject& object) {
 std::string Point(double x, double y) { return Number(x) + " " + Number(-y); }
 
 bool Meets(const AcDbExtents& a, const AcDbExtents& b) {
-  return a.minPoint().x <= b.maxPoint().x && b.minPoint().x <= a.maxPoint().x && a.minPoint().y <= b.maxPoint().y &&
-         b.minPoint().y <= a.maxPoint().y;
+  return a.minPoint().x <= b.maxPoint().x && b.minPoint().x <= a.maxPoint().x &&
+         a.minPoint().y <= b.maxPoint().y && b.minPoint().y <= a.maxPoint().y;
 }
 
 class Painter {
  public:
-  Painter(AcDbDatabase& database, const SvgOptions& options) : m_database(database), m_options(options) {}
+  Painter(AcDbDatabase& database, const SvgOptions& options)
+      : m_database(database), m_options(options) {}
 
   std::string Draw(SvgCounts& counts) {
     AcDbExtents frame;
@@ -94,7 +105,8 @@ class Painter {
     std::string element;
     AcDbExtents box;
     const bool hasBox = entity->getGeomExtents(box) == Acad::eOk && !box.isEmpty();
-    const bool wanted = entity->visibility() == AcDb::kVisible && (!m_options.window || (hasBox && Meets(box, *m_options.window)));
+    const bool wanted = entity->visibility() == AcDb::kVisible &&
+                        (!m_options.window || (hasBox && Meets(box, *m_options.window)));
     if (wanted) {
       const bool marked = m_options.marked.count(id) > 0;
       element = Element(*entity, "#000000", marked ? " highlight" : "", 0);
@@ -122,34 +134,42 @@ class Painter {
 
   // One entity's element; empty for a type the picture leaves out. byBlock is the colour
   // ByBlock stands for here ("currentColor" inside a block).
-  std::string Element(const AcDbEntity& entity, const std::string& byBlock, const char* extraClass, int depth) {
+  std::string Element(const AcDbEntity& entity, const std::string& byBlock, const char* extraClass,
+                      int depth) {
     const std::string color = ColorOf(entity, byBlock);
-    const std::string common = "data-handle=\"" + HandleOf(entity) + "\" data-layer=\"" + Escaped(entity.layer()) + "\"";
+    const std::string common =
+        "data-handle=\"" + HandleOf(entity) + "\" data-layer=\"" + Escaped(entity.layer()) + "\"";
     if (const auto* line = AcDbLine::cast(&entity)) {
-      return "<line class=\"LINE" + std::string(extraClass) + "\" " + common + " x1=\"" + Number(line->startPoint().x) +
-             "\" y1=\"" + Number(-line->startPoint().y) + "\" x2=\"" + Number(line->endPoint().x) + "\" y2=\"" +
-             Number(-line->endPoint().y) + "\" stroke=\"" + color + "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"/>\n";
+      return "<line class=\"LINE" + std::string(extraClass) + "\" " + common + " x1=\"" +
+             Number(line->startPoint().x) + "\" y1=\"" + Number(-line->startPoint().y) +
+             "\" x2=\"" + Number(line->endPoint().x) + "\" y2=\"" + Number(-line->endPoint().y) +
+             "\" stroke=\"" + color +
+             "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"/>\n";
     }
     if (const auto* text = AcDbText::cast(&entity)) return Text(*text, color, common, extraClass);
-    if (const auto* polyline = AcDbPolyline::cast(&entity)) return Polyline(*polyline, color, common, extraClass);
+    if (const auto* polyline = AcDbPolyline::cast(&entity))
+      return Polyline(*polyline, color, common, extraClass);
     if (const auto* reference = AcDbBlockReference::cast(&entity)) {
       const std::string block = DefineBlock(reference->blockTableRecord(), depth + 1);
       const AcGeMatrix3d m = reference->blockTransform();
       // The transform seen with y flipped on both sides.
-      const std::string matrix = Number(m.entry[0][0]) + " " + Number(-m.entry[1][0]) + " " + Number(-m.entry[0][1]) +
-                                 " " + Number(m.entry[1][1]) + " " + Number(m.entry[0][3]) + " " + Number(-m.entry[1][3]);
-      std::string use = "<use class=\"INSERT" + std::string(extraClass) + "\" " + common + " transform=\"matrix(" + matrix +
-                        ")\" color=\"" + color + "\"";
+      const std::string matrix = Number(m.entry[0][0]) + " " + Number(-m.entry[1][0]) + " " +
+                                 Number(-m.entry[0][1]) + " " + Number(m.entry[1][1]) + " " +
+                                 Number(m.entry[0][3]) + " " + Number(-m.entry[1][3]);
+      std::string use = "<use class=\"INSERT" + std::string(extraClass) + "\" " + common +
+                        " transform=\"matrix(" + matrix + ")\" color=\"" + color + "\"";
       if (!block.empty()) use += " href=\"#" + block + "\" xlink:href=\"#" + block + "\"";
       return use + "/>\n";
     }
     return {};
   }
 
-  std::string Text(const AcDbText& text, const std::string& color, const std::string& common, const char* extraClass) {
+  std::string Text(const AcDbText& text, const std::string& color, const std::string& common,
+                   const char* extraClass) {
     const AcDb::TextHorzMode horizontal = text.horizontalMode();
     const AcDb::TextVertMode vertical = text.verticalMode();
-    const bool fromPosition = text.isDefaultAlignment() || horizontal == AcDb::kTextAlign || horizontal == AcDb::kTextFit;
+    const bool fromPosition =
+        text.isDefaultAlignment() || horizontal == AcDb::kTextAlign || horizontal == AcDb::kTextFit;
     const AcGePoint3d at = fromPosition ? text.position() : text.alignmentPoint();
     const double height = text.height();
     const bool fitted = horizontal == AcDb::kTextAlign || horizontal == AcDb::kTextFit;
@@ -158,25 +178,31 @@ class Painter {
     if (horizontal == AcDb::kTextMid || vertical == AcDb::kTextVertMid) drop = height / 2;
     if (vertical == AcDb::kTextTop) drop = height;
     const char* anchor = horizontal == AcDb::kTextCenter || horizontal == AcDb::kTextMid ? "middle"
-                         : horizontal == AcDb::kTextRight                               ? "end"
-                                                                                        : "start";
-    std::string transform = "translate(" + Point(at.x, at.y) + ") rotate(" + Degrees(-text.rotation()) + ")";
+                         : horizontal == AcDb::kTextRight                                ? "end"
+                                                                                         : "start";
+    std::string transform =
+        "translate(" + Point(at.x, at.y) + ") rotate(" + Degrees(-text.rotation()) + ")";
     if (text.oblique() != 0) transform += " skewX(" + Degrees(-text.oblique()) + ")";
-    if (!fitted && text.widthFactor() != 1) transform += " scale(" + Number(text.widthFactor()) + " 1)";
-    std::string element = "<text class=\"TEXT" + std::string(extraClass) + "\" " + common + " transform=\"" + transform +
-                          "\" y=\"" + Number(drop) + "\" font-size=\"" + Number(height) + "\" fill=\"" + color +
+    if (!fitted && text.widthFactor() != 1)
+      transform += " scale(" + Number(text.widthFactor()) + " 1)";
+    std::string element = "<text class=\"TEXT" + std::string(extraClass) + "\" " + common +
+                          " transform=\"" + transform + "\" y=\"" + Number(drop) +
+                          "\" font-size=\"" + Number(height) + "\" fill=\"" + color +
                           "\" text-anchor=\"" + anchor + "\"";
     if (fitted) {
       const double length = text.position().distanceTo(text.alignmentPoint());
-      if (length > 0) element += " textLength=\"" + Number(length) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+      if (length > 0)
+        element += " textLength=\"" + Number(length) + "\" lengthAdjust=\"spacingAndGlyphs\"";
     }
-    return element + " xml:space=\"preserve\">" + Escaped(cad::DisplayedText(text.textStringValue())) + "</text>\n";
+    return element + " xml:space=\"preserve\">" +
+           Escaped(cad::DisplayedText(text.textStringValue())) + "</text>\n";
   }
 
-  std::string Polyline(const AcDbPolyline& polyline, const std::string& color, const std::string& common,
-                       const char* extraClass) {
+  std::string Polyline(const AcDbPolyline& polyline, const std::string& color,
+                       const std::string& common, const char* extraClass) {
     const unsigned count = polyline.numVerts();
-    if (count == 0) return "<g class=\"LWPOLYLINE" + std::string(extraClass) + "\" " + common + "/>\n";
+    if (count == 0)
+      return "<g class=\"LWPOLYLINE" + std::string(extraClass) + "\" " + common + "/>\n";
     std::vector<AcGePoint2d> points(count);
     std::vector<double> bulges(count, 0.0);
     std::vector<std::pair<double, double>> widths(count);
@@ -185,18 +211,21 @@ class Painter {
       polyline.getPointAt(i, points[i]);
       polyline.getBulgeAt(i, bulges[i]);
       polyline.getWidthsAt(i, widths[i].first, widths[i].second);
-      constant = constant && widths[i].first == widths[0].first && widths[i].second == widths[0].first;
+      constant =
+          constant && widths[i].first == widths[0].first && widths[i].second == widths[0].first;
     }
     const std::string classes = "LWPOLYLINE" + std::string(extraClass);
     // A rebar dot: two half circles whose width reaches the centre.
-    if (polyline.isClosed() && count == 2 && constant && std::abs(bulges[0]) == 1 && bulges[1] == bulges[0]) {
+    if (polyline.isClosed() && count == 2 && constant && std::abs(bulges[0]) == 1 &&
+        bulges[1] == bulges[0]) {
       const double radius = points[0].distanceTo(points[1]) / 2;
       const double width = widths[0].first;
       if (width >= 2 * radius && radius > 0) {
         const double cx = (points[0].x + points[1].x) / 2;
         const double cy = (points[0].y + points[1].y) / 2;
-        return "<circle class=\"" + classes + "\" " + common + " cx=\"" + Number(cx) + "\" cy=\"" + Number(-cy) + "\" r=\"" +
-               Number(radius + width / 2) + "\" fill=\"" + color + "\"/>\n";
+        return "<circle class=\"" + classes + "\" " + common + " cx=\"" + Number(cx) + "\" cy=\"" +
+               Number(-cy) + "\" r=\"" + Number(radius + width / 2) + "\" fill=\"" + color +
+               "\"/>\n";
       }
     }
     const unsigned segments = polyline.isClosed() ? count : count - 1;
@@ -207,8 +236,9 @@ class Painter {
       const double chord = points[i].distanceTo(to);
       const double radius = chord * (1 + bulge * bulge) / (4 * std::abs(bulge));
       // Counter-clockwise in the drawing is clockwise once y is flipped.
-      return " A " + Number(radius) + " " + Number(radius) + " 0 " + (std::abs(bulge) > 1 ? "1" : "0") + " " +
-             (bulge > 0 ? "0" : "1") + " " + Point(to.x, to.y);
+      return " A " + Number(radius) + " " + Number(radius) + " 0 " +
+             (std::abs(bulge) > 1 ? "1" : "0") + " " + (bulge > 0 ? "0" : "1") + " " +
+             Point(to.x, to.y);
     };
     auto stroke = [&](double width) {
       return width > 0 ? "\" stroke-width=\"" + Number(width) + "\""
@@ -218,14 +248,15 @@ class Painter {
       std::string path = "M " + Point(points[0].x, points[0].y);
       for (unsigned i = 0; i < segments; ++i) path += segment(i);
       if (polyline.isClosed()) path += " Z";
-      return "<path class=\"" + classes + "\" " + common + " d=\"" + path + "\" fill=\"none\" stroke=\"" + color +
-             stroke(widths[0].first) + "/>\n";
+      return "<path class=\"" + classes + "\" " + common + " d=\"" + path +
+             "\" fill=\"none\" stroke=\"" + color + stroke(widths[0].first) + "/>\n";
     }
     // Widths that change: each segment drawn with the mean of its two widths.
-    std::string group = "<g class=\"" + classes + "\" " + common + " fill=\"none\" stroke=\"" + color + "\">";
+    std::string group =
+        "<g class=\"" + classes + "\" " + common + " fill=\"none\" stroke=\"" + color + "\">";
     for (unsigned i = 0; i < segments; ++i) {
-      group += "<path d=\"M " + Point(points[i].x, points[i].y) + segment(i) + stroke((widths[i].first + widths[i].second) / 2) +
-               "/>";
+      group += "<path d=\"M " + Point(points[i].x, points[i].y) + segment(i) +
+               stroke((widths[i].first + widths[i].second) / 2) + "/>";
     }
     return group + "</g>\n";
   }
@@ -245,7 +276,8 @@ class Painter {
     for (const AcDbObjectId& id : ids) {
       AcDbEntity* entity = nullptr;
       if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
-      if (entity->visibility() == AcDb::kVisible) contents += Element(*entity, "currentColor", "", depth);
+      if (entity->visibility() == AcDb::kVisible)
+        contents += Element(*entity, "currentColor", "", depth);
       entity->close();
     }
     m_defining.erase(blockId);
@@ -274,10 +306,12 @@ class Painter {
   }
 
   static std::string MarkBox(const AcDbExtents& box) {
-    return "<rect class=\"mark\" x=\"" + Number(box.minPoint().x) + "\" y=\"" + Number(-box.maxPoint().y) + "\" width=\"" +
-           Number(box.maxPoint().x - box.minPoint().x) + "\" height=\"" + Number(box.maxPoint().y - box.minPoint().y) +
+    return "<rect class=\"mark\" x=\"" + Number(box.minPoint().x) + "\" y=\"" +
+           Number(-box.maxPoint().y) + "\" width=\"" + Number(box.maxPoint().x - box.minPoint().x) +
+           "\" height=\"" + Number(box.maxPoint().y - box.minPoint().y) +
            "\" fill=\"none\" stroke=\"" + kMarkColor +
-           "\" stroke-width=\"1\" stroke-dasharray=\"4 3\" vector-effect=\"non-scaling-stroke\"/>\n";
+           "\" stroke-width=\"1\" stroke-dasharray=\"4 3\" "
+           "vector-effect=\"non-scaling-stroke\"/>\n";
   }
 
   std::string Document(AcDbExtents frame, const std::string& entities) const {
@@ -285,24 +319,31 @@ class Painter {
     double width = frame.maxPoint().x - frame.minPoint().x;
     double height = frame.maxPoint().y - frame.minPoint().y;
     // A margin of 2 % around the drawing; a point or a line still gets an area.
-    const double margin = std::max({width, height, 1e-6}) * 0.02 + (width == 0 || height == 0 ? 1 : 0);
+    const double margin =
+        std::max({width, height, 1e-6}) * 0.02 + (width == 0 || height == 0 ? 1 : 0);
     const double left = frame.minPoint().x - margin;
     const double top = -frame.maxPoint().y - margin;
     width += 2 * margin;
     height += 2 * margin;
     const double scale = kPicturePixels / std::max(width, height);
-    const std::string box = Number(left) + " " + Number(top) + " " + Number(width) + " " + Number(height);
+    const std::string box =
+        Number(left) + " " + Number(top) + " " + Number(width) + " " + Number(height);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-           Number(std::max(1.0, std::round(width * scale))) + "\" height=\"" +
-           Number(std::max(1.0, std::round(height * scale))) + "\" viewBox=\"" + box +
-           "\" font-family=\"'WenQuanYi Micro Hei', sans-serif\" color=\"#000000\">\n";
-    svg += "<style>.highlight { stroke: " + std::string(kMarkColor) + "; } text.highlight, circle.highlight { fill: " +
-           kMarkColor + "; stroke: none; }</style>\n";
-    svg += "<rect class=\"background\" x=\"" + Number(left) + "\" y=\"" + Number(top) + "\" width=\"" + Number(width) +
-           "\" height=\"" + Number(height) + "\" fill=\"#ffffff\"/>\n";
+    svg +=
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"" +
+        Number(std::max(1.0, std::round(width * scale))) + "\" height=\"" +
+        Number(std::max(1.0, std::round(height * scale))) + "\" viewBox=\"" + box +
+        "\" font-family=\"'WenQuanYi Micro Hei', sans-serif\" color=\"#000000\">\n";
+    svg += "<style>.highlight { stroke: " + std::string(kMarkColor) +
+           "; } text.highlight, circle.highlight { fill: " + kMarkColor +
+           "; stroke: none; }</style>\n";
+    svg += "<rect class=\"background\" x=\"" + Number(left) + "\" y=\"" + Number(top) +
+           "\" width=\"" + Number(width) + "\" height=\"" + Number(height) +
+           "\" fill=\"#ffffff\"/>\n";
     svg += "<defs>\n" + m_defs + "</defs>\n";
-    svg += "<g id=\"entities\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + entities + "</g>\n</svg>\n";
+    svg += "<g id=\"entities\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + entities +
+           "</g>\n</svg>\n";
     return svg;
   }
 
@@ -328,16 +369,17 @@ std::string Hex(int red, int green, int blue) {
 }  // namespace
 
 std::string ColorOfIndex(int index) {
-  constexpr std::array<std::array<int, 3>, 10> kFirst = {{{0, 0, 0},
-                                                          {255, 0, 0},
-                                                          {255, 255, 0},
-                                                          {0, 255, 0},
-                                                          {0, 255, 255},
-                                                          {0, 0, 255},
-                                                          {255, 0, 255},
-                                                          {0, 0, 0},  // 7: white on a dark screen, black on paper
-                                                          {128, 128, 128},
-                                                          {192, 192, 192}}};
+  constexpr std::array<std::array<int, 3>, 10> kFirst = {
+      {{0, 0, 0},
+       {255, 0, 0},
+       {255, 255, 0},
+       {0, 255, 0},
+       {0, 255, 255},
+       {0, 0, 255},
+       {255, 0, 255},
+       {0, 0, 0},  // 7: white on a dark screen, black on paper
+       {128, 128, 128},
+       {192, 192, 192}}};
   constexpr std::array<int, 6> kGreys = {51, 80, 105, 130, 190, 255};
   if (index < 1 || index > 255) index = 7;
   if (index < 10) return Hex(kFirst[index][0], kFirst[index][1], kFirst[index][2]);
@@ -355,14 +397,39 @@ std::string ColorOfIndex(int index) {
   const double falling = value - (value - low) * part;
   double r = 0, g = 0, b = 0;
   switch (whole % 6) {
-    case 0: r = value; g = rising; b = low; break;
-    case 1: r = falling; g = value; b = low; break;
-    case 2: r = low; g = value; b = rising; break;
-    case 3: r = low; g = falling; b = value; break;
-    case 4: r = rising; g = low; b = value; break;
-    default: r = value; g = low; b = falling; break;
+    case 0:
+      r = value;
+      g = rising;
+      b = low;
+      break;
+    case 1:
+      r = falling;
+      g = value;
+      b = low;
+      break;
+    case 2:
+      r = low;
+      g = value;
+      b = rising;
+      break;
+    case 3:
+      r = low;
+      g = falling;
+      b = value;
+      break;
+    case 4:
+      r = rising;
+      g = low;
+      b = value;
+      break;
+    default:
+      r = value;
+      g = low;
+      b = falling;
+      break;
   }
-  return Hex(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)), static_cast<int>(std::lround(b)));
+  return Hex(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+             static_cast<int>(std::lround(b)));
 }
 
 std::string DrawSvgPicture(AcDbDatabase& database, const SvgOptions& options, SvgCounts& counts) {

@@ -19,9 +19,9 @@
 #include "cad/dxf/SafeSave.h"
 #include "cad/dxf/XlsxWriter.h"
 #include "cad/editor/Console.h"
-#include "cad/win/Utf8.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::commands {
 namespace {
@@ -63,7 +63,9 @@ std::wstring Shape(std::size_t rows, std::size_t columns) {
 bool EndsWith(const std::wstring& path, const std::wstring& extension) {
   if (path.size() < extension.size()) return false;
   for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (static_cast<wchar_t>(std::towlower(path[path.size() - extension.size() + i])) != extension[i]) return false;
+    if (static_cast<wchar_t>(std::towlower(path[path.size() - extension.size() + i])) !=
+        extension[i])
+      return false;
   }
   return true;
 }
@@ -124,7 +126,8 @@ bool SelectTable(SelectedTable& table) {
     }
     text->close();
   }
-  if (locked > 0) PrintLine(Counted(locked, L" text was on a locked layer.", L" texts were on a locked layer."));
+  if (locked > 0)
+    PrintLine(Counted(locked, L" text was on a locked layer.", L" texts were on a locked layer."));
   if (places.empty()) {
     PrintLine(L"No texts to make a table of.");
     return false;
@@ -132,7 +135,8 @@ bool SelectTable(SelectedTable& table) {
   table.layout = cad::TableLayout(places);
   if (table.layout.IsTooLarge()) {
     PrintLine(L"The texts stand in " + std::to_wstring(table.layout.Rows()) + L" rows and " +
-              std::to_wstring(table.layout.Columns()) + L" columns, more cells than a table holds (" +
+              std::to_wstring(table.layout.Columns()) +
+              L" columns, more cells than a table holds (" +
               std::to_wstring(cad::TableLayout::kMaxCells) + L").");
     return false;
   }
@@ -140,8 +144,8 @@ bool SelectTable(SelectedTable& table) {
 }
 
 // Asks for a file name until it ends in one of the extensions; false when cancelled.
-bool AskPath(const std::wstring& prompt, std::initializer_list<const wchar_t*> extensions, const std::wstring& refusal,
-             std::wstring& path) {
+bool AskPath(const std::wstring& prompt, std::initializer_list<const wchar_t*> extensions,
+             const std::wstring& refusal, std::wstring& path) {
   for (;;) {
     if (AskFileName(prompt, path) != RTNORM || path.empty()) return false;
     for (const wchar_t* extension : extensions) {
@@ -193,8 +197,8 @@ void RunTableOut() {
     ReportError(L"The table was not written: " + Wide(error));
     return;
   }
-  PrintLine(L"Wrote " + std::to_wstring(layout.Rows()) + L" rows \u00D7 " + std::to_wstring(layout.Columns()) +
-            L" columns to " + path + L".");
+  PrintLine(L"Wrote " + std::to_wstring(layout.Rows()) + L" rows \u00D7 " +
+            std::to_wstring(layout.Columns()) + L" columns to " + path + L".");
 }
 
 void RunTableIn() {
@@ -202,8 +206,10 @@ void RunTableIn() {
   if (!SelectTable(table)) return;
   const cad::TableLayout& layout = table.layout;
   std::wstring path;
-  if (!AskPath(L"Enter name of CSV file to read: ", {L".csv"}, L"TABLEIN reads a .csv file.", path)) return;
-  const UINT codePage = cad::dxf::DrawingCodePage(*acdbHostApplicationServices()->workingDatabase());
+  if (!AskPath(L"Enter name of CSV file to read: ", {L".csv"}, L"TABLEIN reads a .csv file.", path))
+    return;
+  const UINT codePage =
+      cad::dxf::DrawingCodePage(*acdbHostApplicationServices()->workingDatabase());
   std::string error;
   const std::optional<cad::dxf::CsvTable> csv =
       cad::dxf::ReadCsvFile(cad::win::EncodeUtf8(path), codePage, &error);
@@ -212,13 +218,14 @@ void RunTableIn() {
     return;
   }
   if (csv->codePage != 0) {
-    PrintLine(path + L" is not UTF-8; it was read in the drawing's code page " + std::to_wstring(csv->codePage) + L".");
+    PrintLine(path + L" is not UTF-8; it was read in the drawing's code page " +
+              std::to_wstring(csv->codePage) + L".");
   }
   const std::size_t rows = csv->rows.size();
   const std::size_t columns = rows == 0 ? 0 : csv->rows.front().size();
   if (rows != layout.Rows() || columns != layout.Columns()) {
-    ReportError(L"The table has " + Shape(layout.Rows(), layout.Columns()) + L" cells; " + path + L" has " +
-                Shape(rows, columns) + L".");
+    ReportError(L"The table has " + Shape(layout.Rows(), layout.Columns()) + L" cells; " + path +
+                L" has " + Shape(rows, columns) + L".");
     return;
   }
 
@@ -248,7 +255,8 @@ void RunTableIn() {
     if (text->setTextString(value->c_str()) == Acad::eOk) ++changed;
     text->close();
   }
-  if (homeless > 0) PrintLine(Counted(homeless, L" value has", L" values have") + L" no text to go into.");
+  if (homeless > 0)
+    PrintLine(Counted(homeless, L" value has", L" values have") + L" no text to go into.");
   if (crowded > 0) {
     PrintLine(Counted(crowded, L" cell holds", L" cells hold") +
               L" more than one text and differs from the file; left as drawn.");

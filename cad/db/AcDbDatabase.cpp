@@ -9,16 +9,16 @@
 #include "cad/db/UndoLog.h"
 
 struct AcDbDatabase::Impl {
-    // A deque keeps every stub where it was made: ids point at them.
-    std::deque<AcDbStub> stubs;
-    cad::db::HandleMap<AcDbStub*> byHandle;
-    Adesk::UInt64 maxHandle = 0;
-    bool assignHandles = true;
-    cad::db::SpatialIndex spatial;
-    std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
-    bool recordChanges = true;
-    // Last: it holds objects taken out of the database, and unregisters before the rest goes.
-    std::unique_ptr<cad::db::UndoLog> undo;
+  // A deque keeps every stub where it was made: ids point at them.
+  std::deque<AcDbStub> stubs;
+  cad::db::HandleMap<AcDbStub*> byHandle;
+  Adesk::UInt64 maxHandle = 0;
+  bool assignHandles = true;
+  cad::db::SpatialIndex spatial;
+  std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
+  bool recordChanges = true;
+  // Last: it holds objects taken out of the database, and unregisters before the rest goes.
+  std::unique_ptr<cad::db::UndoLog> undo;
 };
 
 AcDbFileAttachment::~AcDbFileAttachment() = default;
@@ -27,142 +27,145 @@ namespace {
 
 template <class Record>
 AcDbObjectId AddRecord(AcDbObjectId tableId, const ACHAR* name) {
-    AcDbSymbolTable* table = nullptr;
-    acdbOpenObject(table, tableId, AcDb::kForWrite);
-    auto* rec = new Record;
-    rec->setName(name);
-    AcDbObjectId id;
-    table->add(id, rec);
-    rec->close();
-    table->close();
-    return id;
+  AcDbSymbolTable* table = nullptr;
+  acdbOpenObject(table, tableId, AcDb::kForWrite);
+  auto* rec = new Record;
+  rec->setName(name);
+  AcDbObjectId id;
+  table->add(id, rec);
+  rec->close();
+  table->close();
+  return id;
 }
 
 template <class Table>
 AcDbObjectId AddTable(AcDbDatabase& db) {
-    AcDbObjectId id;
-    auto* table = new Table;
-    db.addAcDbObject(id, table);
-    table->close();
-    return id;
+  AcDbObjectId id;
+  auto* table = new Table;
+  db.addAcDbObject(id, table);
+  table->close();
+  return id;
 }
 
 }  // namespace
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<Impl>()) {
-    m_impl->undo = std::make_unique<cad::db::UndoLog>(*this);
-    m_impl->assignHandles = buildDefaultDrawing;
-    m_impl->recordChanges = buildDefaultDrawing;
-    m_blockTable = AddTable<AcDbBlockTable>(*this);
-    m_layerTable = AddTable<AcDbLayerTable>(*this);
-    m_textStyleTable = AddTable<AcDbTextStyleTable>(*this);
-    m_modelSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_MODEL_SPACE);
-    m_paperSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_PAPER_SPACE);
-    m_layerZero = AddRecord<AcDbLayerTableRecord>(m_layerTable, L"0");
-    m_clayer = m_layerZero;
-    m_textstyle = AddRecord<AcDbTextStyleTableRecord>(m_textStyleTable, L"Standard");
-    m_impl->assignHandles = true;
-    m_changeCount = 0;
+  m_impl->undo = std::make_unique<cad::db::UndoLog>(*this);
+  m_impl->assignHandles = buildDefaultDrawing;
+  m_impl->recordChanges = buildDefaultDrawing;
+  m_blockTable = AddTable<AcDbBlockTable>(*this);
+  m_layerTable = AddTable<AcDbLayerTable>(*this);
+  m_textStyleTable = AddTable<AcDbTextStyleTable>(*this);
+  m_modelSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_MODEL_SPACE);
+  m_paperSpace = AddRecord<AcDbBlockTableRecord>(m_blockTable, ACDB_PAPER_SPACE);
+  m_layerZero = AddRecord<AcDbLayerTableRecord>(m_layerTable, L"0");
+  m_clayer = m_layerZero;
+  m_textstyle = AddRecord<AcDbTextStyleTableRecord>(m_textStyleTable, L"Standard");
+  m_impl->assignHandles = true;
+  m_changeCount = 0;
 }
 
 AcDbDatabase::~AcDbDatabase() {
-    if (acdbHostApplicationServices()->workingDatabase() == this) {
-        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
-    }
-    for (AcDbStub& stub : m_impl->stubs) {
-        delete stub.object;
-        stub.object = nullptr;
-    }
+  if (acdbHostApplicationServices()->workingDatabase() == this) {
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  }
+  for (AcDbStub& stub : m_impl->stubs) {
+    delete stub.object;
+    stub.object = nullptr;
+  }
 }
 
 Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& pTable, AcDb::OpenMode mode) {
-    return acdbOpenObject(pTable, m_blockTable, mode);
+  return acdbOpenObject(pTable, m_blockTable, mode);
 }
 
 Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& pTable, AcDb::OpenMode mode) {
-    return acdbOpenObject(pTable, m_layerTable, mode);
+  return acdbOpenObject(pTable, m_layerTable, mode);
 }
 
-Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& pTable, AcDb::OpenMode mode) {
-    return acdbOpenObject(pTable, m_textStyleTable, mode);
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& pTable,
+                                                  AcDb::OpenMode mode) {
+  return acdbOpenObject(pTable, m_textStyleTable, mode);
 }
 
 void AcDbDatabase::setTilemode(bool tilemode) {
-    if (tilemode == m_tilemode) return;
-    m_tilemode = tilemode;
-    hostChanged();
+  if (tilemode == m_tilemode) return;
+  m_tilemode = tilemode;
+  hostChanged();
 }
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
-    if (layer.database() != this || layer.objectClass() != AcDbLayerTableRecord::desc() || layer.isErased()) {
-        return Acad::eInvalidInput;
-    }
-    m_clayer = layer;
-    hostChanged();
-    return Acad::eOk;
+  if (layer.database() != this || layer.objectClass() != AcDbLayerTableRecord::desc() ||
+      layer.isErased()) {
+    return Acad::eInvalidInput;
+  }
+  m_clayer = layer;
+  hostChanged();
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId style) {
-    if (style.database() != this || style.objectClass() != AcDbTextStyleTableRecord::desc() ||
-        style.isErased()) {
-        return Acad::eInvalidInput;
-    }
-    m_textstyle = style;
-    hostChanged();
-    return Acad::eOk;
+  if (style.database() != this || style.objectClass() != AcDbTextStyleTableRecord::desc() ||
+      style.isErased()) {
+    return Acad::eInvalidInput;
+  }
+  m_textstyle = style;
+  hostChanged();
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextsize(double size) {
-    if (!(size > 0.0) || !std::isfinite(size)) return Acad::eInvalidInput;
-    m_textsize = size;
-    hostChanged();
-    return Acad::eOk;
+  if (!(size > 0.0) || !std::isfinite(size)) return Acad::eInvalidInput;
+  m_textsize = size;
+  hostChanged();
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setCeltscale(double scale) {
-    if (!(scale > 0.0) || !std::isfinite(scale)) return Acad::eInvalidInput;
-    m_celtscale = scale;
-    hostChanged();
-    return Acad::eOk;
+  if (!(scale > 0.0) || !std::isfinite(scale)) return Acad::eInvalidInput;
+  m_celtscale = scale;
+  hostChanged();
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setLtscale(double scale) {
-    if (!(scale > 0.0) || !std::isfinite(scale)) return Acad::eInvalidInput;
-    m_ltscale = scale;
-    hostChanged();
-    return Acad::eOk;
+  if (!(scale > 0.0) || !std::isfinite(scale)) return Acad::eInvalidInput;
+  m_ltscale = scale;
+  hostChanged();
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setHandseed(const AcDbHandle& seed) {
-    if (seed.value() <= m_impl->maxHandle || seed.isNull()) return Acad::eInvalidInput;
-    m_handseed = seed;
-    hostChanged();
-    return Acad::eOk;
+  if (seed.value() <= m_impl->maxHandle || seed.isNull()) return Acad::eInvalidInput;
+  m_handseed = seed;
+  hostChanged();
+  return Acad::eOk;
 }
 
-AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, Acad::ErrorStatus& es) {
-    AcDbHandle h = handle;
-    if (!h.isNull() && m_impl->byHandle.Find(h.value()) != nullptr) {
-        es = Acad::eDuplicateHandle;
-        return nullptr;
-    }
-    if (h.isNull() && m_impl->assignHandles) h = m_handseed;
-    AcDbStub& stub = m_impl->stubs.emplace_back();
-    stub.object = pObj;
-    stub.database = this;
-    stub.setObjectClass(pObj->isA());
-    stub.handle = h;
-    if (!h.isNull()) {
-        m_impl->byHandle.Insert(h.value(), &stub);
-        m_impl->maxHandle = std::max(m_impl->maxHandle, h.value());
-        if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
-    }
-    hostChanged();
-    hostNoteChanged(&stub);
-    m_impl->undo->Appended(&stub);
-    m_impl->spatial.Changed(&stub);
-    es = Acad::eOk;
-    return &stub;
+AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
+                                    Acad::ErrorStatus& es) {
+  AcDbHandle h = handle;
+  if (!h.isNull() && m_impl->byHandle.Find(h.value()) != nullptr) {
+    es = Acad::eDuplicateHandle;
+    return nullptr;
+  }
+  if (h.isNull() && m_impl->assignHandles) h = m_handseed;
+  AcDbStub& stub = m_impl->stubs.emplace_back();
+  stub.object = pObj;
+  stub.database = this;
+  stub.setObjectClass(pObj->isA());
+  stub.handle = h;
+  if (!h.isNull()) {
+    m_impl->byHandle.Insert(h.value(), &stub);
+    m_impl->maxHandle = std::max(m_impl->maxHandle, h.value());
+    if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
+  }
+  hostChanged();
+  hostNoteChanged(&stub);
+  m_impl->undo->Appended(&stub);
+  m_impl->spatial.Changed(&stub);
+  es = Acad::eOk;
+  return &stub;
 }
 
 cad::db::UndoLog& AcDbDatabase::hostUndoLog() const { return *m_impl->undo; }
@@ -174,107 +177,112 @@ Adesk::UInt64 AcDbDatabase::hostMaxHandle() const { return m_impl->maxHandle; }
 void AcDbDatabase::hostSetMaxHandle(Adesk::UInt64 handle) { m_impl->maxHandle = handle; }
 
 void AcDbDatabase::hostIndexHandle(AcDbStub* stub, bool indexed) {
-    if (stub->handle.isNull()) return;
-    if (indexed) {
-        m_impl->byHandle.Insert(stub->handle.value(), stub);
-    } else {
-        m_impl->byHandle.Erase(stub->handle.value());
-    }
+  if (stub->handle.isNull()) return;
+  if (indexed) {
+    m_impl->byHandle.Insert(stub->handle.value(), stub);
+  } else {
+    m_impl->byHandle.Erase(stub->handle.value());
+  }
 }
 
 Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& retId, bool createIfNotFound,
                                                 const AcDbHandle& objHandle, Adesk::UInt32) const {
-    retId = AcDbObjectId();
-    if (objHandle.isNull()) return Acad::eNullHandle;
-    AcDbStub* stub = m_impl->byHandle.Find(objHandle.value());
-    if (stub == nullptr) return createIfNotFound ? Acad::eNotImplementedYet : Acad::eUnknownHandle;
-    retId = AcDbObjectId(stub);
-    return Acad::eOk;
+  retId = AcDbObjectId();
+  if (objHandle.isNull()) return Acad::eNullHandle;
+  AcDbStub* stub = m_impl->byHandle.Find(objHandle.value());
+  if (stub == nullptr) return createIfNotFound ? Acad::eNotImplementedYet : Acad::eUnknownHandle;
+  retId = AcDbObjectId(stub);
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandle& handle) {
-    if (id.isNull()) return Acad::eNullObjectId;
-    if (id.database() != this) return Acad::eWrongDatabase;
-    if (handle.isNull()) return Acad::eNullHandle;
-    AcDbStub* stub = id.stub();
-    if (stub->handle == handle) return Acad::eOk;
-    if (m_impl->byHandle.Find(handle.value()) != nullptr) return Acad::eDuplicateHandle;
-    if (!stub->handle.isNull()) m_impl->byHandle.Erase(stub->handle.value());
-    stub->handle = handle;
-    m_impl->byHandle.Insert(handle.value(), stub);
-    m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
-    if (m_handseed.value() <= handle.value()) m_handseed = handle.value() + 1;
-    m_impl->spatial.HandlesChanged();
-    hostChanged();
-    return Acad::eOk;
+  if (id.isNull()) return Acad::eNullObjectId;
+  if (id.database() != this) return Acad::eWrongDatabase;
+  if (handle.isNull()) return Acad::eNullHandle;
+  AcDbStub* stub = id.stub();
+  if (stub->handle == handle) return Acad::eOk;
+  if (m_impl->byHandle.Find(handle.value()) != nullptr) return Acad::eDuplicateHandle;
+  if (!stub->handle.isNull()) m_impl->byHandle.Erase(stub->handle.value());
+  stub->handle = handle;
+  m_impl->byHandle.Insert(handle.value(), stub);
+  m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
+  if (m_handseed.value() <= handle.value()) m_handseed = handle.value() + 1;
+  m_impl->spatial.HandlesChanged();
+  hostChanged();
+  return Acad::eOk;
 }
 
 void AcDbDatabase::assignMissingHandles() {
-    for (AcDbStub& stub : m_impl->stubs) {
-        if (!stub.handle.isNull()) continue;
-        stub.handle = m_handseed;
-        m_impl->byHandle.Insert(stub.handle.value(), &stub);
-        m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
-        m_handseed = stub.handle.value() + 1;
-        m_impl->spatial.HandlesChanged();
-        hostChanged();
-    }
+  for (AcDbStub& stub : m_impl->stubs) {
+    if (!stub.handle.isNull()) continue;
+    stub.handle = m_handseed;
+    m_impl->byHandle.Insert(stub.handle.value(), &stub);
+    m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
+    m_handseed = stub.handle.value() + 1;
+    m_impl->spatial.HandlesChanged();
+    hostChanged();
+  }
 }
 
-Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* pObj, AcDbObjectId ownerId) {
-    id = AcDbObjectId();
-    if (pObj == nullptr) return Acad::eNullObjectPointer;
-    if (!pObj->objectId().isNull()) return Acad::eAlreadyInDb;
-    if (pObj->isKindOf(AcDbEntity::desc()) || pObj->isKindOf(AcDbSymbolTableRecord::desc())) {
-        return Acad::eInvalidInput;
-    }
-    if (!ownerId.isNull() && ownerId.database() != this) return Acad::eWrongDatabase;
-    Acad::ErrorStatus es = Acad::eOk;
-    AcDbStub* stub = hostNewStub(pObj, pObj->presetHandleValue(), es);
-    if (stub == nullptr) return es;
-    id = AcDbObjectId(stub);
-    pObj->hostAttach(id, ownerId);
-    pObj->hostSetOpen(AcDb::kForWrite, 0);
-    return Acad::eOk;
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* pObj,
+                                              AcDbObjectId ownerId) {
+  id = AcDbObjectId();
+  if (pObj == nullptr) return Acad::eNullObjectPointer;
+  if (!pObj->objectId().isNull()) return Acad::eAlreadyInDb;
+  if (pObj->isKindOf(AcDbEntity::desc()) || pObj->isKindOf(AcDbSymbolTableRecord::desc())) {
+    return Acad::eInvalidInput;
+  }
+  if (!ownerId.isNull() && ownerId.database() != this) return Acad::eWrongDatabase;
+  Acad::ErrorStatus es = Acad::eOk;
+  AcDbStub* stub = hostNewStub(pObj, pObj->presetHandleValue(), es);
+  if (stub == nullptr) return es;
+  id = AcDbObjectId(stub);
+  pObj->hostAttach(id, ownerId);
+  pObj->hostSetOpen(AcDb::kForWrite, 0);
+  return Acad::eOk;
 }
 
 std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
-    std::vector<AcDbOpenObjectInfo> open;
-    if (m_openCount == 0) return open;
-    for (AcDbStub& stub : m_impl->stubs) {
-        const AcDbObject* obj = stub.object;
-        if (obj == nullptr || obj->openMode() == AcDb::kNotOpen) continue;
-        open.push_back({AcDbObjectId(&stub), stub.handle, stub.objectClass()->name(), obj->openMode(),
-                        obj->hostReaders()});
-    }
-    std::sort(open.begin(), open.end(),
-              [](const AcDbOpenObjectInfo& a, const AcDbOpenObjectInfo& b) { return a.id < b.id; });
-    return open;
+  std::vector<AcDbOpenObjectInfo> open;
+  if (m_openCount == 0) return open;
+  for (AcDbStub& stub : m_impl->stubs) {
+    const AcDbObject* obj = stub.object;
+    if (obj == nullptr || obj->openMode() == AcDb::kNotOpen) continue;
+    open.push_back({AcDbObjectId(&stub), stub.handle, stub.objectClass()->name(), obj->openMode(),
+                    obj->hostReaders()});
+  }
+  std::sort(open.begin(), open.end(),
+            [](const AcDbOpenObjectInfo& a, const AcDbOpenObjectInfo& b) { return a.id < b.id; });
+  return open;
 }
 
 void AcDbDatabase::hostNoteChanged(AcDbStub* stub) {
-    if (!m_impl->recordChanges || stub->changeNoted()) return;
-    stub->setChangeNoted(true);
-    m_impl->changed.emplace_back(stub);
+  if (!m_impl->recordChanges || stub->changeNoted()) return;
+  stub->setChangeNoted(true);
+  m_impl->changed.emplace_back(stub);
 }
 
-const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const { return m_impl->changed; }
+const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const {
+  return m_impl->changed;
+}
 
 void AcDbDatabase::hostClearChangedObjects() {
-    for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
-    std::vector<AcDbObjectId>().swap(m_impl->changed);
-    m_impl->recordChanges = true;
+  for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
+  std::vector<AcDbObjectId>().swap(m_impl->changed);
+  m_impl->recordChanges = true;
 }
 
 std::size_t AcDbDatabase::objectCount() const { return m_impl->stubs.size(); }
 
-void AcDbDatabase::reserveObjects(std::size_t n) { m_impl->byHandle.Reserve(m_handseed.value() + n); }
+void AcDbDatabase::reserveObjects(std::size_t n) {
+  m_impl->byHandle.Reserve(m_handseed.value() + n);
+}
 
 void AcDbDatabase::setFileAttachment(std::unique_ptr<AcDbFileAttachment> attachment) {
-    m_attachment = std::move(attachment);
+  m_attachment = std::move(attachment);
 }
 
 AcDbHostApplicationServices* acdbHostApplicationServices() {
-    static AcDbHostApplicationServices s_services;
-    return &s_services;
+  static AcDbHostApplicationServices s_services;
+  return &s_services;
 }

@@ -16,53 +16,53 @@ namespace cad::db {
 // T{} stands for "nothing under this handle".
 template <class T>
 class HandleMap {
-public:
-    T Find(Adesk::UInt64 h) const {
-        if (h < m_dense.size()) return m_dense[h];
-        const auto it = m_sparse.find(h);
-        return it != m_sparse.end() ? it->second : T{};
-    }
-    void Insert(Adesk::UInt64 h, T value) {
-        if (h >= m_dense.size() && h < 2 * m_dense.size() + 4096) {
-            m_dense.resize(std::max<std::size_t>(h + 1, 2 * m_dense.size()), T{});
-            // Sparse entries the table now covers move into it.
-            for (auto it = m_sparse.begin(); it != m_sparse.end();) {
-                if (it->first < m_dense.size()) {
-                    m_dense[it->first] = it->second;
-                    it = m_sparse.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (h < m_dense.size()) {
-            m_dense[h] = value;
+ public:
+  T Find(Adesk::UInt64 h) const {
+    if (h < m_dense.size()) return m_dense[h];
+    const auto it = m_sparse.find(h);
+    return it != m_sparse.end() ? it->second : T{};
+  }
+  void Insert(Adesk::UInt64 h, T value) {
+    if (h >= m_dense.size() && h < 2 * m_dense.size() + 4096) {
+      m_dense.resize(std::max<std::size_t>(h + 1, 2 * m_dense.size()), T{});
+      // Sparse entries the table now covers move into it.
+      for (auto it = m_sparse.begin(); it != m_sparse.end();) {
+        if (it->first < m_dense.size()) {
+          m_dense[it->first] = it->second;
+          it = m_sparse.erase(it);
         } else {
-            m_sparse[h] = value;
+          ++it;
         }
+      }
     }
-    // Room in the table for handles below limit.
-    void Reserve(Adesk::UInt64 limit) {
-        if (limit > m_dense.size()) m_dense.reserve(limit);
+    if (h < m_dense.size()) {
+      m_dense[h] = value;
+    } else {
+      m_sparse[h] = value;
     }
-    void Erase(Adesk::UInt64 h) {
-        if (h < m_dense.size()) {
-            m_dense[h] = T{};
-        } else {
-            m_sparse.erase(h);
-        }
+  }
+  // Room in the table for handles below limit.
+  void Reserve(Adesk::UInt64 limit) {
+    if (limit > m_dense.size()) m_dense.reserve(limit);
+  }
+  void Erase(Adesk::UInt64 h) {
+    if (h < m_dense.size()) {
+      m_dense[h] = T{};
+    } else {
+      m_sparse.erase(h);
     }
-    void Clear() {
-        m_dense = {};
-        m_sparse = {};
-    }
-    std::size_t MemoryBytes() const {
-        return m_dense.capacity() * sizeof(T) + m_sparse.size() * (sizeof(T) + 3 * sizeof(void*));
-    }
+  }
+  void Clear() {
+    m_dense = {};
+    m_sparse = {};
+  }
+  std::size_t MemoryBytes() const {
+    return m_dense.capacity() * sizeof(T) + m_sparse.size() * (sizeof(T) + 3 * sizeof(void*));
+  }
 
-private:
-    std::vector<T> m_dense;
-    std::unordered_map<Adesk::UInt64, T> m_sparse;
+ private:
+  std::vector<T> m_dense;
+  std::unordered_map<Adesk::UInt64, T> m_sparse;
 };
 
 }  // namespace cad::db

@@ -18,70 +18,74 @@ namespace {
 using Position = std::uint32_t;
 
 constexpr double kPerCell = 16.0;
-constexpr Box kNoBox{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+constexpr Box kNoBox{
+    std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
 
 // A box with a NaN side passes no test: it need not be kept anywhere.
 bool Selectable(const Box& b) {
-    return !std::isnan(b.minX) && !std::isnan(b.minY) && !std::isnan(b.maxX) && !std::isnan(b.maxY);
+  return !std::isnan(b.minX) && !std::isnan(b.minY) && !std::isnan(b.maxX) && !std::isnan(b.maxY);
 }
 
 bool Finite(const Box& b) {
-    return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
+  return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) &&
+         std::isfinite(b.maxY);
 }
 
 // The entity's box as selection sees it, read without opening the entity (it may be open
 // for write by the caller of the selection).
 Box BoxOf(const AcDbStub* stub) {
-    const AcDbObject* object = stub->object;
-    if (object == nullptr || stub->erased() || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
-    AcDbExtents extents;
-    if (static_cast<const AcDbEntity*>(object)->getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) {
-        return kNoBox;
-    }
-    return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+  const AcDbObject* object = stub->object;
+  if (object == nullptr || stub->erased() || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
+  AcDbExtents extents;
+  if (static_cast<const AcDbEntity*>(object)->getGeomExtents(extents) != Acad::eOk ||
+      extents.isEmpty()) {
+    return kNoBox;
+  }
+  return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
 }
 
 bool OpenForWrite(const AcDbStub* stub) {
-    return stub->object != nullptr && stub->object->openMode() == AcDb::kForWrite;
+  return stub->object != nullptr && stub->object->openMode() == AcDb::kForWrite;
 }
 
 bool IsLayout(AcDbStub* record) {
-    const auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(record));
-    return block != nullptr && block->isLayout();
+  const auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(record));
+  return block != nullptr && block->isLayout();
 }
 
 // Whether a change of the object may change what a block holds, and so the boxes of the
 // references to it.
 bool ChangesBlocks(AcDbStub* stub) {
-    const AcDbObject* object = stub->object;
-    if (object == nullptr) return true;
-    if (object->isKindOf(AcDbBlockTableRecord::desc())) return !IsLayout(stub);
-    if (!object->isKindOf(AcDbEntity::desc())) return false;
-    const AcDbObjectId owner = object->ownerId();
-    return owner.isNull() || !IsLayout(owner.stub());
+  const AcDbObject* object = stub->object;
+  if (object == nullptr) return true;
+  if (object->isKindOf(AcDbBlockTableRecord::desc())) return !IsLayout(stub);
+  if (!object->isKindOf(AcDbEntity::desc())) return false;
+  const AcDbObjectId owner = object->ownerId();
+  return owner.isNull() || !IsLayout(owner.stub());
 }
 
 double Percentile(std::vector<double>& values, double fraction) {
-    if (values.empty()) return 0.0;
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
+  if (values.empty()) return 0.0;
+  const auto at = values.begin() +
+                  static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
 }
 
 // The float just below (Down) or just above (Up) a double, or the double itself when a float
 // holds it.
 float Down(double v) {
-    if (std::isnan(v) || std::isinf(v)) return static_cast<float>(v);
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    const float f = static_cast<float>(v);
-    if (static_cast<double>(f) <= v) return f;
-    // The float below a finite one by its bits (a library call per coordinate is too slow
-    // for millions of boxes).
-    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+  if (std::isnan(v) || std::isinf(v)) return static_cast<float>(v);
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  const float f = static_cast<float>(v);
+  if (static_cast<double>(f) <= v) return f;
+  // The float below a finite one by its bits (a library call per coordinate is too slow
+  // for millions of boxes).
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
 }
 
 float Up(double v) { return -Down(-v); }
@@ -89,51 +93,51 @@ float Up(double v) { return -Down(-v); }
 // An entity and its box in single precision, rounded outwards (the box holds the entity's
 // own): half the memory of doubles.
 struct Slot {
-    float minX, minY, maxX, maxY;
-    AcDbStub* stub;
+  float minX, minY, maxX, maxY;
+  AcDbStub* stub;
 
-    Box Outer() const { return {minX, minY, maxX, maxY}; }
-    bool SameBox(const Slot& other) const {
-        return minX == other.minX && minY == other.minY && maxX == other.maxX && maxY == other.maxY;
-    }
+  Box Outer() const { return {minX, minY, maxX, maxY}; }
+  bool SameBox(const Slot& other) const {
+    return minX == other.minX && minY == other.minY && maxX == other.maxX && maxY == other.maxY;
+  }
 };
 
 Slot SlotOf(AcDbStub* stub) {
-    const Box b = BoxOf(stub);
-    return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
+  const Box b = BoxOf(stub);
+  return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
 }
 
 // One question. The stored box decides wherever its rounding cannot change the answer (with
 // the area rounded to floats both ways); otherwise, when an edge of the area lies within
 // the rounding of the box's edge, the entity's own box decides.
 class Question {
-public:
-    Question(const Box& area, BoxTest test)
-        : m_area(area),
-          m_outer{Down(area.minX), Down(area.minY), Up(area.maxX), Up(area.maxY)},
-          m_inner{Up(area.minX), Up(area.minY), Down(area.maxX), Down(area.maxY)},
-          m_test(test) {}
+ public:
+  Question(const Box& area, BoxTest test)
+      : m_area(area),
+        m_outer{Down(area.minX), Down(area.minY), Up(area.maxX), Up(area.maxY)},
+        m_inner{Up(area.minX), Up(area.minY), Down(area.maxX), Down(area.maxY)},
+        m_test(test) {}
 
-    bool Takes(const Slot& slot) const {
-        const Box box = slot.Outer();
-        if (m_test == BoxTest::kInside) {
-            if (Passes(box, m_area, m_test)) return true;
-            if (!Passes(box, m_outer, m_test)) return false;
-        } else {
-            if (!Passes(box, m_area, m_test)) return false;
-            if (box.minX < m_inner.maxX && box.maxX > m_inner.minX && box.minY < m_inner.maxY &&
-                box.maxY > m_inner.minY) {
-                return true;
-            }
-        }
-        return Passes(BoxOf(slot.stub), m_area, m_test);
+  bool Takes(const Slot& slot) const {
+    const Box box = slot.Outer();
+    if (m_test == BoxTest::kInside) {
+      if (Passes(box, m_area, m_test)) return true;
+      if (!Passes(box, m_outer, m_test)) return false;
+    } else {
+      if (!Passes(box, m_area, m_test)) return false;
+      if (box.minX < m_inner.maxX && box.maxX > m_inner.minX && box.minY < m_inner.maxY &&
+          box.maxY > m_inner.minY) {
+        return true;
+      }
     }
+    return Passes(BoxOf(slot.stub), m_area, m_test);
+  }
 
-private:
-    Box m_area;
-    Box m_outer;
-    Box m_inner;
-    BoxTest m_test;
+ private:
+  Box m_area;
+  Box m_outer;
+  Box m_inner;
+  BoxTest m_test;
 };
 
 // A uniform grid of cells over positions of boxes: a box no larger than a cell is in the
@@ -143,485 +147,490 @@ private:
 // counting sort, no allocation per cell); a box that leaves its place there leaves a gap,
 // and one that comes later goes into a small array of its cell.
 class Grid {
-public:
-    // Lays the cells over the boxes (about kPerCell boxes in each) and puts every box in.
-    void Build(const std::vector<Slot>& slots) {
-        m_members.clear();
-        m_added.clear();
-        m_strays.clear();
-        m_gaps = 0;
-        m_columns = 0;
-        m_rows = 0;
-        double lowX = std::numeric_limits<double>::infinity();
-        double lowY = lowX;
-        double highX = -lowX;
-        double highY = -lowX;
-        std::vector<double> widths;
-        std::vector<double> heights;
-        const std::size_t sampleStep = std::max<std::size_t>(1, slots.size() / 4096);
-        std::size_t placed = 0;
-        for (std::size_t p = 0; p < slots.size(); ++p) {
-            const Box b = slots[p].Outer();
-            if (!Finite(b)) continue;
-            const double cx = CentreX(b);
-            const double cy = CentreY(b);
-            lowX = std::min(lowX, cx);
-            lowY = std::min(lowY, cy);
-            highX = std::max(highX, cx);
-            highY = std::max(highY, cy);
-            ++placed;
-            if (p % sampleStep == 0) {
-                widths.push_back(b.maxX - b.minX);
-                heights.push_back(b.maxY - b.minY);
-            }
-        }
-        const double width = highX - lowX;
-        const double height = highY - lowY;
-        if (placed > 0 && std::isfinite(width) && std::isfinite(height)) {
-            const double cells = std::max(1.0, static_cast<double>(placed) / kPerCell);
-            const double side = width > 0.0 && height > 0.0 ? std::sqrt(width * height / cells)
-                                                             : std::max(width, height) / cells;
-            // Cells far below the coordinates' own precision would only make strays.
-            const double floor =
-                1e-9 * std::max({1.0, std::fabs(lowX), std::fabs(lowY), std::fabs(highX), std::fabs(highY)});
-            // Most boxes should fit a cell, whatever the spacing of their centres.
-            m_width = std::max({side, Percentile(widths, 0.9), floor});
-            m_height = std::max({side, Percentile(heights, 0.9), floor});
-            for (int tries = 0; tries < 64; ++tries) {
-                const double columns = std::floor(width / m_width) + 1.0;
-                const double rows = std::floor(height / m_height) + 1.0;
-                if (columns * rows <= 4.0 * cells + 16.0) {
-                    m_columns = static_cast<long>(columns);
-                    m_rows = static_cast<long>(rows);
-                    break;
-                }
-                m_width *= 2.0;
-                m_height *= 2.0;
-            }
-            m_x0 = lowX;
-            m_y0 = lowY;
-        }
-        const auto cells = static_cast<std::size_t>(m_columns * m_rows);
-        // Counting sort by cell: m_first[c + 1] counts cell c, then becomes where it ends.
-        m_first.assign(cells + 1, 0);
-        m_added.resize(cells);
-        m_count = 0;
-        for (const Slot& slot : slots) {
-            const Box b = slot.Outer();
-            if (!Selectable(b)) continue;
-            const long cell = CellOf(b);
-            if (cell >= 0) ++m_first[static_cast<std::size_t>(cell) + 1];
-            ++m_count;
-        }
-        for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
-        m_members.resize(m_first[cells]);
-        std::vector<Position> next(m_first.begin(), m_first.end() - 1);
-        for (std::size_t p = 0; p < slots.size(); ++p) {
-            const Box b = slots[p].Outer();
-            if (!Selectable(b)) continue;
-            const long cell = CellOf(b);
-            if (cell < 0) {
-                m_strays.push_back(static_cast<Position>(p));
-            } else {
-                m_members[next[static_cast<std::size_t>(cell)]++] = static_cast<Position>(p);
-            }
-        }
-        m_straysAtBuild = m_strays.size();
+ public:
+  // Lays the cells over the boxes (about kPerCell boxes in each) and puts every box in.
+  void Build(const std::vector<Slot>& slots) {
+    m_members.clear();
+    m_added.clear();
+    m_strays.clear();
+    m_gaps = 0;
+    m_columns = 0;
+    m_rows = 0;
+    double lowX = std::numeric_limits<double>::infinity();
+    double lowY = lowX;
+    double highX = -lowX;
+    double highY = -lowX;
+    std::vector<double> widths;
+    std::vector<double> heights;
+    const std::size_t sampleStep = std::max<std::size_t>(1, slots.size() / 4096);
+    std::size_t placed = 0;
+    for (std::size_t p = 0; p < slots.size(); ++p) {
+      const Box b = slots[p].Outer();
+      if (!Finite(b)) continue;
+      const double cx = CentreX(b);
+      const double cy = CentreY(b);
+      lowX = std::min(lowX, cx);
+      lowY = std::min(lowY, cy);
+      highX = std::max(highX, cx);
+      highY = std::max(highY, cy);
+      ++placed;
+      if (p % sampleStep == 0) {
+        widths.push_back(b.maxX - b.minX);
+        heights.push_back(b.maxY - b.minY);
+      }
     }
-
-    void Insert(Position p, const Box& b) {
-        if (!Selectable(b)) return;
-        const long cell = CellOf(b);
-        (cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)]).push_back(p);
-        ++m_count;
-    }
-
-    void Remove(Position p, const Box& b) {
-        if (!Selectable(b)) return;
-        const long cell = CellOf(b);
-        if (cell >= 0) {
-            const auto c = static_cast<std::size_t>(cell);
-            const auto begin = m_members.begin() + m_first[c];
-            const auto end = m_members.begin() + m_first[c + 1];
-            if (const auto it = std::find(begin, end, p); it != end) {
-                *it = kGap;
-                ++m_gaps;
-                --m_count;
-                return;
-            }
+    const double width = highX - lowX;
+    const double height = highY - lowY;
+    if (placed > 0 && std::isfinite(width) && std::isfinite(height)) {
+      const double cells = std::max(1.0, static_cast<double>(placed) / kPerCell);
+      const double side = width > 0.0 && height > 0.0 ? std::sqrt(width * height / cells)
+                                                      : std::max(width, height) / cells;
+      // Cells far below the coordinates' own precision would only make strays.
+      const double floor = 1e-9 * std::max({1.0, std::fabs(lowX), std::fabs(lowY), std::fabs(highX),
+                                            std::fabs(highY)});
+      // Most boxes should fit a cell, whatever the spacing of their centres.
+      m_width = std::max({side, Percentile(widths, 0.9), floor});
+      m_height = std::max({side, Percentile(heights, 0.9), floor});
+      for (int tries = 0; tries < 64; ++tries) {
+        const double columns = std::floor(width / m_width) + 1.0;
+        const double rows = std::floor(height / m_height) + 1.0;
+        if (columns * rows <= 4.0 * cells + 16.0) {
+          m_columns = static_cast<long>(columns);
+          m_rows = static_cast<long>(rows);
+          break;
         }
-        std::vector<Position>& members = cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)];
-        const auto it = std::find(members.begin(), members.end(), p);
-        if (it == members.end()) return;
-        *it = members.back();
-        members.pop_back();
+        m_width *= 2.0;
+        m_height *= 2.0;
+      }
+      m_x0 = lowX;
+      m_y0 = lowY;
+    }
+    const auto cells = static_cast<std::size_t>(m_columns * m_rows);
+    // Counting sort by cell: m_first[c + 1] counts cell c, then becomes where it ends.
+    m_first.assign(cells + 1, 0);
+    m_added.resize(cells);
+    m_count = 0;
+    for (const Slot& slot : slots) {
+      const Box b = slot.Outer();
+      if (!Selectable(b)) continue;
+      const long cell = CellOf(b);
+      if (cell >= 0) ++m_first[static_cast<std::size_t>(cell) + 1];
+      ++m_count;
+    }
+    for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
+    m_members.resize(m_first[cells]);
+    std::vector<Position> next(m_first.begin(), m_first.end() - 1);
+    for (std::size_t p = 0; p < slots.size(); ++p) {
+      const Box b = slots[p].Outer();
+      if (!Selectable(b)) continue;
+      const long cell = CellOf(b);
+      if (cell < 0) {
+        m_strays.push_back(static_cast<Position>(p));
+      } else {
+        m_members[next[static_cast<std::size_t>(cell)]++] = static_cast<Position>(p);
+      }
+    }
+    m_straysAtBuild = m_strays.size();
+  }
+
+  void Insert(Position p, const Box& b) {
+    if (!Selectable(b)) return;
+    const long cell = CellOf(b);
+    (cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)]).push_back(p);
+    ++m_count;
+  }
+
+  void Remove(Position p, const Box& b) {
+    if (!Selectable(b)) return;
+    const long cell = CellOf(b);
+    if (cell >= 0) {
+      const auto c = static_cast<std::size_t>(cell);
+      const auto begin = m_members.begin() + m_first[c];
+      const auto end = m_members.begin() + m_first[c + 1];
+      if (const auto it = std::find(begin, end, p); it != end) {
+        *it = kGap;
+        ++m_gaps;
         --m_count;
+        return;
+      }
     }
+    std::vector<Position>& members = cell < 0 ? m_strays : m_added[static_cast<std::size_t>(cell)];
+    const auto it = std::find(members.begin(), members.end(), p);
+    if (it == members.end()) return;
+    *it = members.back();
+    members.pop_back();
+    --m_count;
+  }
 
-    // Whether the cells the area reaches are so large a part of the grid that reading every
-    // box in order is faster than visiting cells.
-    bool MostlyCovers(const Box& area) const {
-        if (m_columns == 0) return true;
-        const Range r = RangeOf(area);
-        if (r.c0 > r.c1 || r.r0 > r.r1) return false;
-        return 4.0 * static_cast<double>(r.c1 - r.c0 + 1) * static_cast<double>(r.r1 - r.r0 + 1) >=
-               static_cast<double>(m_columns * m_rows);
-    }
+  // Whether the cells the area reaches are so large a part of the grid that reading every
+  // box in order is faster than visiting cells.
+  bool MostlyCovers(const Box& area) const {
+    if (m_columns == 0) return true;
+    const Range r = RangeOf(area);
+    if (r.c0 > r.c1 || r.r0 > r.r1) return false;
+    return 4.0 * static_cast<double>(r.c1 - r.c0 + 1) * static_cast<double>(r.r1 - r.r0 + 1) >=
+           static_cast<double>(m_columns * m_rows);
+  }
 
-    // Calls visit(p) for the strays and for every position in the cells the area reaches;
-    // every box that meets the area is among them.
-    template <class Visit>
-    void ForEachNear(const Box& area, Visit visit) const {
-        for (const Position p : m_strays) visit(p);
-        if (m_columns == 0) return;
-        const Range r = RangeOf(area);
-        for (long row = r.r0; row <= r.r1; ++row) {
-            for (long column = r.c0; column <= r.c1; ++column) {
-                const auto c = static_cast<std::size_t>(row * m_columns + column);
-                for (Position i = m_first[c]; i < m_first[c + 1]; ++i) {
-                    if (m_members[i] != kGap) visit(m_members[i]);
-                }
-                for (const Position p : m_added[c]) visit(p);
-            }
+  // Calls visit(p) for the strays and for every position in the cells the area reaches;
+  // every box that meets the area is among them.
+  template <class Visit>
+  void ForEachNear(const Box& area, Visit visit) const {
+    for (const Position p : m_strays) visit(p);
+    if (m_columns == 0) return;
+    const Range r = RangeOf(area);
+    for (long row = r.r0; row <= r.r1; ++row) {
+      for (long column = r.c0; column <= r.c1; ++column) {
+        const auto c = static_cast<std::size_t>(row * m_columns + column);
+        for (Position i = m_first[c]; i < m_first[c + 1]; ++i) {
+          if (m_members[i] != kGap) visit(m_members[i]);
         }
+        for (const Position p : m_added[c]) visit(p);
+      }
     }
+  }
 
-    // Whether so many boxes became strays or gaps since the cells were laid out that laying
-    // them out again pays.
-    bool Worn() const {
-        return m_strays.size() > 2 * m_straysAtBuild + 256 + m_count / 64 || m_gaps > 256 + m_count / 4;
-    }
+  // Whether so many boxes became strays or gaps since the cells were laid out that laying
+  // them out again pays.
+  bool Worn() const {
+    return m_strays.size() > 2 * m_straysAtBuild + 256 + m_count / 64 || m_gaps > 256 + m_count / 4;
+  }
 
-    std::size_t MemoryBytes() const {
-        std::size_t bytes = (m_first.capacity() + m_members.capacity() + m_strays.capacity()) * sizeof(Position) +
-                            m_added.capacity() * sizeof(std::vector<Position>);
-        for (const auto& cell : m_added) bytes += cell.capacity() * sizeof(Position);
-        return bytes;
-    }
+  std::size_t MemoryBytes() const {
+    std::size_t bytes =
+        (m_first.capacity() + m_members.capacity() + m_strays.capacity()) * sizeof(Position) +
+        m_added.capacity() * sizeof(std::vector<Position>);
+    for (const auto& cell : m_added) bytes += cell.capacity() * sizeof(Position);
+    return bytes;
+  }
 
-private:
-    struct Range {
-        long c0, c1, r0, r1;
-    };
+ private:
+  struct Range {
+    long c0, c1, r0, r1;
+  };
 
-    // Halves first: the sum of two large coordinates may overflow.
-    static double CentreX(const Box& b) { return b.minX / 2 + b.maxX / 2; }
-    static double CentreY(const Box& b) { return b.minY / 2 + b.maxY / 2; }
+  // Halves first: the sum of two large coordinates may overflow.
+  static double CentreX(const Box& b) { return b.minX / 2 + b.maxX / 2; }
+  static double CentreY(const Box& b) { return b.minY / 2 + b.maxY / 2; }
 
-    // The column of x, -1 below the grid and m_columns above it (NaN counts as below).
-    static long Step(double x, double origin, double size, long count) {
-        const double t = std::floor((x - origin) / size);
-        if (!(t >= 0.0)) return -1;
-        return t >= static_cast<double>(count) ? count : static_cast<long>(t);
-    }
+  // The column of x, -1 below the grid and m_columns above it (NaN counts as below).
+  static long Step(double x, double origin, double size, long count) {
+    const double t = std::floor((x - origin) / size);
+    if (!(t >= 0.0)) return -1;
+    return t >= static_cast<double>(count) ? count : static_cast<long>(t);
+  }
 
-    // The cell of a box, or -1 for a stray.
-    long CellOf(const Box& b) const {
-        if (m_columns == 0 || !Finite(b) || b.maxX - b.minX > m_width || b.maxY - b.minY > m_height) return -1;
-        const long column = Step(CentreX(b), m_x0, m_width, m_columns);
-        const long row = Step(CentreY(b), m_y0, m_height, m_rows);
-        if (column < 0 || column >= m_columns || row < 0 || row >= m_rows) return -1;
-        return row * m_columns + column;
-    }
+  // The cell of a box, or -1 for a stray.
+  long CellOf(const Box& b) const {
+    if (m_columns == 0 || !Finite(b) || b.maxX - b.minX > m_width || b.maxY - b.minY > m_height)
+      return -1;
+    const long column = Step(CentreX(b), m_x0, m_width, m_columns);
+    const long row = Step(CentreY(b), m_y0, m_height, m_rows);
+    if (column < 0 || column >= m_columns || row < 0 || row >= m_rows) return -1;
+    return row * m_columns + column;
+  }
 
-    // The cells an area reaches, widened by one cell on each side.
-    Range RangeOf(const Box& area) const {
-        return {std::max(0L, Step(area.minX - m_width, m_x0, m_width, m_columns)),
-                std::min(m_columns - 1, Step(area.maxX + m_width, m_x0, m_width, m_columns)),
-                std::max(0L, Step(area.minY - m_height, m_y0, m_height, m_rows)),
-                std::min(m_rows - 1, Step(area.maxY + m_height, m_y0, m_height, m_rows))};
-    }
+  // The cells an area reaches, widened by one cell on each side.
+  Range RangeOf(const Box& area) const {
+    return {std::max(0L, Step(area.minX - m_width, m_x0, m_width, m_columns)),
+            std::min(m_columns - 1, Step(area.maxX + m_width, m_x0, m_width, m_columns)),
+            std::max(0L, Step(area.minY - m_height, m_y0, m_height, m_rows)),
+            std::min(m_rows - 1, Step(area.maxY + m_height, m_y0, m_height, m_rows))};
+  }
 
-    double m_x0 = 0.0;
-    double m_y0 = 0.0;
-    double m_width = 1.0;
-    double m_height = 1.0;
-    long m_columns = 0;
-    long m_rows = 0;
-    static constexpr Position kGap = std::numeric_limits<Position>::max();
-    // Cell c (row by row) holds m_members[m_first[c] .. m_first[c + 1]) and m_added[c].
-    std::vector<Position> m_first = {0};
-    std::vector<Position> m_members;
-    std::vector<std::vector<Position>> m_added;
-    std::vector<Position> m_strays;
-    std::size_t m_straysAtBuild = 0;
-    std::size_t m_gaps = 0;
-    std::size_t m_count = 0;
+  double m_x0 = 0.0;
+  double m_y0 = 0.0;
+  double m_width = 1.0;
+  double m_height = 1.0;
+  long m_columns = 0;
+  long m_rows = 0;
+  static constexpr Position kGap = std::numeric_limits<Position>::max();
+  // Cell c (row by row) holds m_members[m_first[c] .. m_first[c + 1]) and m_added[c].
+  std::vector<Position> m_first = {0};
+  std::vector<Position> m_members;
+  std::vector<std::vector<Position>> m_added;
+  std::vector<Position> m_strays;
+  std::size_t m_straysAtBuild = 0;
+  std::size_t m_gaps = 0;
+  std::size_t m_count = 0;
 };
 
 // Puts positions (distinct, below n) in increasing order: a bit per position when they are
 // many, else a sort.
 void InDrawingOrder(std::vector<Position>& positions, std::size_t n) {
-    if (positions.size() < n / 32 + 64) {
-        std::sort(positions.begin(), positions.end());
-        return;
+  if (positions.size() < n / 32 + 64) {
+    std::sort(positions.begin(), positions.end());
+    return;
+  }
+  std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+  for (const Position p : positions) bits[p / 64] |= std::uint64_t{1} << (p % 64);
+  positions.clear();
+  for (std::size_t word = 0; word < bits.size(); ++word) {
+    for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
+      positions.push_back(
+          static_cast<Position>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(w))));
     }
-    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
-    for (const Position p : positions) bits[p / 64] |= std::uint64_t{1} << (p % 64);
-    positions.clear();
-    for (std::size_t word = 0; word < bits.size(); ++word) {
-        for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
-            positions.push_back(static_cast<Position>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(w))));
-        }
-    }
+  }
 }
 
 }  // namespace
 
 // The index of one block record.
 class SpatialIndex::Space {
-public:
-    explicit Space(AcDbStub* record) : m_record(record) {}
+ public:
+  explicit Space(AcDbStub* record) : m_record(record) {}
 
-    AcDbStub* Record() const { return m_record; }
+  AcDbStub* Record() const { return m_record; }
 
-    void Select(const std::vector<AcDbObjectId>& ids, const Box& area, BoxTest test, std::vector<AcDbObjectId>& found) {
-        Sync(ids);
-        if (!Selectable(area)) return;
-        const Question question(area, test);
-        if (m_grid.MostlyCovers(area)) {
-            for (const Slot& slot : m_slots) {
-                if (question.Takes(slot)) found.emplace_back(slot.stub);
-            }
-            return;
-        }
-        std::vector<Position> hits;
-        m_grid.ForEachNear(area, [&](Position p) {
-            if (question.Takes(m_slots[p])) hits.push_back(p);
-        });
-        InDrawingOrder(hits, m_slots.size());
-        found.reserve(found.size() + hits.size());
-        for (const Position p : hits) found.emplace_back(m_slots[p].stub);
+  void Select(const std::vector<AcDbObjectId>& ids, const Box& area, BoxTest test,
+              std::vector<AcDbObjectId>& found) {
+    Sync(ids);
+    if (!Selectable(area)) return;
+    const Question question(area, test);
+    if (m_grid.MostlyCovers(area)) {
+      for (const Slot& slot : m_slots) {
+        if (question.Takes(slot)) found.emplace_back(slot.stub);
+      }
+      return;
     }
+    std::vector<Position> hits;
+    m_grid.ForEachNear(area, [&](Position p) {
+      if (question.Takes(m_slots[p])) hits.push_back(p);
+    });
+    InDrawingOrder(hits, m_slots.size());
+    found.reserve(found.size() + hits.size());
+    for (const Position p : hits) found.emplace_back(m_slots[p].stub);
+  }
 
-    void NoteChanged(AcDbStub* stub) {
-        if (!m_built) return;
-        m_dirty.push_back(stub);
-        // Past this many changes, building again costs no more than following each.
-        if (m_dirty.size() > m_slots.size() / 2 + 4096) Forget();
+  void NoteChanged(AcDbStub* stub) {
+    if (!m_built) return;
+    m_dirty.push_back(stub);
+    // Past this many changes, building again costs no more than following each.
+    if (m_dirty.size() > m_slots.size() / 2 + 4096) Forget();
+  }
+  void NoteListChanged() { m_listChanged = true; }
+  void NoteBlocksChanged() { m_blocksChanged = true; }
+
+  // Drops everything; the next question builds the index again.
+  void Forget() {
+    m_built = false;
+    m_slots = {};
+    m_dirty = {};
+    m_positions.Clear();
+    m_positioned = false;
+    m_grid = Grid();
+  }
+
+  std::size_t MemoryBytes() const {
+    return m_slots.capacity() * sizeof(Slot) + m_dirty.capacity() * sizeof(AcDbStub*) +
+           m_positions.MemoryBytes() + m_grid.MemoryBytes();
+  }
+
+ private:
+  void Sync(const std::vector<AcDbObjectId>& ids) {
+    if (!m_built) {
+      Build(ids);
+      return;
     }
-    void NoteListChanged() { m_listChanged = true; }
-    void NoteBlocksChanged() { m_blocksChanged = true; }
-
-    // Drops everything; the next question builds the index again.
-    void Forget() {
-        m_built = false;
-        m_slots = {};
-        m_dirty = {};
-        m_positions.Clear();
-        m_positioned = false;
-        m_grid = Grid();
+    if (m_listChanged || ids.size() < m_slots.size()) {
+      FollowList(ids);
+    } else if (ids.size() > m_slots.size()) {
+      Extend(ids);
     }
-
-    std::size_t MemoryBytes() const {
-        return m_slots.capacity() * sizeof(Slot) + m_dirty.capacity() * sizeof(AcDbStub*) +
-               m_positions.MemoryBytes() + m_grid.MemoryBytes();
+    std::vector<AcDbStub*> dirty;
+    dirty.swap(m_dirty);
+    for (AcDbStub* stub : dirty) {
+      const std::size_t p = Find(stub);
+      if (p == kNowhere) {
+        if (ChangesBlocks(stub)) m_blocksChanged = true;
+        continue;
+      }
+      Update(p);
+      if (OpenForWrite(stub)) m_dirty.push_back(stub);
     }
+    std::sort(m_dirty.begin(), m_dirty.end());
+    m_dirty.erase(std::unique(m_dirty.begin(), m_dirty.end()), m_dirty.end());
+    if (m_blocksChanged) MeasureReferences();
+    if (m_grid.Worn()) m_grid.Build(m_slots);
+  }
 
-private:
-    void Sync(const std::vector<AcDbObjectId>& ids) {
-        if (!m_built) {
-            Build(ids);
-            return;
-        }
-        if (m_listChanged || ids.size() < m_slots.size()) {
-            FollowList(ids);
-        } else if (ids.size() > m_slots.size()) {
-            Extend(ids);
-        }
-        std::vector<AcDbStub*> dirty;
-        dirty.swap(m_dirty);
-        for (AcDbStub* stub : dirty) {
-            const std::size_t p = Find(stub);
-            if (p == kNowhere) {
-                if (ChangesBlocks(stub)) m_blocksChanged = true;
-                continue;
-            }
-            Update(p);
-            if (OpenForWrite(stub)) m_dirty.push_back(stub);
-        }
-        std::sort(m_dirty.begin(), m_dirty.end());
-        m_dirty.erase(std::unique(m_dirty.begin(), m_dirty.end()), m_dirty.end());
-        if (m_blocksChanged) MeasureReferences();
-        if (m_grid.Worn()) m_grid.Build(m_slots);
+  void Build(const std::vector<AcDbObjectId>& ids) {
+    Forget();
+    m_slots.reserve(ids.size());
+    for (std::size_t p = 0; p < ids.size(); ++p) {
+      // The objects lie anywhere in memory: ask for the next ones early.
+      if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
+      if (p + 8 < ids.size()) __builtin_prefetch(ids[p + 8].stub()->object);
+      Take(ids[p].stub());
     }
+    m_grid.Build(m_slots);
+    m_built = true;
+    m_listChanged = false;
+    m_blocksChanged = false;
+  }
 
-    void Build(const std::vector<AcDbObjectId>& ids) {
-        Forget();
-        m_slots.reserve(ids.size());
-        for (std::size_t p = 0; p < ids.size(); ++p) {
-            // The objects lie anywhere in memory: ask for the next ones early.
-            if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
-            if (p + 8 < ids.size()) __builtin_prefetch(ids[p + 8].stub()->object);
-            Take(ids[p].stub());
-        }
-        m_grid.Build(m_slots);
-        m_built = true;
-        m_listChanged = false;
-        m_blocksChanged = false;
+  // Reads the entity that comes next in the list (a new slot at the end).
+  void Take(AcDbStub* stub) {
+    m_slots.push_back(SlotOf(stub));
+    if (m_positioned && !stub->handle.isNull()) {
+      m_positions.Insert(stub->handle.value(), static_cast<Position>(m_slots.size()));
     }
+    if (OpenForWrite(stub)) m_dirty.push_back(stub);
+  }
 
-    // Reads the entity that comes next in the list (a new slot at the end).
-    void Take(AcDbStub* stub) {
-        m_slots.push_back(SlotOf(stub));
-        if (m_positioned && !stub->handle.isNull()) {
-            m_positions.Insert(stub->handle.value(), static_cast<Position>(m_slots.size()));
-        }
+  // Entities appended since the last question.
+  void Extend(const std::vector<AcDbObjectId>& ids) {
+    for (std::size_t p = m_slots.size(); p < ids.size(); ++p) {
+      Take(ids[p].stub());
+      m_grid.Insert(static_cast<Position>(p), m_slots[p].Outer());
+    }
+  }
+
+  // The list changed other than by appends: entities that stay keep their boxes.
+  void FollowList(const std::vector<AcDbObjectId>& ids) {
+    m_listChanged = false;
+    const std::size_t old = m_slots.size();
+    std::size_t same = 0;
+    while (same < old && same < ids.size() && m_slots[same].stub == ids[same].stub()) ++same;
+    if (same == ids.size()) {
+      // Only the last ones left (an undone append, most often).
+      for (std::size_t p = same; p < old; ++p) Drop(p);
+      m_slots.resize(same);
+      return;
+    }
+    if (same == old) {
+      Extend(ids);
+      return;
+    }
+    // Anything else: the slots in the new order, the positions and cells made again.
+    std::vector<Slot> slots;
+    slots.reserve(ids.size());
+    for (const AcDbObjectId& id : ids) {
+      AcDbStub* stub = id.stub();
+      const std::size_t q = Find(stub);
+      if (q != kNowhere) {
+        slots.push_back(m_slots[q]);
+      } else {
+        slots.push_back(SlotOf(stub));
         if (OpenForWrite(stub)) m_dirty.push_back(stub);
+      }
     }
+    m_slots = std::move(slots);
+    m_positions.Clear();
+    m_positioned = false;
+    m_grid.Build(m_slots);
+  }
 
-    // Entities appended since the last question.
-    void Extend(const std::vector<AcDbObjectId>& ids) {
-        for (std::size_t p = m_slots.size(); p < ids.size(); ++p) {
-            Take(ids[p].stub());
-            m_grid.Insert(static_cast<Position>(p), m_slots[p].Outer());
-        }
+  // Forgets the entity at position q, which has left the end of the list (its slot goes
+  // next).
+  void Drop(std::size_t q) {
+    const AcDbStub* stub = m_slots[q].stub;
+    m_grid.Remove(static_cast<Position>(q), m_slots[q].Outer());
+    if (m_positioned && !stub->handle.isNull() && m_positions.Find(stub->handle.value()) == q + 1) {
+      m_positions.Erase(stub->handle.value());
     }
+  }
 
-    // The list changed other than by appends: entities that stay keep their boxes.
-    void FollowList(const std::vector<AcDbObjectId>& ids) {
-        m_listChanged = false;
-        const std::size_t old = m_slots.size();
-        std::size_t same = 0;
-        while (same < old && same < ids.size() && m_slots[same].stub == ids[same].stub()) ++same;
-        if (same == ids.size()) {
-            // Only the last ones left (an undone append, most often).
-            for (std::size_t p = same; p < old; ++p) Drop(p);
-            m_slots.resize(same);
-            return;
-        }
-        if (same == old) {
-            Extend(ids);
-            return;
-        }
-        // Anything else: the slots in the new order, the positions and cells made again.
-        std::vector<Slot> slots;
-        slots.reserve(ids.size());
-        for (const AcDbObjectId& id : ids) {
-            AcDbStub* stub = id.stub();
-            const std::size_t q = Find(stub);
-            if (q != kNowhere) {
-                slots.push_back(m_slots[q]);
-            } else {
-                slots.push_back(SlotOf(stub));
-                if (OpenForWrite(stub)) m_dirty.push_back(stub);
-            }
-        }
-        m_slots = std::move(slots);
-        m_positions.Clear();
-        m_positioned = false;
-        m_grid.Build(m_slots);
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+  // The position of an entity of the list as the index last saw it; kNowhere when it is
+  // not there.
+  std::size_t Find(const AcDbStub* stub) {
+    if (stub->handle.isNull()) {
+      // Only while a file is read do entities lack handles.
+      for (std::size_t p = 0; p < m_slots.size(); ++p) {
+        if (m_slots[p].stub == stub) return p;
+      }
+      return kNowhere;
     }
-
-    // Forgets the entity at position q, which has left the end of the list (its slot goes
-    // next).
-    void Drop(std::size_t q) {
-        const AcDbStub* stub = m_slots[q].stub;
-        m_grid.Remove(static_cast<Position>(q), m_slots[q].Outer());
-        if (m_positioned && !stub->handle.isNull() && m_positions.Find(stub->handle.value()) == q + 1) {
-            m_positions.Erase(stub->handle.value());
-        }
+    if (!m_positioned) {
+      // Made on the first change after a build: a drawing only selected from never
+      // needs it.
+      for (std::size_t p = 0; p < m_slots.size(); ++p) {
+        const AcDbStub* s = m_slots[p].stub;
+        if (!s->handle.isNull())
+          m_positions.Insert(s->handle.value(), static_cast<Position>(p + 1));
+      }
+      m_positioned = true;
     }
+    const Position found = m_positions.Find(stub->handle.value());
+    if (found == 0 || found > m_slots.size() || m_slots[found - 1].stub != stub) return kNowhere;
+    return found - 1;
+  }
 
-    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+  // Reads the entity at position p again.
+  void Update(std::size_t p) {
+    Slot& slot = m_slots[p];
+    const Slot now = SlotOf(slot.stub);
+    if (now.SameBox(slot)) return;
+    m_grid.Remove(static_cast<Position>(p), slot.Outer());
+    m_grid.Insert(static_cast<Position>(p), now.Outer());
+    slot = now;
+  }
 
-    // The position of an entity of the list as the index last saw it; kNowhere when it is
-    // not there.
-    std::size_t Find(const AcDbStub* stub) {
-        if (stub->handle.isNull()) {
-            // Only while a file is read do entities lack handles.
-            for (std::size_t p = 0; p < m_slots.size(); ++p) {
-                if (m_slots[p].stub == stub) return p;
-            }
-            return kNowhere;
-        }
-        if (!m_positioned) {
-            // Made on the first change after a build: a drawing only selected from never
-            // needs it.
-            for (std::size_t p = 0; p < m_slots.size(); ++p) {
-                const AcDbStub* s = m_slots[p].stub;
-                if (!s->handle.isNull()) m_positions.Insert(s->handle.value(), static_cast<Position>(p + 1));
-            }
-            m_positioned = true;
-        }
-        const Position found = m_positions.Find(stub->handle.value());
-        if (found == 0 || found > m_slots.size() || m_slots[found - 1].stub != stub) return kNowhere;
-        return found - 1;
+  // What a block holds changed: every reference is measured again.
+  void MeasureReferences() {
+    m_blocksChanged = false;
+    for (std::size_t p = 0; p < m_slots.size(); ++p) {
+      const AcRxClass* cls = m_slots[p].stub->objectClass();
+      if (cls != nullptr && cls->isDerivedFrom(AcDbBlockReference::desc())) Update(p);
     }
+  }
 
-    // Reads the entity at position p again.
-    void Update(std::size_t p) {
-        Slot& slot = m_slots[p];
-        const Slot now = SlotOf(slot.stub);
-        if (now.SameBox(slot)) return;
-        m_grid.Remove(static_cast<Position>(p), slot.Outer());
-        m_grid.Insert(static_cast<Position>(p), now.Outer());
-        slot = now;
-    }
-
-    // What a block holds changed: every reference is measured again.
-    void MeasureReferences() {
-        m_blocksChanged = false;
-        for (std::size_t p = 0; p < m_slots.size(); ++p) {
-            const AcRxClass* cls = m_slots[p].stub->objectClass();
-            if (cls != nullptr && cls->isDerivedFrom(AcDbBlockReference::desc())) Update(p);
-        }
-    }
-
-    AcDbStub* m_record;
-    bool m_built = false;
-    bool m_listChanged = false;
-    bool m_blocksChanged = false;
-    std::vector<Slot> m_slots;  // in the record's drawing order
-    // Position + 1 of each entity in m_slots, by handle (0: none), made when a change first
-    // needs it.
-    HandleMap<Position> m_positions;
-    bool m_positioned = false;
-    Grid m_grid;
-    // Objects noted as changed since the last question, and those still open for write.
-    std::vector<AcDbStub*> m_dirty;
+  AcDbStub* m_record;
+  bool m_built = false;
+  bool m_listChanged = false;
+  bool m_blocksChanged = false;
+  std::vector<Slot> m_slots;  // in the record's drawing order
+  // Position + 1 of each entity in m_slots, by handle (0: none), made when a change first
+  // needs it.
+  HandleMap<Position> m_positions;
+  bool m_positioned = false;
+  Grid m_grid;
+  // Objects noted as changed since the last question, and those still open for write.
+  std::vector<AcDbStub*> m_dirty;
 };
 
 SpatialIndex::SpatialIndex() = default;
 SpatialIndex::~SpatialIndex() = default;
 
 std::vector<AcDbObjectId> SpatialIndex::Select(AcDbObjectId record, const Box& area, BoxTest test) {
-    std::vector<AcDbObjectId> found;
-    const auto* block = PeekAs<AcDbBlockTableRecord>(record);
-    if (block == nullptr || record.isErased()) return found;
-    Space* space = nullptr;
-    for (const auto& s : m_spaces) {
-        if (s->Record() == record.stub()) space = s.get();
-    }
-    if (space == nullptr) space = m_spaces.emplace_back(std::make_unique<Space>(record.stub())).get();
-    space->Select(block->entityIds(), area, test, found);
-    return found;
+  std::vector<AcDbObjectId> found;
+  const auto* block = PeekAs<AcDbBlockTableRecord>(record);
+  if (block == nullptr || record.isErased()) return found;
+  Space* space = nullptr;
+  for (const auto& s : m_spaces) {
+    if (s->Record() == record.stub()) space = s.get();
+  }
+  if (space == nullptr) space = m_spaces.emplace_back(std::make_unique<Space>(record.stub())).get();
+  space->Select(block->entityIds(), area, test, found);
+  return found;
 }
 
 void SpatialIndex::Changed(AcDbStub* stub) {
-    for (const auto& space : m_spaces) space->NoteChanged(stub);
+  for (const auto& space : m_spaces) space->NoteChanged(stub);
 }
 
 void SpatialIndex::ListChanged(AcDbStub* record) {
-    if (m_spaces.empty()) return;
-    const bool layout = IsLayout(record);
-    for (const auto& space : m_spaces) {
-        if (space->Record() == record) {
-            space->NoteListChanged();
-        } else if (!layout) {
-            space->NoteBlocksChanged();
-        }
+  if (m_spaces.empty()) return;
+  const bool layout = IsLayout(record);
+  for (const auto& space : m_spaces) {
+    if (space->Record() == record) {
+      space->NoteListChanged();
+    } else if (!layout) {
+      space->NoteBlocksChanged();
     }
+  }
 }
 
 void SpatialIndex::HandlesChanged() {
-    for (const auto& space : m_spaces) space->Forget();
+  for (const auto& space : m_spaces) space->Forget();
 }
 
 std::size_t SpatialIndex::MemoryBytes() const {
-    std::size_t bytes = 0;
-    for (const auto& space : m_spaces) bytes += space->MemoryBytes();
-    return bytes;
+  std::size_t bytes = 0;
+  for (const auto& space : m_spaces) bytes += space->MemoryBytes();
+  return bytes;
 }
 
 }  // namespace cad::db

@@ -29,48 +29,48 @@ namespace cad::db {
 
 // An axis-aligned box in x and y.
 struct Box {
-    double minX, minY, maxX, maxY;
+  double minX, minY, maxX, maxY;
 };
 
 enum class BoxTest {
-    kInside,    // the box lies wholly inside the area (its border included)
-    kCrossing,  // the box lies inside the area or meets its border
+  kInside,    // the box lies wholly inside the area (its border included)
+  kCrossing,  // the box lies inside the area or meets its border
 };
 
 inline bool Passes(const Box& box, const Box& area, BoxTest test) {
-    return test == BoxTest::kInside ? box.minX >= area.minX && box.maxX <= area.maxX && box.minY >= area.minY &&
-                                          box.maxY <= area.maxY
-                                    : box.minX <= area.maxX && box.maxX >= area.minX && box.minY <= area.maxY &&
-                                          box.maxY >= area.minY;
+  return test == BoxTest::kInside ? box.minX >= area.minX && box.maxX <= area.maxX &&
+                                        box.minY >= area.minY && box.maxY <= area.maxY
+                                  : box.minX <= area.maxX && box.maxX >= area.minX &&
+                                        box.minY <= area.maxY && box.maxY >= area.minY;
 }
 
 class SpatialIndex {
-public:
-    SpatialIndex();
-    ~SpatialIndex();
-    SpatialIndex(const SpatialIndex&) = delete;
-    SpatialIndex& operator=(const SpatialIndex&) = delete;
+ public:
+  SpatialIndex();
+  ~SpatialIndex();
+  SpatialIndex(const SpatialIndex&) = delete;
+  SpatialIndex& operator=(const SpatialIndex&) = delete;
 
-    // The entities of the block record `record` (of the database that holds this index),
-    // not erased, whose extents box (getGeomExtents; an entity without extents or with an
-    // empty box is never found) passes test against area, in the record's drawing order.
-    // Empty for a record that is not a block record of the database.
-    std::vector<AcDbObjectId> Select(AcDbObjectId record, const Box& area, BoxTest test);
+  // The entities of the block record `record` (of the database that holds this index),
+  // not erased, whose extents box (getGeomExtents; an entity without extents or with an
+  // empty box is never found) passes test against area, in the record's drawing order.
+  // Empty for a record that is not a block record of the database.
+  std::vector<AcDbObjectId> Select(AcDbObjectId record, const Box& area, BoxTest test);
 
-    // Notes from the database library. Changed: the object may change (it is opened for
-    // write, appended, or its state is swapped by undo or redo). ListChanged: the record's
-    // entity list changes other than by appending at its end. HandlesChanged: an object
-    // got another handle.
-    void Changed(AcDbStub* stub);
-    void ListChanged(AcDbStub* record);
-    void HandlesChanged();
+  // Notes from the database library. Changed: the object may change (it is opened for
+  // write, appended, or its state is swapped by undo or redo). ListChanged: the record's
+  // entity list changes other than by appending at its end. HandlesChanged: an object
+  // got another handle.
+  void Changed(AcDbStub* stub);
+  void ListChanged(AcDbStub* record);
+  void HandlesChanged();
 
-    // The bytes the index holds (its tables' capacity), for the benchmarks' figures.
-    std::size_t MemoryBytes() const;
+  // The bytes the index holds (its tables' capacity), for the benchmarks' figures.
+  std::size_t MemoryBytes() const;
 
-private:
-    class Space;
-    std::vector<std::unique_ptr<Space>> m_spaces;
+ private:
+  class Space;
+  std::vector<std::unique_ptr<Space>> m_spaces;
 };
 
 }  // namespace cad::db

@@ -7,45 +7,46 @@
 #include "cad/sdk/AcDbObject.h"
 
 class AcDbStub {
-public:
-    AcDbObject* object = nullptr;
-    AcDbDatabase* database = nullptr;
-    AcDbHandle handle;
+ public:
+  AcDbObject* object = nullptr;
+  AcDbDatabase* database = nullptr;
+  AcDbHandle handle;
 
-    // The class and two flags share one word (a class descriptor is aligned to at least
-    // four bytes): a stub is four words, and there is one per object.
-    AcRxClass* objectClass() const { return reinterpret_cast<AcRxClass*>(m_classAndFlags & ~kFlags); }
-    bool erased() const { return (m_classAndFlags & kErased) != 0; }
-    void setObjectClass(AcRxClass* cls) {
-        m_classAndFlags = reinterpret_cast<std::uintptr_t>(cls) | (m_classAndFlags & kFlags);
-    }
-    void setErased(bool erased) { SetFlag(kErased, erased); }
-    // Whether the database's record of changed objects holds this one.
-    bool changeNoted() const { return (m_classAndFlags & kChangeNoted) != 0; }
-    void setChangeNoted(bool noted) { SetFlag(kChangeNoted, noted); }
+  // The class and two flags share one word (a class descriptor is aligned to at least
+  // four bytes): a stub is four words, and there is one per object.
+  AcRxClass* objectClass() const { return reinterpret_cast<AcRxClass*>(m_classAndFlags & ~kFlags); }
+  bool erased() const { return (m_classAndFlags & kErased) != 0; }
+  void setObjectClass(AcRxClass* cls) {
+    m_classAndFlags = reinterpret_cast<std::uintptr_t>(cls) | (m_classAndFlags & kFlags);
+  }
+  void setErased(bool erased) { SetFlag(kErased, erased); }
+  // Whether the database's record of changed objects holds this one.
+  bool changeNoted() const { return (m_classAndFlags & kChangeNoted) != 0; }
+  void setChangeNoted(bool noted) { SetFlag(kChangeNoted, noted); }
 
-private:
-    static constexpr std::uintptr_t kErased = 1;
-    static constexpr std::uintptr_t kChangeNoted = 2;
-    static constexpr std::uintptr_t kFlags = kErased | kChangeNoted;
-    void SetFlag(std::uintptr_t flag, bool on) { m_classAndFlags = (m_classAndFlags & ~flag) | (on ? flag : 0); }
-    std::uintptr_t m_classAndFlags = 0;
+ private:
+  static constexpr std::uintptr_t kErased = 1;
+  static constexpr std::uintptr_t kChangeNoted = 2;
+  static constexpr std::uintptr_t kFlags = kErased | kChangeNoted;
+  void SetFlag(std::uintptr_t flag, bool on) {
+    m_classAndFlags = (m_classAndFlags & ~flag) | (on ? flag : 0);
+  }
+  std::uintptr_t m_classAndFlags = 0;
 };
-static_assert(alignof(AcRxClass) >= 4, "the stub keeps two flags in the low bits of the class pointer");
+static_assert(alignof(AcRxClass) >= 4,
+              "the stub keeps two flags in the low bits of the class pointer");
 
 namespace cad::db {
 
 // The object of id without opening it (for reads inside the database library that must
 // not count as opens: extents of a block's contents, name lookups). Null for the null id.
-inline AcDbObject* Peek(AcDbObjectId id) {
-    return id.isNull() ? nullptr : id.stub()->object;
-}
+inline AcDbObject* Peek(AcDbObjectId id) { return id.isNull() ? nullptr : id.stub()->object; }
 
 // Peek, as T when the object is of that class; else null.
 template <class T>
 T* PeekAs(AcDbObjectId id) {
-    AcDbObject* obj = Peek(id);
-    return obj != nullptr && obj->isKindOf(T::desc()) ? static_cast<T*>(obj) : nullptr;
+  AcDbObject* obj = Peek(id);
+  return obj != nullptr && obj->isKindOf(T::desc()) ? static_cast<T*>(obj) : nullptr;
 }
 
 // The upper-case form of a symbol name (ASCII letters only), the key of name lookups.
@@ -54,21 +55,21 @@ std::wstring FoldName(const std::wstring& name);
 }  // namespace cad::db
 
 // Defines desc() and isA() of a host class.
-#define CAD_DB_DEFINE_CLASS(CLASS_NAME, PARENT, DXF_NAME)                  \
-    AcRxClass* CLASS_NAME::desc() {                                        \
-        static AcRxClass s_class(L"" #CLASS_NAME, PARENT::desc(), DXF_NAME); \
-        return &s_class;                                                   \
-    }                                                                      \
-    AcRxClass* CLASS_NAME::isA() const { return CLASS_NAME::desc(); }
+#define CAD_DB_DEFINE_CLASS(CLASS_NAME, PARENT, DXF_NAME)                \
+  AcRxClass* CLASS_NAME::desc() {                                        \
+    static AcRxClass s_class(L"" #CLASS_NAME, PARENT::desc(), DXF_NAME); \
+    return &s_class;                                                     \
+  }                                                                      \
+  AcRxClass* CLASS_NAME::isA() const { return CLASS_NAME::desc(); }
 
 // Defines hostCopy() of a concrete host class (the undo copy).
 #define CAD_DB_DEFINE_COPY(CLASS_NAME) \
-    AcDbObject* CLASS_NAME::hostCopy() const { return new CLASS_NAME(*this); }
+  AcDbObject* CLASS_NAME::hostCopy() const { return new CLASS_NAME(*this); }
 
 // The start of every setter: a database-resident object must be open for write; the change
 // is then recorded.
-#define CAD_DB_CHECK_WRITE()                                                  \
-    if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) { \
-        return es;                                                            \
-    }                                                                         \
-    assertWriteEnabled()
+#define CAD_DB_CHECK_WRITE()                                               \
+  if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) { \
+    return es;                                                             \
+  }                                                                        \
+  assertWriteEnabled()

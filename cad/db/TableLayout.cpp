@@ -33,7 +33,8 @@ std::size_t Bands(std::size_t count, Key key, double tolerance, std::vector<std:
 
 double MedianHeight(std::span<const TablePlace> places) {
   std::vector<double> heights(places.size());
-  std::transform(places.begin(), places.end(), heights.begin(), [](const TablePlace& p) { return p.height; });
+  std::transform(places.begin(), places.end(), heights.begin(),
+                 [](const TablePlace& p) { return p.height; });
   auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
   std::nth_element(heights.begin(), middle, heights.end());
   return *middle;
@@ -53,8 +54,10 @@ TableLayout::TableLayout(std::span<const TablePlace> places) {
   std::vector<std::size_t> byY;
   std::vector<std::size_t> byX;
   // Rows run from the top: a larger y comes first.
-  m_rows = Bands(places.size(), [&](std::size_t i) { return -places[i].y; }, tolerance, row, byY);
-  m_columns = Bands(places.size(), [&](std::size_t i) { return places[i].x; }, tolerance, column, byX);
+  m_rows = Bands(
+      places.size(), [&](std::size_t i) { return -places[i].y; }, tolerance, row, byY);
+  m_columns = Bands(
+      places.size(), [&](std::size_t i) { return places[i].x; }, tolerance, column, byX);
   if (m_rows > kMaxCells / m_columns) {
     m_tooLarge = true;
     return;

@@ -41,7 +41,8 @@ class TableLayout {
   bool IsTooLarge() const { return m_tooLarge; }
   std::span<const std::size_t> Cell(std::size_t row, std::size_t column) const {
     const std::size_t cell = row * m_columns + column;
-    return std::span<const std::size_t>(m_texts).subspan(m_starts[cell], m_starts[cell + 1] - m_starts[cell]);
+    return std::span<const std::size_t>(m_texts).subspan(m_starts[cell],
+                                                         m_starts[cell + 1] - m_starts[cell]);
   }
   // How many cells hold more than one text.
   std::size_t CrowdedCells() const { return m_crowded; }

@@ -28,43 +28,58 @@ namespace detail {
 inline bool IsCodeDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 inline wchar_t CodeCharacter(unsigned code) {
-    if (code >= 130 && code <= 133) return static_cast<wchar_t>(0x2160 + (code - 130));
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return 0xFFFD;
-    return static_cast<wchar_t>(code);
+  if (code >= 130 && code <= 133) return static_cast<wchar_t>(0x2160 + (code - 130));
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return 0xFFFD;
+  return static_cast<wchar_t>(code);
 }
 
 }  // namespace detail
 
 template <typename Emit>
 void ForEachDisplayedChar(std::wstring_view raw, Emit&& emit) {
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        if (raw[i] != L'%' || i + 2 >= raw.size() || raw[i + 1] != L'%') {
-            emit(raw[i++]);
-            continue;
-        }
-        const wchar_t c = raw[i + 2];
-        if (i + 4 < raw.size() && detail::IsCodeDigit(c) && detail::IsCodeDigit(raw[i + 3]) &&
-            detail::IsCodeDigit(raw[i + 4])) {
-            emit(detail::CodeCharacter(static_cast<unsigned>((c - L'0') * 100 + (raw[i + 3] - L'0') * 10 +
-                                                             (raw[i + 4] - L'0'))));
-            i += 5;
-            continue;
-        }
-        switch (c) {
-            case L'c': case L'C': emit(L'\u2300'); break;
-            case L'd': case L'D': emit(L'\u00B0'); break;
-            case L'p': case L'P': emit(L'\u00B1'); break;
-            case L'%': emit(L'%'); break;
-            case L'u': case L'U': case L'o': case L'O': break;
-            default:
-                emit(L'%');
-                emit(L'%');
-                i += 2;
-                continue;
-        }
-        i += 3;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    if (raw[i] != L'%' || i + 2 >= raw.size() || raw[i + 1] != L'%') {
+      emit(raw[i++]);
+      continue;
     }
+    const wchar_t c = raw[i + 2];
+    if (i + 4 < raw.size() && detail::IsCodeDigit(c) && detail::IsCodeDigit(raw[i + 3]) &&
+        detail::IsCodeDigit(raw[i + 4])) {
+      emit(detail::CodeCharacter(static_cast<unsigned>((c - L'0') * 100 + (raw[i + 3] - L'0') * 10 +
+                                                       (raw[i + 4] - L'0'))));
+      i += 5;
+      continue;
+    }
+    switch (c) {
+      case L'c':
+      case L'C':
+        emit(L'\u2300');
+        break;
+      case L'd':
+      case L'D':
+        emit(L'\u00B0');
+        break;
+      case L'p':
+      case L'P':
+        emit(L'\u00B1');
+        break;
+      case L'%':
+        emit(L'%');
+        break;
+      case L'u':
+      case L'U':
+      case L'o':
+      case L'O':
+        break;
+      default:
+        emit(L'%');
+        emit(L'%');
+        i += 2;
+        continue;
+    }
+    i += 3;
+  }
 }
 
 }  // namespace cad

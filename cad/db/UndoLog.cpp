@@ -15,8 +15,8 @@ namespace {
 // database that outlives it at exit (in a static document manager made before the first
 // log) still takes its log out.
 std::vector<UndoLog*>& Logs() {
-    static auto* logs = new std::vector<UndoLog*>;
-    return *logs;
+  static auto* logs = new std::vector<UndoLog*>;
+  return *logs;
 }
 
 int g_stepDepth = 0;
@@ -25,54 +25,54 @@ int g_paused = 0;
 }  // namespace
 
 struct UndoLog::Header {
-    AcDbObjectId clayer;
-    AcDbObjectId textstyle;
-    double textsize;
-    double celtscale;
-    double ltscale;
-    bool tilemode;
-    AcDbHandle handseed;
-    Adesk::UInt64 maxHandle;
+  AcDbObjectId clayer;
+  AcDbObjectId textstyle;
+  double textsize;
+  double celtscale;
+  double ltscale;
+  bool tilemode;
+  AcDbHandle handseed;
+  Adesk::UInt64 maxHandle;
 
-    // The drawing's own values; the handle seed only follows what was added.
-    bool SameValues(const Header& h) const {
-        return clayer == h.clayer && textstyle == h.textstyle && textsize == h.textsize && celtscale == h.celtscale &&
-                      ltscale == h.ltscale && tilemode == h.tilemode;
-    }
+  // The drawing's own values; the handle seed only follows what was added.
+  bool SameValues(const Header& h) const {
+    return clayer == h.clayer && textstyle == h.textstyle && textsize == h.textsize &&
+           celtscale == h.celtscale && ltscale == h.ltscale && tilemode == h.tilemode;
+  }
 };
 
 struct UndoLog::Entry {
-    enum class Kind : unsigned char { kChange, kAppend, kEntityList, kOwner };
-    AcDbStub* stub;
-    // kChange: the other state of the object (before the step while it is done, after it
-    // while undone). kAppend: the object while the append is undone.
-    std::unique_ptr<AcDbObject> object;
-    // kEntityList: index of the other list in the step's lists; kOwner: of the other owner
-    // in the step's owners.
-    std::uint32_t list;
-    Kind kind;
-    bool erased;  // kChange: the other erased flag; kAppend: the flag while undone
+  enum class Kind : unsigned char { kChange, kAppend, kEntityList, kOwner };
+  AcDbStub* stub;
+  // kChange: the other state of the object (before the step while it is done, after it
+  // while undone). kAppend: the object while the append is undone.
+  std::unique_ptr<AcDbObject> object;
+  // kEntityList: index of the other list in the step's lists; kOwner: of the other owner
+  // in the step's owners.
+  std::uint32_t list;
+  Kind kind;
+  bool erased;  // kChange: the other erased flag; kAppend: the flag while undone
 };
 
 struct UndoLog::Step {
-    std::wstring name;
-    // A deque grows without moving what it holds: a step of a million changes records
-    // each at a constant cost.
-    std::deque<Entry> entries;
-    std::vector<std::vector<AcDbObjectId>> lists;
-    std::vector<AcDbObjectId> owners;
-    Header before;
-    Header after;
+  std::wstring name;
+  // A deque grows without moving what it holds: a step of a million changes records
+  // each at a constant cost.
+  std::deque<Entry> entries;
+  std::vector<std::vector<AcDbObjectId>> lists;
+  std::vector<AcDbObjectId> owners;
+  Header before;
+  Header after;
 };
 
 void BeginUndoStep() {
-    if (g_stepDepth++ > 0) return;
-    for (UndoLog* log : Logs()) log->Open();
+  if (g_stepDepth++ > 0) return;
+  for (UndoLog* log : Logs()) log->Open();
 }
 
 void EndUndoStep(const std::wstring& name) {
-    if (g_stepDepth == 0 || --g_stepDepth > 0) return;
-    for (UndoLog* log : Logs()) log->Commit(name);
+  if (g_stepDepth == 0 || --g_stepDepth > 0) return;
+  for (UndoLog* log : Logs()) log->Commit(name);
 }
 
 UndoPause::UndoPause() { ++g_paused; }
@@ -89,207 +89,208 @@ std::size_t UndoLog::RedoCount() const { return m_redo.size(); }
 bool UndoLog::Recording() const { return m_open != nullptr && g_paused == 0; }
 
 UndoLog::Header UndoLog::ReadHeader() const {
-    return Header{m_db.m_clayer,    m_db.m_textstyle, m_db.m_textsize, m_db.m_celtscale,
-                                m_db.m_ltscale,   m_db.m_tilemode,  m_db.m_handseed, m_db.hostMaxHandle()};
+  return Header{m_db.m_clayer,  m_db.m_textstyle, m_db.m_textsize, m_db.m_celtscale,
+                m_db.m_ltscale, m_db.m_tilemode,  m_db.m_handseed, m_db.hostMaxHandle()};
 }
 
 void UndoLog::WriteHeader(const Header& header, const Header& expectedNow) {
-    m_db.m_clayer = header.clayer;
-    m_db.m_textstyle = header.textstyle;
-    m_db.m_textsize = header.textsize;
-    m_db.m_celtscale = header.celtscale;
-    m_db.m_ltscale = header.ltscale;
-    m_db.m_tilemode = header.tilemode;
-    // The seed moves back only while nothing outside the steps (the file layer's handles for
-    // new blocks) took handles from it since; otherwise it never goes below what was given.
-    if (m_db.m_handseed == expectedNow.handseed) {
-        m_db.m_handseed = header.handseed;
-        m_db.hostSetMaxHandle(header.maxHandle);
-    } else if (m_db.m_handseed < header.handseed) {
-        m_db.m_handseed = header.handseed;
-        m_db.hostSetMaxHandle(std::max(m_db.hostMaxHandle(), header.maxHandle));
-    }
+  m_db.m_clayer = header.clayer;
+  m_db.m_textstyle = header.textstyle;
+  m_db.m_textsize = header.textsize;
+  m_db.m_celtscale = header.celtscale;
+  m_db.m_ltscale = header.ltscale;
+  m_db.m_tilemode = header.tilemode;
+  // The seed moves back only while nothing outside the steps (the file layer's handles for
+  // new blocks) took handles from it since; otherwise it never goes below what was given.
+  if (m_db.m_handseed == expectedNow.handseed) {
+    m_db.m_handseed = header.handseed;
+    m_db.hostSetMaxHandle(header.maxHandle);
+  } else if (m_db.m_handseed < header.handseed) {
+    m_db.m_handseed = header.handseed;
+    m_db.hostSetMaxHandle(std::max(m_db.hostMaxHandle(), header.maxHandle));
+  }
 }
 
 void UndoLog::Open() {
-    m_open = std::make_unique<Step>();
-    m_open->before = ReadHeader();
+  m_open = std::make_unique<Step>();
+  m_open->before = ReadHeader();
 }
 
 void UndoLog::Commit(const std::wstring& name) {
-    if (m_open == nullptr) return;
-    std::unique_ptr<Step> step = std::move(m_open);
-    // Copies of objects that were opened for write but not changed are no change. (An
-    // entity list is kept always: a later list of the same step may depend on it.)
-    std::deque<Entry>& entries = step->entries;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        // The objects lie anywhere in memory: ask for the next ones early.
-        if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16].stub);
-        if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
-        Entry& entry = entries[i];
-        bool keep = true;
-        if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
-            AcDbObject* live = entry.stub->object;
-            keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
-                   entry.erased != entry.stub->erased();
-            live->hostSetUndoNoted(false);
-        }
-        if (keep && kept != i) entries[kept] = std::move(entry);
-        kept += keep ? 1 : 0;
+  if (m_open == nullptr) return;
+  std::unique_ptr<Step> step = std::move(m_open);
+  // Copies of objects that were opened for write but not changed are no change. (An
+  // entity list is kept always: a later list of the same step may depend on it.)
+  std::deque<Entry>& entries = step->entries;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // The objects lie anywhere in memory: ask for the next ones early.
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16].stub);
+    if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
+    Entry& entry = entries[i];
+    bool keep = true;
+    if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
+      AcDbObject* live = entry.stub->object;
+      keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
+             entry.erased != entry.stub->erased();
+      live->hostSetUndoNoted(false);
     }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-    step->after = ReadHeader();
-    if (step->entries.empty() && step->before.SameValues(step->after)) return;
-    step->name = name;
-    m_undo.push_back(std::move(step));
-    m_redo.clear();
-    m_redoGroups.clear();
+    if (keep && kept != i) entries[kept] = std::move(entry);
+    kept += keep ? 1 : 0;
+  }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  step->after = ReadHeader();
+  if (step->entries.empty() && step->before.SameValues(step->after)) return;
+  step->name = name;
+  m_undo.push_back(std::move(step));
+  m_redo.clear();
+  m_redoGroups.clear();
 }
 
 void UndoLog::BeforeWrite(AcDbStub* stub) {
-    if (!Recording()) return;
-    AcDbObject* live = stub->object;
-    if (live == nullptr || live->hostUndoNoted()) return;
-    std::unique_ptr<AcDbObject> copy(live->hostCopy());
-    // A class the host cannot copy (a module's own) is not undone.
-    if (copy == nullptr) return;
-    live->hostSetUndoNoted(true);
-    m_open->entries.push_back(Entry{stub, std::move(copy), 0, Entry::Kind::kChange, stub->erased()});
+  if (!Recording()) return;
+  AcDbObject* live = stub->object;
+  if (live == nullptr || live->hostUndoNoted()) return;
+  std::unique_ptr<AcDbObject> copy(live->hostCopy());
+  // A class the host cannot copy (a module's own) is not undone.
+  if (copy == nullptr) return;
+  live->hostSetUndoNoted(true);
+  m_open->entries.push_back(Entry{stub, std::move(copy), 0, Entry::Kind::kChange, stub->erased()});
 }
 
 void UndoLog::Appended(AcDbStub* stub) {
-    if (!Recording()) return;
-    stub->object->hostSetUndoNoted(true);
-    m_open->entries.push_back(Entry{stub, nullptr, 0, Entry::Kind::kAppend, false});
+  if (!Recording()) return;
+  stub->object->hostSetUndoNoted(true);
+  m_open->entries.push_back(Entry{stub, nullptr, 0, Entry::Kind::kAppend, false});
 }
 
 void UndoLog::BeforeEntityList(AcDbStub* record) {
-    if (!Recording()) return;
-    auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(record));
-    if (block == nullptr) return;
-    m_open->lists.push_back(block->entityIds());
-    const auto list = static_cast<std::uint32_t>(m_open->lists.size() - 1);
-    m_open->entries.push_back(Entry{record, nullptr, list, Entry::Kind::kEntityList, false});
+  if (!Recording()) return;
+  auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(record));
+  if (block == nullptr) return;
+  m_open->lists.push_back(block->entityIds());
+  const auto list = static_cast<std::uint32_t>(m_open->lists.size() - 1);
+  m_open->entries.push_back(Entry{record, nullptr, list, Entry::Kind::kEntityList, false});
 }
 
 void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
-    if (!Recording() || stub->object == nullptr) return;
-    m_open->owners.push_back(stub->object->ownerId());
-    const auto owner = static_cast<std::uint32_t>(m_open->owners.size() - 1);
-    m_open->entries.push_back(Entry{stub, nullptr, owner, Entry::Kind::kOwner, false});
+  if (!Recording() || stub->object == nullptr) return;
+  m_open->owners.push_back(stub->object->ownerId());
+  const auto owner = static_cast<std::uint32_t>(m_open->owners.size() - 1);
+  m_open->entries.push_back(Entry{stub, nullptr, owner, Entry::Kind::kOwner, false});
 }
 
 void UndoLog::Swap(Step& step, Entry& entry) {
-    AcDbStub* stub = entry.stub;
-    SpatialIndex& index = m_db.hostSpatialIndex();
-    if (entry.kind == Entry::Kind::kOwner) {
-        index.Changed(stub);
-        AcDbObject* live = stub->object;
-        const AcDbObjectId now = live->ownerId();
-        live->hostSetOwner(step.owners[entry.list]);
-        step.owners[entry.list] = now;
-        return;
-    }
-    if (entry.kind == Entry::Kind::kEntityList) {
-        if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) {
-            block->hostEntityList().swap(step.lists[entry.list]);
-            index.ListChanged(stub);
-        }
-        return;
-    }
+  AcDbStub* stub = entry.stub;
+  SpatialIndex& index = m_db.hostSpatialIndex();
+  if (entry.kind == Entry::Kind::kOwner) {
     index.Changed(stub);
     AcDbObject* live = stub->object;
-    AcDbObject* other = entry.object.release();
-    other->hostTakeOver(*live);
-    other->hostAttach(AcDbObjectId(stub), other->hostRememberedOwner());
-    live->hostAttach(AcDbObjectId(), live->ownerId());
-    stub->object = other;
-    entry.object.reset(live);
-    const bool erased = stub->erased();
-    stub->setErased(entry.erased);
-    entry.erased = erased;
+    const AcDbObjectId now = live->ownerId();
+    live->hostSetOwner(step.owners[entry.list]);
+    step.owners[entry.list] = now;
+    return;
+  }
+  if (entry.kind == Entry::Kind::kEntityList) {
+    if (auto* block = PeekAs<AcDbBlockTableRecord>(AcDbObjectId(stub))) {
+      block->hostEntityList().swap(step.lists[entry.list]);
+      index.ListChanged(stub);
+    }
+    return;
+  }
+  index.Changed(stub);
+  AcDbObject* live = stub->object;
+  AcDbObject* other = entry.object.release();
+  other->hostTakeOver(*live);
+  other->hostAttach(AcDbObjectId(stub), other->hostRememberedOwner());
+  live->hostAttach(AcDbObjectId(), live->ownerId());
+  stub->object = other;
+  entry.object.reset(live);
+  const bool erased = stub->erased();
+  stub->setErased(entry.erased);
+  entry.erased = erased;
 }
 
 void UndoLog::RemoveFromOwner(AcDbStub* stub, AcDbObject* object) {
-    if (!object->isKindOf(AcDbEntity::desc())) return;
-    auto* owner = PeekAs<AcDbBlockTableRecord>(object->ownerId());
-    if (owner == nullptr) return;
-    std::vector<AcDbObjectId>& list = owner->hostEntityList();
-    // Undone in reverse order, an appended entity is nearly always last.
-    const auto it = std::find(list.rbegin(), list.rend(), AcDbObjectId(stub));
-    if (it != list.rend()) list.erase(std::next(it).base());
-    m_db.hostSpatialIndex().ListChanged(owner->objectId().stub());
+  if (!object->isKindOf(AcDbEntity::desc())) return;
+  auto* owner = PeekAs<AcDbBlockTableRecord>(object->ownerId());
+  if (owner == nullptr) return;
+  std::vector<AcDbObjectId>& list = owner->hostEntityList();
+  // Undone in reverse order, an appended entity is nearly always last.
+  const auto it = std::find(list.rbegin(), list.rend(), AcDbObjectId(stub));
+  if (it != list.rend()) list.erase(std::next(it).base());
+  m_db.hostSpatialIndex().ListChanged(owner->objectId().stub());
 }
 
 void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
-    // What undo and redo put back differs from what a save last saw.
-    m_db.hostNoteChanged(entry.stub);
-    if (entry.kind != Entry::Kind::kAppend) {
-        Swap(step, entry);
-        return;
+  // What undo and redo put back differs from what a save last saw.
+  m_db.hostNoteChanged(entry.stub);
+  if (entry.kind != Entry::Kind::kAppend) {
+    Swap(step, entry);
+    return;
+  }
+  AcDbStub* stub = entry.stub;
+  if (undo) {
+    AcDbObject* object = stub->object;
+    RemoveFromOwner(stub, object);
+    m_db.hostIndexHandle(stub, false);
+    object->hostAttach(AcDbObjectId(), object->ownerId());
+    entry.object.reset(object);
+    stub->object = nullptr;
+    entry.erased = stub->erased();
+    stub->setErased(true);
+    return;
+  }
+  AcDbObject* object = entry.object.release();
+  object->hostAttach(AcDbObjectId(stub), object->hostRememberedOwner());
+  stub->object = object;
+  stub->setErased(entry.erased);
+  m_db.hostIndexHandle(stub, true);
+  m_db.hostSpatialIndex().Changed(stub);
+  if (object->isKindOf(AcDbEntity::desc())) {
+    if (auto* owner = PeekAs<AcDbBlockTableRecord>(object->ownerId())) {
+      owner->hostEntityList().push_back(AcDbObjectId(stub));
     }
-    AcDbStub* stub = entry.stub;
-    if (undo) {
-        AcDbObject* object = stub->object;
-        RemoveFromOwner(stub, object);
-        m_db.hostIndexHandle(stub, false);
-        object->hostAttach(AcDbObjectId(), object->ownerId());
-        entry.object.reset(object);
-        stub->object = nullptr;
-        entry.erased = stub->erased();
-        stub->setErased(true);
-        return;
-    }
-    AcDbObject* object = entry.object.release();
-    object->hostAttach(AcDbObjectId(stub), object->hostRememberedOwner());
-    stub->object = object;
-    stub->setErased(entry.erased);
-    m_db.hostIndexHandle(stub, true);
-    m_db.hostSpatialIndex().Changed(stub);
-    if (object->isKindOf(AcDbEntity::desc())) {
-        if (auto* owner = PeekAs<AcDbBlockTableRecord>(object->ownerId())) {
-            owner->hostEntityList().push_back(AcDbObjectId(stub));
-        }
-    }
+  }
 }
 
 std::vector<std::wstring> UndoLog::Undo(std::size_t count) {
-    std::vector<std::wstring> names;
-    const UndoPause pause;
-    while (names.size() < count && !m_undo.empty()) {
-        std::unique_ptr<Step> step = std::move(m_undo.back());
-        m_undo.pop_back();
-        for (auto it = step->entries.rbegin(); it != step->entries.rend(); ++it) Apply(*step, *it, true);
-        WriteHeader(step->before, step->after);
-        names.push_back(step->name);
-        m_redo.push_back(std::move(step));
-    }
-    if (!names.empty()) {
-        m_redoGroups.push_back(names.size());
-        m_db.hostChanged();
-        // The step the undo runs in (U's own) did not change the header.
-        if (m_open != nullptr) m_open->before = ReadHeader();
-    }
-    return names;
+  std::vector<std::wstring> names;
+  const UndoPause pause;
+  while (names.size() < count && !m_undo.empty()) {
+    std::unique_ptr<Step> step = std::move(m_undo.back());
+    m_undo.pop_back();
+    for (auto it = step->entries.rbegin(); it != step->entries.rend(); ++it)
+      Apply(*step, *it, true);
+    WriteHeader(step->before, step->after);
+    names.push_back(step->name);
+    m_redo.push_back(std::move(step));
+  }
+  if (!names.empty()) {
+    m_redoGroups.push_back(names.size());
+    m_db.hostChanged();
+    // The step the undo runs in (U's own) did not change the header.
+    if (m_open != nullptr) m_open->before = ReadHeader();
+  }
+  return names;
 }
 
 std::vector<std::wstring> UndoLog::Redo() {
-    std::vector<std::wstring> names;
-    if (m_redoGroups.empty()) return names;
-    const UndoPause pause;
-    for (std::size_t n = m_redoGroups.back(); n > 0 && !m_redo.empty(); --n) {
-        std::unique_ptr<Step> step = std::move(m_redo.back());
-        m_redo.pop_back();
-        for (Entry& entry : step->entries) Apply(*step, entry, false);
-        WriteHeader(step->after, step->before);
-        names.push_back(step->name);
-        m_undo.push_back(std::move(step));
-    }
-    m_redoGroups.pop_back();
-    m_db.hostChanged();
-    if (m_open != nullptr) m_open->before = ReadHeader();
-    return names;
+  std::vector<std::wstring> names;
+  if (m_redoGroups.empty()) return names;
+  const UndoPause pause;
+  for (std::size_t n = m_redoGroups.back(); n > 0 && !m_redo.empty(); --n) {
+    std::unique_ptr<Step> step = std::move(m_redo.back());
+    m_redo.pop_back();
+    for (Entry& entry : step->entries) Apply(*step, entry, false);
+    WriteHeader(step->after, step->before);
+    names.push_back(step->name);
+    m_undo.push_back(std::move(step));
+  }
+  m_redoGroups.pop_back();
+  m_db.hostChanged();
+  if (m_open != nullptr) m_open->before = ReadHeader();
+  return names;
 }
 
 }  // namespace cad::db

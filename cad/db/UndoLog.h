@@ -38,57 +38,57 @@ void EndUndoStep(const std::wstring& name);
 
 // Inside its scope nothing is recorded (the file layer's own bookkeeping, undo itself).
 class UndoPause {
-  public:
-    UndoPause();
-    ~UndoPause();
-    UndoPause(const UndoPause&) = delete;
-    UndoPause& operator=(const UndoPause&) = delete;
+ public:
+  UndoPause();
+  ~UndoPause();
+  UndoPause(const UndoPause&) = delete;
+  UndoPause& operator=(const UndoPause&) = delete;
 };
 
 class UndoLog {
-  public:
-    explicit UndoLog(AcDbDatabase& db);
-    ~UndoLog();
-    UndoLog(const UndoLog&) = delete;
-    UndoLog& operator=(const UndoLog&) = delete;
+ public:
+  explicit UndoLog(AcDbDatabase& db);
+  ~UndoLog();
+  UndoLog(const UndoLog&) = delete;
+  UndoLog& operator=(const UndoLog&) = delete;
 
-    // Recording, called by the database library before the change it names.
-    void BeforeWrite(AcDbStub* stub);
-    void Appended(AcDbStub* stub);
-    void BeforeEntityList(AcDbStub* record);
-    // An entity is about to move to another block record (its owner).
-    void BeforeOwnerChange(AcDbStub* stub);
-    bool Recording() const;
+  // Recording, called by the database library before the change it names.
+  void BeforeWrite(AcDbStub* stub);
+  void Appended(AcDbStub* stub);
+  void BeforeEntityList(AcDbStub* record);
+  // An entity is about to move to another block record (its owner).
+  void BeforeOwnerChange(AcDbStub* stub);
+  bool Recording() const;
 
-    std::size_t UndoCount() const;
-    std::size_t RedoCount() const;
-    // Undoes up to count steps, the last first; returns their names in that order. The
-    // steps undone form one group for Redo.
-    std::vector<std::wstring> Undo(std::size_t count);
-    // Redoes the group of steps the last Undo took back (nothing when a change came
-    // since); returns their names in the order redone.
-    std::vector<std::wstring> Redo();
+  std::size_t UndoCount() const;
+  std::size_t RedoCount() const;
+  // Undoes up to count steps, the last first; returns their names in that order. The
+  // steps undone form one group for Redo.
+  std::vector<std::wstring> Undo(std::size_t count);
+  // Redoes the group of steps the last Undo took back (nothing when a change came
+  // since); returns their names in the order redone.
+  std::vector<std::wstring> Redo();
 
-  private:
-    friend void BeginUndoStep();
-    friend void EndUndoStep(const std::wstring& name);
-    struct Header;
-    struct Entry;
-    struct Step;
+ private:
+  friend void BeginUndoStep();
+  friend void EndUndoStep(const std::wstring& name);
+  struct Header;
+  struct Entry;
+  struct Step;
 
-    Header ReadHeader() const;
-    void WriteHeader(const Header& header, const Header& expectedNow);
-    void Open();
-    void Commit(const std::wstring& name);
-    void Apply(Step& step, Entry& entry, bool undo);
-    void Swap(Step& step, Entry& entry);
-    void RemoveFromOwner(AcDbStub* stub, AcDbObject* object);
+  Header ReadHeader() const;
+  void WriteHeader(const Header& header, const Header& expectedNow);
+  void Open();
+  void Commit(const std::wstring& name);
+  void Apply(Step& step, Entry& entry, bool undo);
+  void Swap(Step& step, Entry& entry);
+  void RemoveFromOwner(AcDbStub* stub, AcDbObject* object);
 
-    AcDbDatabase& m_db;
-    std::unique_ptr<Step> m_open;
-    std::vector<std::unique_ptr<Step>> m_undo;
-    std::vector<std::unique_ptr<Step>> m_redo;
-    std::vector<std::size_t> m_redoGroups;  // sizes of the groups in m_redo, the last at the back
+  AcDbDatabase& m_db;
+  std::unique_ptr<Step> m_open;
+  std::vector<std::unique_ptr<Step>> m_undo;
+  std::vector<std::unique_ptr<Step>> m_redo;
+  std::vector<std::size_t> m_redoGroups;  // sizes of the groups in m_redo, the last at the back
 };
 
 }  // namespace cad::db

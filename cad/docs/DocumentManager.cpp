@@ -33,7 +33,9 @@ Document::Document(std::unique_ptr<AcDbDatabase> database, std::wstring path, st
 
 Document::~Document() = default;
 
-const ACHAR* Document::fileName() const { return m_path.empty() ? m_title.c_str() : m_path.c_str(); }
+const ACHAR* Document::fileName() const {
+  return m_path.empty() ? m_title.c_str() : m_path.c_str();
+}
 
 bool Document::IsModified() const {
   return m_forcedModified || m_database->changeCount() != m_savedChangeCount;
@@ -67,12 +69,15 @@ void DocumentManager::CloseAll() {
 AcApDocument* DocumentManager::curDocument() const { return m_current; }
 
 void DocumentManager::addReactor(AcApDocManagerReactor* reactor) {
-  if (reactor != nullptr && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end()) {
+  if (reactor != nullptr &&
+      std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end()) {
     m_reactors.push_back(reactor);
   }
 }
 
-void DocumentManager::removeReactor(AcApDocManagerReactor* reactor) { std::erase(m_reactors, reactor); }
+void DocumentManager::removeReactor(AcApDocManagerReactor* reactor) {
+  std::erase(m_reactors, reactor);
+}
 
 template <class Call>
 void DocumentManager::Notify(Call call) {
@@ -89,7 +94,8 @@ Document& DocumentManager::NewDrawing() {
   return Add(std::make_unique<Document>(std::make_unique<AcDbDatabase>(), L"", title));
 }
 
-Document& DocumentManager::AddDrawing(std::unique_ptr<AcDbDatabase> database, const std::wstring& path) {
+Document& DocumentManager::AddDrawing(std::unique_ptr<AcDbDatabase> database,
+                                      const std::wstring& path) {
   return Add(std::make_unique<Document>(std::move(database), path, TitleOf(path)));
 }
 
@@ -118,7 +124,8 @@ void DocumentManager::CloseDrawing(Document& document) {
   const std::size_t index = IndexOf(&document);
   if (index == m_documents.size()) return;
   if (m_documents.size() == 1) NewDrawing();
-  Notify([&document](AcApDocManagerReactor* reactor) { reactor->documentToBeDestroyed(&document); });
+  Notify(
+      [&document](AcApDocManagerReactor* reactor) { reactor->documentToBeDestroyed(&document); });
   if (m_current == &document) {
     const std::size_t neighbour = index > 0 ? index - 1 : 1;
     SetCurrent(m_documents.at(neighbour).get());
@@ -144,10 +151,12 @@ void DocumentManager::SetCurrent(Document* document) {
   if (document == m_current) return;
   if (m_current != nullptr) {
     Document* leaving = m_current;
-    Notify([leaving](AcApDocManagerReactor* reactor) { reactor->documentToBeDeactivated(leaving); });
+    Notify(
+        [leaving](AcApDocManagerReactor* reactor) { reactor->documentToBeDeactivated(leaving); });
   }
   m_current = document;
-  acdbHostApplicationServices()->setWorkingDatabase(document != nullptr ? document->database() : nullptr);
+  acdbHostApplicationServices()->setWorkingDatabase(document != nullptr ? document->database()
+                                                                        : nullptr);
   if (document != nullptr) {
     Notify([document](AcApDocManagerReactor* reactor) {
       reactor->documentBecameCurrent(document);

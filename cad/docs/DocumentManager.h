@@ -54,7 +54,8 @@ class Document final : public AcApDocument {
 };
 
 // Reads a drawing from a file: the database, or null with a message (UTF-8) that says why.
-using DrawingReader = std::function<std::unique_ptr<AcDbDatabase>(const std::wstring& path, std::string& error)>;
+using DrawingReader =
+    std::function<std::unique_ptr<AcDbDatabase>(const std::wstring& path, std::string& error)>;
 
 class DocumentManager final : public AcApDocManager {
  public:
@@ -77,8 +78,8 @@ class DocumentManager final : public AcApDocManager {
   Document& NewDrawing();
   // Adds a drawing read from path; it becomes current.
   Document& AddDrawing(std::unique_ptr<AcDbDatabase> database, const std::wstring& path);
-  // Reads the file through the installed reader (SetDrawingReader) and adds it: null and a message when there
-  // is no reader or the file cannot be read.
+  // Reads the file through the installed reader (SetDrawingReader) and adds it: null and a message
+  // when there is no reader or the file cannot be read.
   Document* OpenDrawing(const std::wstring& path, std::string& error);
   // Announces the drawing's closing, then closes it. The drawing before it (or the next,
   // when it was the first) becomes current if it was; closing the only drawing creates a

@@ -8,7 +8,8 @@
 
 namespace cad::dxf {
 
-Adesk::UInt32 FileAttachment::AddRecord(std::size_t first, std::size_t headEnd, std::size_t end, AcDbObjectId owner) {
+Adesk::UInt32 FileAttachment::AddRecord(std::size_t first, std::size_t headEnd, std::size_t end,
+                                        AcDbObjectId owner) {
   m_records.push_back(Record{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(headEnd),
                              static_cast<std::uint32_t>(end), owner});
   return static_cast<Adesk::UInt32>(m_records.size());
@@ -37,9 +38,12 @@ void SetPlaces(FileAttachment& file) {
     }
   }
   const std::size_t count = image.Groups().size();
-  const bool endsWithEof = image.Groups()[count - 1].code == 0 && image.TrimmedValue(count - 1) == "EOF";
+  const bool endsWithEof =
+      image.Groups()[count - 1].code == 0 && image.TrimmedValue(count - 1) == "EOF";
   file.m_layoutAt = file.m_entitiesEnd ? *file.m_entitiesEnd : endsWithEof ? count - 1 : count;
-  file.m_blocksAt = file.m_newBlocksAt ? *file.m_newBlocksAt : firstEntities ? *firstEntities : file.m_layoutAt;
+  file.m_blocksAt = file.m_newBlocksAt ? *file.m_newBlocksAt
+                    : firstEntities    ? *firstEntities
+                                       : file.m_layoutAt;
 }
 
 void NoteHeaderValues(FileAttachment& file, const AcDbDatabase& db) {
@@ -52,7 +56,8 @@ void NoteHeaderValues(FileAttachment& file, const AcDbDatabase& db) {
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -65,8 +70,8 @@ namespace {
 std::optional<double> ParsePlainDecimal(std::string_view text) {
   constexpr std::size_t kMostDigits = 19;  // what a 64-bit integer holds
   static constexpr double kPowersOfTen[kMostDigits] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                        1e14, 1e15, 1e16, 1e17, 1e18};
+                                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                       1e14, 1e15, 1e16, 1e17, 1e18};
   const bool negative = !text.empty() && text[0] == '-';
   std::size_t i = negative ? 1 : 0;
   std::uint64_t digits = 0;
@@ -78,7 +83,8 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
   std::size_t fraction = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && whole + fraction < kMostDigits; ++i, ++fraction) {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && whole + fraction < kMostDigits;
+         ++i, ++fraction) {
       digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
     }
     if (fraction == 0) return std::nullopt;
@@ -96,7 +102,8 @@ std::optional<double> ParseReal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 

@@ -38,7 +38,8 @@ class FileAttachment final : public AcDbFileAttachment {
 
   // Adds the record of groups [first, headEnd) and their followers up to end; returns
   // its file record number (1-based).
-  Adesk::UInt32 AddRecord(std::size_t first, std::size_t headEnd, std::size_t end, AcDbObjectId owner = AcDbObjectId());
+  Adesk::UInt32 AddRecord(std::size_t first, std::size_t headEnd, std::size_t end,
+                          AcDbObjectId owner = AcDbObjectId());
   // The record of a nonzero file record number.
   const Record& RecordOf(Adesk::UInt32 n) const { return m_records[n - 1]; }
 
@@ -102,7 +103,9 @@ bool SameName(std::wstring_view a, std::wstring_view b);
 // application groups in braces and everything from the extended data on.
 class Fields {
  public:
-  Fields(const Image& image, std::size_t first, std::size_t end) : m_image(image) { Reset(first, end); }
+  Fields(const Image& image, std::size_t first, std::size_t end) : m_image(image) {
+    Reset(first, end);
+  }
   // Points the fields at another object, reusing the storage.
   void Reset(std::size_t first, std::size_t end);
   const std::vector<std::size_t>& Groups() const { return m_groups; }

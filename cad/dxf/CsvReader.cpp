@@ -53,7 +53,8 @@ class Parser {
 
  private:
   bool Fail(const std::string& what) {
-    if (m_error != nullptr) *m_error = std::string(m_name) + ", line " + std::to_string(m_line) + ": " + what;
+    if (m_error != nullptr)
+      *m_error = std::string(m_name) + ", line " + std::to_string(m_line) + ": " + what;
     return false;
   }
 
@@ -100,7 +101,8 @@ class Parser {
         }
         return true;
       }
-      if (IsLineBreak(c)) return Fail("a cell holds a line break, which a single-line text cannot hold.");
+      if (IsLineBreak(c))
+        return Fail("a cell holds a line break, which a single-line text cannot hold.");
       if (c == L'\0') return Fail("the file holds a NUL character.");
       cell += c;
     }
@@ -115,14 +117,15 @@ class Parser {
 
 }  // namespace
 
-std::optional<CsvTable> ParseCsv(std::string_view bytes, UINT fallbackCodePage, std::string_view name,
-                                 std::string* error) {
+std::optional<CsvTable> ParseCsv(std::string_view bytes, UINT fallbackCodePage,
+                                 std::string_view name, std::string* error) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   CsvTable table;
   std::wstring text;
   if (!DecodeFile(bytes, fallbackCodePage, text, table.codePage)) {
     if (error != nullptr) {
-      *error = std::string(name) + ": the file is neither UTF-8 nor in code page " + std::to_string(fallbackCodePage) + ".";
+      *error = std::string(name) + ": the file is neither UTF-8 nor in code page " +
+               std::to_string(fallbackCodePage) + ".";
     }
     return std::nullopt;
   }
@@ -132,7 +135,8 @@ std::optional<CsvTable> ParseCsv(std::string_view bytes, UINT fallbackCodePage, 
   return table;
 }
 
-std::optional<CsvTable> ReadCsvFile(const std::string& path, UINT fallbackCodePage, std::string* error) {
+std::optional<CsvTable> ReadCsvFile(const std::string& path, UINT fallbackCodePage,
+                                    std::string* error) {
   auto fail = [&](const std::string& what) -> std::optional<CsvTable> {
     if (error != nullptr) *error = path + ": " + what;
     return std::nullopt;
@@ -141,7 +145,8 @@ std::optional<CsvTable> ReadCsvFile(const std::string& path, UINT fallbackCodePa
   if (stat(path.c_str(), &info) != 0) return fail("no such file.");
   if (S_ISDIR(info.st_mode)) return fail("a folder, not a file.");
   if (!S_ISREG(info.st_mode)) return fail("not a regular file.");
-  const std::string tooLarge = "larger than " + std::to_string(kMaxCsvBytes >> 20) + " MB, more than a table's CSV file holds.";
+  const std::string tooLarge = "larger than " + std::to_string(kMaxCsvBytes >> 20) +
+                               " MB, more than a table's CSV file holds.";
   if (static_cast<std::size_t>(info.st_size) > kMaxCsvBytes) return fail(tooLarge);
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("the file cannot be read.");

@@ -32,11 +32,12 @@ struct CsvTable {
 // quote inside an unquoted cell or text after a closing one, a line break inside a cell
 // (a single-line text cannot hold one), and rows of different lengths. An empty file is
 // a table of no rows.
-std::optional<CsvTable> ParseCsv(std::string_view bytes, UINT fallbackCodePage, std::string_view name,
-                                 std::string* error);
+std::optional<CsvTable> ParseCsv(std::string_view bytes, UINT fallbackCodePage,
+                                 std::string_view name, std::string* error);
 
 // Reads and parses the file at path (UTF-8) as ParseCsv; refuses, with *error, a folder,
 // a file that cannot be read, and a file larger than kMaxCsvBytes.
-std::optional<CsvTable> ReadCsvFile(const std::string& path, UINT fallbackCodePage, std::string* error);
+std::optional<CsvTable> ReadCsvFile(const std::string& path, UINT fallbackCodePage,
+                                    std::string* error);
 
 }  // namespace cad::dxf

@@ -13,7 +13,9 @@ namespace cad::dxf {
 
 namespace {
 
-AcDbHandle HandleOf(const Object& object) { return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle(); }
+AcDbHandle HandleOf(const Object& object) {
+  return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle();
+}
 
 void ReadLayerGroup(AcDbLayerTableRecord* layer, int code, std::size_t i, ValueReader& values) {
   switch (code) {
@@ -26,24 +28,43 @@ void ReadLayerGroup(AcDbLayerTableRecord* layer, int code, std::size_t i, ValueR
     case 62: {
       long long color = values.Integer(i);
       layer->setIsOff(color < 0);
-      if (color != 0 && std::llabs(color) <= 255) layer->setColorIndex(static_cast<Adesk::UInt16>(std::llabs(color)));
+      if (color != 0 && std::llabs(color) <= 255)
+        layer->setColorIndex(static_cast<Adesk::UInt16>(std::llabs(color)));
       break;
     }
-    case 6: layer->setLinetype(values.Text(i).c_str()); break;
-    case 370: layer->setLineWeight(static_cast<AcDb::LineWeight>(values.Integer(i))); break;
-    case 290: layer->setIsPlottable(values.Integer(i) != 0); break;
-    default: break;
+    case 6:
+      layer->setLinetype(values.Text(i).c_str());
+      break;
+    case 370:
+      layer->setLineWeight(static_cast<AcDb::LineWeight>(values.Integer(i)));
+      break;
+    case 290:
+      layer->setIsPlottable(values.Integer(i) != 0);
+      break;
+    default:
+      break;
   }
 }
 
 void ReadStyleGroup(AcDbTextStyleTableRecord* style, int code, std::size_t i, ValueReader& values) {
   switch (code) {
-    case 40: style->setTextSize(values.Real(i)); break;
-    case 41: style->setXScale(values.Real(i)); break;
-    case 50: style->setObliquingAngle(values.Real(i) * kDegree); break;
-    case 3: style->setFileName(values.Text(i).c_str()); break;
-    case 4: style->setBigFontFileName(values.Text(i).c_str()); break;
-    default: break;
+    case 40:
+      style->setTextSize(values.Real(i));
+      break;
+    case 41:
+      style->setXScale(values.Real(i));
+      break;
+    case 50:
+      style->setObliquingAngle(values.Real(i) * kDegree);
+      break;
+    case 3:
+      style->setFileName(values.Text(i).c_str());
+      break;
+    case 4:
+      style->setBigFontFileName(values.Text(i).c_str());
+      break;
+    default:
+      break;
   }
 }
 
@@ -70,8 +91,13 @@ class OpenBlocks {
 class Reader {
  public:
   Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error)
-      : m_db(db), m_file(file), m_image(file.m_image), m_values(m_image, file.m_codec), m_names(db),
-        m_fileName(fileName), m_error(error) {}
+      : m_db(db),
+        m_file(file),
+        m_image(file.m_image),
+        m_values(m_image, file.m_codec),
+        m_names(db),
+        m_fileName(fileName),
+        m_error(error) {}
 
   bool Read() {
     SeedHandles();
@@ -98,7 +124,8 @@ class Reader {
                   AcDbBlockTableRecord* record);
   bool ReadHeader();
   bool Fail(std::size_t line, const std::string& what) {
-    if (m_error != nullptr) *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
+    if (m_error != nullptr)
+      *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
     return false;
   }
   bool FailOnValue() { return Fail(m_image.CodeLine(m_values.FailedGroup()) + 1, m_values.What()); }
@@ -145,7 +172,8 @@ bool Reader::ReadTables() {
     if (table == "LAYER") {
       ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name, &ReadLayerGroup);
     } else if (table == "STYLE" && !name.empty()) {
-      ReadTableRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(object, fields, name, &ReadStyleGroup);
+      ReadTableRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(object, fields, name,
+                                                                    &ReadStyleGroup);
     } else if (table == "BLOCK_RECORD") {
       if (AcDbObjectId existing = m_names.Block(name); existing.isNull()) {
         MakeRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name, HandleOf(object));
@@ -203,14 +231,16 @@ bool Reader::ReadEntities() {
       continue;
     }
     if (inBlocks && object.type() == "ENDBLK") {
-      if (!currentBlock.isNull() && currentBlock != m_db.modelSpaceId() && currentBlock != m_db.paperSpaceId()) {
+      if (!currentBlock.isNull() && currentBlock != m_db.modelSpaceId() &&
+          currentBlock != m_db.paperSpaceId()) {
         m_file.m_insertAt[currentBlock] = object.first;
       }
       open.CloseAll();
       currentBlock = AcDbObjectId();
       continue;
     }
-    if (object.type() == "SEQEND" || object.type() == "VERTEX" || object.type() == "ATTRIB") continue;
+    if (object.type() == "SEQEND" || object.type() == "VERTEX" || object.type() == "ATTRIB")
+      continue;
     std::size_t last = k;
     const std::size_t end = FollowersEnd(k, fields, last);
     AcDbObjectId space = currentBlock;
@@ -238,7 +268,8 @@ AcDbObjectId Reader::BeginBlock(const Fields& fields, OpenBlocks& open) {
   AcDbObjectId block = FindOrAddRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name);
   if (AcDbBlockTableRecord* record = block.isNull() ? nullptr : open.Open(block)) {
     Point base;
-    for (std::size_t i : fields.Groups()) ReadPoint(base, m_image.Groups()[i].code, 10, i, m_values);
+    for (std::size_t i : fields.Groups())
+      ReadPoint(base, m_image.Groups()[i].code, 10, i, m_values);
     record->setOrigin(base.ToPoint());
     record->clearModified();
   }
@@ -257,8 +288,11 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
     followers = g && m_values.Integer(*g) == 1;
   }
   if (!followers) return end;
-  auto isFollower = [](std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; };
-  while (last + 1 < objects.size() && objects[last + 1].section == object.section && isFollower(objects[last + 1].type())) {
+  auto isFollower = [](std::string_view type) {
+    return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+  };
+  while (last + 1 < objects.size() && objects[last + 1].section == object.section &&
+         isFollower(objects[last + 1].type())) {
     ++last;
     end = objects[last].end;
     if (objects[last].type() == "SEQEND") break;
@@ -266,8 +300,8 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   return end;
 }
 
-bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
-                        AcDbBlockTableRecord* record) {
+bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
+                        AcDbObjectId space, AcDbBlockTableRecord* record) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
   AcDbEntity* entity = ReadModelled(object.type(), source);
   if (entity == nullptr) {
@@ -304,18 +338,21 @@ bool Reader::ReadHeader() {
     double size = m_values.Real(*g);
     if (size > 0) m_db.setTextsize(size);
   }
-  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$TILEMODE")) m_db.setTilemode(m_values.Integer(*g) != 0);
+  if (std::optional<std::size_t> g = m_image.FindHeaderValue("$TILEMODE"))
+    m_db.setTilemode(m_values.Integer(*g) != 0);
   if (m_values.Failed()) return FailOnValue();
   return true;
 }
 
 }  // namespace
 
-std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName, std::string* error) {
+std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
+                                                   std::string* error) {
   std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
   if (!parsed) return nullptr;
   std::string_view codePage;
-  if (std::optional<std::size_t> g = parsed->FindHeaderValue("$DWGCODEPAGE")) codePage = parsed->TrimmedValue(*g);
+  if (std::optional<std::size_t> g = parsed->FindHeaderValue("$DWGCODEPAGE"))
+    codePage = parsed->TrimmedValue(*g);
   TextCodec codec = TextCodec::ForFile(parsed->Version(), codePage);
   auto db = std::make_unique<AcDbDatabase>(false, true);
   auto attachment = std::make_unique<FileAttachment>(std::move(*parsed), codec);

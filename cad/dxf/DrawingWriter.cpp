@@ -37,7 +37,8 @@ std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
 // object's own). With isOwnGroup, the object's own groups (segment 2) are dropped and
 // written afresh at the end of their segment.
 void EditObject(const FileAttachment& file, const Record& record, const Fields& fields,
-                const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code), std::vector<Splice>& splices) {
+                const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code),
+                std::vector<Splice>& splices) {
   if (changed.empty()) return;
   const Image& image = file.m_image;
   // Most edits replace groups the object has: its segments are found only when needed.
@@ -49,14 +50,16 @@ void EditObject(const FileAttachment& file, const Record& record, const Fields& 
   std::vector<std::pair<std::size_t, std::string>> inserts;
   std::vector<bool> used(record.headEnd - record.first, false);
   auto insertAt = [&](int segment) {
-    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment), segmentEnds().size() - 1)];
+    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment),
+                                               segmentEnds().size() - 1)];
   };
   if (isOwnGroup != nullptr) {
     segmentEnds();
     std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
-      if (isOwnGroup(image.Groups()[i].code) && i >= start && i < stop) splices.push_back(Splice{i, i + 1, ""});
+      if (isOwnGroup(image.Groups()[i].code) && i >= start && i < stop)
+        splices.push_back(Splice{i, i + 1, ""});
     }
   }
   for (const GroupOut& g : changed) {
@@ -88,7 +91,8 @@ void EditObject(const FileAttachment& file, const Record& record, const Fields& 
 }
 
 // The groups of a new entity of a modelled class, complete; empty for any other.
-std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObjectId owner, AcDbObjectId paperSpace) {
+std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObjectId owner,
+                      AcDbObjectId paperSpace) {
   const EntityKind* kind = KindOf(entity);
   std::string out;
   if (kind == nullptr) return out;
@@ -104,7 +108,8 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   if (owner == paperSpace) AppendGroup(image, out, 67, "1");
   for (int segment = 1; segment <= 3; ++segment) {
     if (segment == 2 && file.m_markers) AppendGroup(image, out, 100, kind->subclass);
-    if (segment == 3 && file.m_markers && kind->secondSubclass != nullptr) AppendGroup(image, out, 100, kind->secondSubclass);
+    if (segment == 3 && file.m_markers && kind->secondSubclass != nullptr)
+      AppendGroup(image, out, 100, kind->secondSubclass);
     for (const GroupOut& g : groups) {
       if (g.segment == segment) AppendGroup(image, out, g.code, g.value);
     }
@@ -114,8 +119,8 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
 
 // An entity read from the file and since moved to another block record: a modelled one
 // is written afresh, any other as read with its owner group pointing to its new owner.
-std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity, AcDbObjectId owner,
-                        AcDbObjectId paperSpace) {
+std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity,
+                        AcDbObjectId owner, AcDbObjectId paperSpace) {
   const Image& image = file.m_image;
   if (KindOf(entity) != nullptr) return NewEntity(file, entity, owner, paperSpace);
   const std::string_view all = image.Bytes();
@@ -160,7 +165,12 @@ std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
 class Edits {
  public:
   Edits(AcDbDatabase& db, const FileAttachment& file)
-      : m_db(db), m_file(file), m_image(file.m_image), m_speller(&file), m_names(db), m_fields(file.m_image, 0, 0) {}
+      : m_db(db),
+        m_file(file),
+        m_image(file.m_image),
+        m_speller(&file),
+        m_names(db),
+        m_fields(file.m_image, 0, 0) {}
 
   std::vector<Splice> Make() {
     NewBlocks();
@@ -184,15 +194,20 @@ class Edits {
   void NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePoint3d& origin,
                 const std::vector<AcDbObjectId>& ids, std::string& out);
   void ChangedEntities();
-  std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId, const std::vector<AcDbObjectId>& ids) const;
+  std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId,
+                                           const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
-  bool IsLayout(AcDbObjectId blockId) const { return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId(); }
+  bool IsLayout(AcDbObjectId blockId) const {
+    return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
+  }
   std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
   void Appended();
   void Header();
-  void Put(std::string& out, int code, std::string_view value) const { AppendGroup(m_image, out, code, value); }
+  void Put(std::string& out, int code, std::string_view value) const {
+    AppendGroup(m_image, out, code, value);
+  }
 
   AcDbDatabase& m_db;
   const FileAttachment& m_file;
@@ -265,7 +280,8 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
   }
   auto put = [&](int code, std::string_view value) { Put(out, code, value); };
   auto frame = [&](AcDbHandle handle) {
-    return BlockFrame{m_file.m_handles ? HandleText(handle) : std::string(), owner, m_file.m_markers, false};
+    return BlockFrame{m_file.m_handles ? HandleText(handle) : std::string(), owner,
+                      m_file.m_markers, false};
   };
   PutBlockBegin(put, frame(ends->second.first), name, origin);
   for (AcDbObjectId id : ids) {
@@ -321,14 +337,16 @@ void Edits::ChangedEntities() {
 
 // The entities of ids (of the block record blockId) in the block's drawing order; those
 // it does not list are left out.
-std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId, const std::vector<AcDbObjectId>& ids) const {
+std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId,
+                                                const std::vector<AcDbObjectId>& ids) const {
   std::vector<AcDbObjectId> ordered;
   AcDbBlockTableRecord* block = nullptr;
   if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) return ordered;
   const std::vector<AcDbObjectId>& list = block->entityIds();
   // Entities appended since the file was read end the list, mostly in the order they
   // were noted as changed; only when they do not is the list searched.
-  if (list.size() >= ids.size() && std::equal(ids.begin(), ids.end(), list.end() - static_cast<std::ptrdiff_t>(ids.size()))) {
+  if (list.size() >= ids.size() &&
+      std::equal(ids.begin(), ids.end(), list.end() - static_cast<std::ptrdiff_t>(ids.size()))) {
     ordered = ids;
   } else {
     std::unordered_set<AcDbObjectId> wanted(ids.begin(), ids.end());
@@ -354,7 +372,8 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
   const Adesk::UInt32 n = entity->fileRecord();
   if (n == 0) {
     std::optional<std::size_t> at = PlaceOf(blockId, layout);
-    if (!entity->isErased() && at) m_appended[*at] += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
+    if (!entity->isErased() && at)
+      m_appended[*at] += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
     return;
   }
   const Record& record = m_file.RecordOf(n);
@@ -372,12 +391,14 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     m_fields.Reset(record.first, record.headEnd);
     ValueReader values(m_image, m_file.m_codec);
     std::unique_ptr<AcDbEntity> before(
-        ReadModelled(m_image.TrimmedValue(record.first), GroupSource{m_fields, values, m_names, m_image, m_file.m_codec}));
+        ReadModelled(m_image.TrimmedValue(record.first),
+                     GroupSource{m_fields, values, m_names, m_image, m_file.m_codec}));
     if (before == nullptr) return;
     m_changed.clear();
     SpellEntity(before.get(), entity, m_speller, m_changed);
     const bool whole = kind->isOwnGroup != nullptr &&
-                       std::any_of(m_changed.begin(), m_changed.end(), [](const GroupOut& g) { return g.segment == 2; });
+                       std::any_of(m_changed.begin(), m_changed.end(),
+                                   [](const GroupOut& g) { return g.segment == 2; });
     EditObject(m_file, record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_splices);
   }
 }
@@ -400,7 +421,8 @@ void Edits::Layers() {
 void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
   const Adesk::UInt32 n = layer->fileRecord();
   const int flags = (layer->isLocked() ? 4 : 0) | (layer->isFrozen() ? 1 : 0);
-  const long long color = layer->isOff() ? -static_cast<long long>(layer->colorIndex()) : layer->colorIndex();
+  const long long color =
+      layer->isOff() ? -static_cast<long long>(layer->colorIndex()) : layer->colorIndex();
   if (n != 0 && m_file.RecordOf(n).end > m_file.RecordOf(n).first && layer->isModified()) {
     const Record& record = m_file.RecordOf(n);
     Fields fields(m_image, record.first, record.end);
@@ -410,7 +432,8 @@ void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
     long long newFlags = (oldFlags & ~5LL) | flags;
     if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags)});
     std::optional<std::size_t> g62 = fields.Find(62);
-    if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color) changed.push_back({3, 62, FormatInteger(color)});
+    if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color)
+      changed.push_back({3, 62, FormatInteger(color)});
     EditObject(m_file, record, fields, changed, nullptr, m_splices);
   } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
     std::string out;
@@ -447,12 +470,15 @@ void Edits::Appended() {
 void Edits::Header() {
   const FileAttachment& file = m_file;
   AcDbDatabase& db = m_db;
-  if (db.clayer() != file.m_clayer) EditHeader(m_image, "$CLAYER", 8, m_speller.Text(RecordName(db.clayer())), m_splices);
+  if (db.clayer() != file.m_clayer)
+    EditHeader(m_image, "$CLAYER", 8, m_speller.Text(RecordName(db.clayer())), m_splices);
   if (db.textstyle() != file.m_textstyle) {
     EditHeader(m_image, "$TEXTSTYLE", 7, m_speller.Text(RecordName(db.textstyle())), m_splices);
   }
-  if (db.textsize() != file.m_textsize) EditHeader(m_image, "$TEXTSIZE", 40, FormatReal(db.textsize()), m_splices);
-  if (db.tilemode() != file.m_tilemode) EditHeader(m_image, "$TILEMODE", 70, db.tilemode() ? "1" : "0", m_splices);
+  if (db.textsize() != file.m_textsize)
+    EditHeader(m_image, "$TEXTSIZE", 40, FormatReal(db.textsize()), m_splices);
+  if (db.tilemode() != file.m_tilemode)
+    EditHeader(m_image, "$TILEMODE", 70, db.tilemode() ? "1" : "0", m_splices);
   if (file.m_handles && db.handseed() != file.m_handseed) {
     EditHeader(m_image, "$HANDSEED", 5, HandleText(db.handseed()), m_splices);
   }
@@ -478,8 +504,10 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
 
 bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error) {
   std::string why;
-  bool ok = SaveFileSafely(path, [&](const ByteSink& sink) { return WriteDrawing(db, sink, &why); }, error);
-  if (!ok && error != nullptr && !why.empty() && error->find(why) == std::string::npos) *error += " (" + why + ")";
+  bool ok = SaveFileSafely(
+      path, [&](const ByteSink& sink) { return WriteDrawing(db, sink, &why); }, error);
+  if (!ok && error != nullptr && !why.empty() && error->find(why) == std::string::npos)
+    *error += " (" + why + ")";
   return ok;
 }
 

@@ -44,16 +44,17 @@ class Speller {
 };
 
 struct EntityKind {
-  const char* type;              // the value of its "0" group
-  AcRxClass* (*desc)();          // the class that models it
-  const char* subclass;          // the marker of its own segment
-  const char* secondSubclass;    // the marker of segment 3, or null
+  const char* type;            // the value of its "0" group
+  AcRxClass* (*desc)();        // the class that models it
+  const char* subclass;        // the marker of its own segment
+  const char* secondSubclass;  // the marker of segment 3, or null
   // Builds the entity of the object's own groups, common properties included; null when
   // they cannot make one (it is then read as an opaque entity).
   AcDbEntity* (*read)(const GroupSource& source);
   // Appends the groups of the class's own properties in which after differs from before
   // (which may be of another class); with before null, every one a new entity needs.
-  void (*spell)(const AcDbEntity* before, const AcDbEntity* after, const Speller& s, std::vector<GroupOut>& out);
+  void (*spell)(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
+                std::vector<GroupOut>& out);
   // For a type whose own groups are written whole when any of them changed (a run of
   // repeated groups that no single edit can address): whether code is one of them.
   // Null for the others.
@@ -73,7 +74,8 @@ void ReadCommon(AcDbEntity* entity, const GroupSource& source);
 
 // Appends the groups of an entity of a modelled class in which after differs from
 // before; before null spells it whole.
-void SpellEntity(const AcDbEntity* before, const AcDbEntity* after, const Speller& s, std::vector<GroupOut>& out);
+void SpellEntity(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
+                 std::vector<GroupOut>& out);
 
 // Helpers of the per-type readers and spellers.
 struct Point {
@@ -84,15 +86,19 @@ struct Point {
 };
 // Whether code can be a coordinate of a point that ReadPoint reads (bases 10 to 19 and
 // 210): most groups are not, and are passed over without a call per point.
-inline bool MayBeCoordinate(int code) { return (code >= 10 && code <= 39) || (code >= 210 && code <= 239); }
+inline bool MayBeCoordinate(int code) {
+  return (code >= 10 && code <= 39) || (code >= 210 && code <= 239);
+}
 // Reads group i into p when code is one of the point's (base, base + 10, base + 20).
 void ReadPoint(Point& p, int code, int base, std::size_t i, ValueReader& values);
 // Reads group i into the point of base 10, of base 11 or the normal (210).
-void ReadPoints(Point& first, Point& second, Point& normal, int code, std::size_t i, ValueReader& values);
+void ReadPoints(Point& first, Point& second, Point& normal, int code, std::size_t i,
+                ValueReader& values);
 // Reads the object's own groups into the points of base 10 and 11 and the normal (which
 // is the Z axis unless a group says otherwise), handing every group to readGroup(code, i).
 template <typename ReadGroup>
-void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& normal, const ReadGroup& readGroup) {
+void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& normal,
+                const ReadGroup& readGroup) {
   normal.z = 1;
   for (std::size_t i : source.fields.Groups()) {
     int code = source.image.Groups()[i].code;

@@ -26,16 +26,19 @@ std::string HolderOf(int fd) {
   return holder.empty() ? "another session" : holder;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileStamp{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
-                   static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
-                   static_cast<long long>(info.st_mtim.tv_nsec)};
+  return FileStamp{
+      static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+      static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+      static_cast<long long>(info.st_mtim.tv_nsec)};
 }
 
 std::string LockPath(const std::string& path) { return path + ".lock"; }
@@ -62,7 +65,8 @@ DrawingLock::Outcome DrawingLock::Take(const std::string& path, std::unique_ptr<
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int why = errno;
-      detail = why == EWOULDBLOCK ? HolderOf(fd) : "cannot lock " + lockPath + ": " + std::strerror(why);
+      detail =
+          why == EWOULDBLOCK ? HolderOf(fd) : "cannot lock " + lockPath + ": " + std::strerror(why);
       close(fd);
       return why == EWOULDBLOCK ? Outcome::kHeld : Outcome::kNoLock;
     }
@@ -75,7 +79,8 @@ DrawingLock::Outcome DrawingLock::Take(const std::string& path, std::unique_ptr<
     }
     // A lock file left by a session that died is stale: it is ours now.
     const std::string holder = "process " + std::to_string(getpid()) + " on " + HostName() + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {
       detail = "cannot write " + lockPath + ": " + std::strerror(errno);
       unlink(lockPath.c_str());
       close(fd);

@@ -27,12 +27,13 @@ std::optional<FileStamp> StampOf(const std::string& path);
 class DrawingLock {
  public:
   enum class Outcome {
-    kLocked,    // the lock is this session's
-    kHeld,      // another session holds it; detail names the holder ("process 12 on host")
-    kNoLock,    // no lock file can be made there; detail says why
+    kLocked,  // the lock is this session's
+    kHeld,    // another session holds it; detail names the holder ("process 12 on host")
+    kNoLock,  // no lock file can be made there; detail says why
   };
   // Tries to lock the drawing file at path; on kLocked, lock holds the lock.
-  static Outcome Take(const std::string& path, std::unique_ptr<DrawingLock>& lock, std::string& detail);
+  static Outcome Take(const std::string& path, std::unique_ptr<DrawingLock>& lock,
+                      std::string& detail);
   // Removes the lock file and releases the lock.
   ~DrawingLock();
   DrawingLock(const DrawingLock&) = delete;

@@ -47,7 +47,9 @@ std::string Shown(std::string_view text) {
 // What Failure's calls return: a failed result of either kind, an empty optional or false.
 struct Failed {
   template <typename T>
-  operator std::optional<T>() const { return std::nullopt; }
+  operator std::optional<T>() const {
+    return std::nullopt;
+  }
   operator bool() const { return false; }
 };
 
@@ -55,7 +57,8 @@ class Failure {
  public:
   Failure(std::string_view fileName, std::string* error) : m_fileName(fileName), m_error(error) {}
   Failed At(std::size_t line, const std::string& what) const {
-    if (m_error != nullptr) *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
+    if (m_error != nullptr)
+      *m_error = std::string(m_fileName) + ", line " + std::to_string(line) + ": " + what;
     return Failed();
   }
   Failed Whole(const std::string& what) const {
@@ -104,7 +107,8 @@ std::optional<int> ParseCode(std::string_view line) {
   if (i < line.size() && line.size() - i <= 4) {
     int code = 0;
     std::size_t k = i;
-    for (; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) code = code * 10 + (line[k] - '0');
+    for (; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k)
+      code = code * 10 + (line[k] - '0');
     if (k == line.size()) return code;
   }
   line = Trim(line);
@@ -136,10 +140,14 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   std::uint64_t handle = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
     handle = handle * 16 + static_cast<std::uint64_t>(digit);
   }
   return handle;
@@ -160,7 +168,9 @@ std::string_view Image::Value(std::size_t i) const {
 
 std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
 
-std::uint64_t Image::GroupBegin(std::size_t i) const { return i == 0 ? m_prefixLength : GroupEnd(i - 1); }
+std::uint64_t Image::GroupBegin(std::size_t i) const {
+  return i == 0 ? m_prefixLength : GroupEnd(i - 1);
+}
 
 std::uint64_t Image::GroupEnd(std::size_t i) const {
   const Group& g = m_groups[i];
@@ -202,7 +212,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
   Failure fail(path, error);
   // Before opening: a folder would read as endless bytes, a pipe or device could block.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  if (::stat(path.c_str(), &info) != 0)
+    return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   if (const char* what = NotRegularFile(info.st_mode)) return fail.Whole(what);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
@@ -226,7 +237,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string* e
   char chunk[1 << 16];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-  if (std::ferror(file.get())) return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+  if (std::ferror(file.get()))
+    return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
   return bytes;
 }
 
@@ -242,7 +254,8 @@ namespace {
 // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch guesses
 // each line end wrong, and a library call per line.
 inline std::size_t LineEnd(const char* data, std::size_t size, std::size_t from) {
-  static_assert(std::endian::native == std::endian::little, "the scan numbers bytes from the low end");
+  static_assert(std::endian::native == std::endian::little,
+                "the scan numbers bytes from the low end");
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
   constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
   for (; from + 8 <= size; from += 8) {
@@ -275,7 +288,8 @@ class ImageParser {
   // Adds the object of groups [start, end); a malformed handle is reported as its line
   // and message.
   std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start, std::size_t end,
-                                                              std::uint32_t sectionIndex, bool isHeader);
+                                                               std::uint32_t sectionIndex,
+                                                               bool isHeader);
 
   Image& m_image;
   const Failure& m_fail;
@@ -290,9 +304,11 @@ bool ImageParser::CheckWhole(std::size_t& pos) {
   const char* data = b.data();
   const std::size_t size = b.size();
   if (std::string_view(b).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
-    return fail.Whole("this is a binary DXF file, which cannot be read; save the drawing as ASCII DXF");
+    return fail.Whole(
+        "this is a binary DXF file, which cannot be read; save the drawing as ASCII DXF");
   }
-  if (std::string_view(b).substr(0, kByteOrderMark.size()) == kByteOrderMark) pos = kByteOrderMark.size();
+  if (std::string_view(b).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    pos = kByteOrderMark.size();
   image.m_prefixLength = pos;
   if (pos == size) return fail.Whole("the file is empty");
 
@@ -301,8 +317,9 @@ bool ImageParser::CheckWhole(std::size_t& pos) {
   // memory than the file itself.
   const std::size_t lines = CountLineFeeds(data + pos, size - pos);
   if (lines == 0 && std::memchr(data + pos, '\r', size - pos) != nullptr) {
-    return fail.Whole("the lines of the file end in carriage returns alone (old Mac line ends); "
-                      "save it with LF or CR LF line ends");
+    return fail.Whole(
+        "the lines of the file end in carriage returns alone (old Mac line ends); "
+        "save it with LF or CR LF line ends");
   }
   image.m_groups.reserve(lines / 2 + 1);
   AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
@@ -321,11 +338,13 @@ bool ImageParser::ScanGroups() {
     const std::size_t line = 1 + 2 * image.m_groups.size();
     // Most code lines are three columns wide: taking those without a scan spares a line
     // end guessed wrong per group.
-    const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' && data[pos + 1] != '\n' &&
-                              data[pos + 2] != '\n';
+    const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' &&
+                              data[pos + 1] != '\n' && data[pos + 2] != '\n';
     std::size_t codeEnd = threeColumns ? pos + 3 : LineEnd(data, size, pos);
     if (codeEnd == size) {
-      return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
+      return fail.At(line,
+                     "the file ends after a group code without its value (truncated file or odd "
+                     "number of lines)");
     }
     std::size_t codeLength = codeEnd - pos;
     unsigned codeEol = 1;
@@ -343,14 +362,17 @@ bool ImageParser::ScanGroups() {
 
     std::size_t valueStart = codeEnd + 1;
     if (valueStart == size) {
-      return fail.At(line, "the file ends after a group code without its value (truncated file or odd number of lines)");
+      return fail.At(line,
+                     "the file ends after a group code without its value (truncated file or odd "
+                     "number of lines)");
     }
     std::size_t valueEnd = LineEnd(data, size, valueStart);
     std::size_t valueLength = valueEnd - valueStart;
     if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
-    image.m_groups.push_back(Group{static_cast<std::uint32_t>(valueStart),
-                                   static_cast<std::uint16_t>(std::min<std::size_t>(valueLength, kLongValue)),
-                                   static_cast<std::int16_t>(*code)});
+    image.m_groups.push_back(
+        Group{static_cast<std::uint32_t>(valueStart),
+              static_cast<std::uint16_t>(std::min<std::size_t>(valueLength, kLongValue)),
+              static_cast<std::int16_t>(*code)});
     if (image.m_groups.size() == 1) {
       image.m_crlf = codeEol == 2;
       image.m_rightAligned = codeLength > 0 && data[pos] == ' ';
@@ -395,7 +417,7 @@ bool ImageParser::IndexSections() {
         continue;
       }
       return m_fail.At(image.CodeLine(i), "expected the start of a section (0/SECTION), found " +
-                                            std::to_string(groups[i].code) + "/" + Shown(value));
+                                              std::to_string(groups[i].code) + "/" + Shown(value));
     }
     if (!IndexSection(i)) return false;
   }
@@ -413,7 +435,8 @@ bool ImageParser::IndexSection(std::size_t& i) {
     return fail.At(image.CodeLine(i), "a section has no name (2 group)");
   }
   std::string_view name = image.TrimmedValue(i + 1);
-  if (image.m_sections.size() >= UINT16_MAX) return fail.At(image.CodeLine(i), "the file has too many sections");
+  if (image.m_sections.size() >= UINT16_MAX)
+    return fail.At(image.CodeLine(i), "the file has too many sections");
   const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
   const bool isHeader = name == "HEADER";
   std::optional<std::size_t> objectStart;
@@ -422,7 +445,8 @@ bool ImageParser::IndexSection(std::size_t& i) {
     if (groups[i].code != 0) continue;
     std::string_view type = image.TrimmedValue(i);
     if (objectStart) {
-      if (auto bad = AddObject(*objectStart, i, sectionIndex, isHeader)) return fail.At(bad->first, bad->second);
+      if (auto bad = AddObject(*objectStart, i, sectionIndex, isHeader))
+        return fail.At(bad->first, bad->second);
     }
     objectStart.reset();
     if (type == "ENDSEC") {
@@ -430,33 +454,42 @@ bool ImageParser::IndexSection(std::size_t& i) {
       break;
     }
     if (type == "SECTION" || type == "EOF") break;
-    if (type.empty()) return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
+    if (type.empty())
+      return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
     objectStart = i;
   }
   if (!ended) {
-    return fail.At(image.CodeLine(sectionStart), "section " + Shown(name) + " never ends (no 0/ENDSEC)");
+    return fail.At(image.CodeLine(sectionStart),
+                   "section " + Shown(name) + " never ends (no 0/ENDSEC)");
   }
   image.m_sections.push_back(Section{name, sectionStart, i + 1});
   ++i;
   return true;
 }
 
-std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(std::size_t start, std::size_t end,
-                                                                         std::uint32_t sectionIndex, bool isHeader) {
+std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
+    std::size_t start, std::size_t end, std::uint32_t sectionIndex, bool isHeader) {
   Image& image = m_image;
   const std::vector<Group>& groups = image.m_groups;
   std::vector<std::uint64_t>& handles = m_handles;
   const std::string_view type = image.TrimmedValue(start);
-  if (type.size() > UINT8_MAX) return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
-  Object object{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0, type.data(),
-                static_cast<std::uint16_t>(sectionIndex), static_cast<std::uint8_t>(type.size()), false};
+  if (type.size() > UINT8_MAX)
+    return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
+  Object object{static_cast<std::uint32_t>(start),
+                static_cast<std::uint32_t>(end),
+                0,
+                type.data(),
+                static_cast<std::uint16_t>(sectionIndex),
+                static_cast<std::uint8_t>(type.size()),
+                false};
   if (!isHeader) {
     const int handleCode = type == "DIMSTYLE" ? 105 : 5;
     for (std::size_t k = start + 1; k < end; ++k) {
       if (groups[k].code != handleCode) continue;
       std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
       if (!handle) {
-        return std::make_pair(image.CodeLine(k) + 1, "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
+        return std::make_pair(image.CodeLine(k) + 1,
+                              "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
       }
       object.handle = *handle;
       object.hasHandle = true;
@@ -475,7 +508,8 @@ bool ImageParser::CheckHandles() {
   std::vector<std::uint64_t>& handles = m_handles;
   // Files number their objects mostly in order; such a list needs no sorting.
   if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
-  if (auto repeated = std::adjacent_find(handles.begin(), handles.end()); repeated != handles.end()) {
+  if (auto repeated = std::adjacent_find(handles.begin(), handles.end());
+      repeated != handles.end()) {
     // Rare: only now are the objects searched for the two that share the handle.
     std::vector<std::size_t> lines;
     for (const Object& object : image.m_objects) {
@@ -488,18 +522,21 @@ bool ImageParser::CheckHandles() {
         }
       }
     }
-    return fail.At(lines.size() > 1 ? lines[1] : 0, "handle " + FormatHandle(*repeated) + " repeats the handle of line " +
-                                                      std::to_string(lines.empty() ? 0 : lines[0]));
+    return fail.At(lines.size() > 1 ? lines[1] : 0,
+                   "handle " + FormatHandle(*repeated) + " repeats the handle of line " +
+                       std::to_string(lines.empty() ? 0 : lines[0]));
   }
   return true;
 }
 
-std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName, std::string* error) {
+std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName,
+                                  std::string* error) {
   Failure fail(fileName, error);
   Image image;
   image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
   ImageParser parser(image, fail);
-  if (!parser.ScanGroups() || !parser.IndexSections() || !parser.CheckHandles()) return std::nullopt;
+  if (!parser.ScanGroups() || !parser.IndexSections() || !parser.CheckHandles())
+    return std::nullopt;
   if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {
     image.m_version = image.TrimmedValue(*version);
   }

@@ -19,7 +19,7 @@ namespace cad::dxf {
 inline constexpr std::uint16_t kLongValue = 0xFFFF;
 
 struct Group {
-  std::uint32_t valueOffset;   // first byte of the value line
+  std::uint32_t valueOffset;  // first byte of the value line
   // The value line without its line end; kLongValue for a line of that length or longer,
   // whose length is then found at its line end.
   std::uint16_t valueLength;
@@ -40,9 +40,9 @@ struct Section {
 struct Object {
   std::uint32_t first;
   std::uint32_t end;
-  std::uint64_t handle;       // valid when hasHandle
-  const char* typeName;       // the value of the "0" group, trimmed, within Image::Bytes()
-  std::uint16_t section;      // index into Sections()
+  std::uint64_t handle;   // valid when hasHandle
+  const char* typeName;   // the value of the "0" group, trimmed, within Image::Bytes()
+  std::uint16_t section;  // index into Sections()
   std::uint8_t typeLength;
   bool hasHandle;
 
@@ -54,7 +54,8 @@ class Image {
   // Reads bytes as an ASCII DXF file. fileName only names the file in messages. On
   // failure returns nothing and sets *error to "<fileName>, line <n>: <what>"; a file
   // not understood is refused whole.
-  static std::optional<Image> Parse(std::string bytes, std::string_view fileName, std::string* error);
+  static std::optional<Image> Parse(std::string bytes, std::string_view fileName,
+                                    std::string* error);
 
   // Reads the file at path, then parses it as Parse does.
   static std::optional<Image> Load(const std::string& path, std::string* error);

@@ -19,20 +19,25 @@ AcDbEntity* ReadLine(const GroupSource& source) {
   return line;
 }
 
-void SpellLine(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&, std::vector<GroupOut>& out) {
+void SpellLine(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&,
+               std::vector<GroupOut>& out) {
   const AcDbLine* before = AcDbLine::cast(beforeEntity);
   const AcDbLine* after = AcDbLine::cast(afterEntity);
   const AcDbLine defaults;
   const AcDbLine* base = before != nullptr ? before : &defaults;
   const bool all = before == nullptr;
-  if (base->thickness() != after->thickness()) out.push_back({2, 39, FormatReal(after->thickness())});
-  if (all || !SamePoint(base->startPoint(), after->startPoint())) SpellPoint(out, 2, 10, after->startPoint());
-  if (all || !SamePoint(base->endPoint(), after->endPoint())) SpellPoint(out, 2, 11, after->endPoint());
+  if (base->thickness() != after->thickness())
+    out.push_back({2, 39, FormatReal(after->thickness())});
+  if (all || !SamePoint(base->startPoint(), after->startPoint()))
+    SpellPoint(out, 2, 10, after->startPoint());
+  if (all || !SamePoint(base->endPoint(), after->endPoint()))
+    SpellPoint(out, 2, 11, after->endPoint());
   SpellNormal(out, base->normal(), after->normal());
 }
 
 }  // namespace
 
-extern const EntityKind kLineKind = {"LINE", &AcDbLine::desc, "AcDbLine", nullptr, &ReadLine, &SpellLine, nullptr};
+extern const EntityKind kLineKind = {"LINE",    &AcDbLine::desc, "AcDbLine", nullptr,
+                                     &ReadLine, &SpellLine,      nullptr};
 
 }  // namespace cad::dxf

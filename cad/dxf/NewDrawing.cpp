@@ -60,15 +60,26 @@ class Skeleton {
   void Tables() {
     std::string vport = Table("VPORT", New(), 1);
     Record("VPORT", New(), vport, "AcDbViewportTableRecord");
-    Put(2, "*Active"); Put(70, "0");
-    Put(10, "0.0"); Put(20, "0.0"); Put(11, "1.0"); Put(21, "1.0"); Put(12, "0.0"); Put(22, "0.0");
-    Put(40, "100.0"); Put(41, "1.5");
+    Put(2, "*Active");
+    Put(70, "0");
+    Put(10, "0.0");
+    Put(20, "0.0");
+    Put(11, "1.0");
+    Put(21, "1.0");
+    Put(12, "0.0");
+    Put(22, "0.0");
+    Put(40, "100.0");
+    Put(41, "1.5");
     Put(0, "ENDTAB");
     std::string ltype = Table("LTYPE", New(), 3);
     for (const char* name : {"ByBlock", "ByLayer", "Continuous"}) {
       Record("LTYPE", New(), ltype, "AcDbLinetypeTableRecord");
-      Put(2, name); Put(70, "0"); Put(3, std::string_view(name) == "Continuous" ? "Solid line" : "");
-      Put(72, "65"); Put(73, "0"); Put(40, "0.0");
+      Put(2, name);
+      Put(70, "0");
+      Put(3, std::string_view(name) == "Continuous" ? "Solid line" : "");
+      Put(72, "65");
+      Put(73, "0");
+      Put(40, "0.0");
     }
     Put(0, "ENDTAB");
     Table("LAYER", m_db.layerTableId().handle(), 0);
@@ -82,9 +93,14 @@ class Skeleton {
       AcDbTextStyleTableRecord* record = nullptr;
       if (acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) continue;
       Record("STYLE", record->handle(), style, "AcDbTextStyleTableRecord");
-      Put(2, Text(record->name())); Put(70, "0"); Put(40, FormatReal(record->textSize()));
-      Put(41, FormatReal(record->xScale())); Put(50, FormatReal(record->obliquingAngle() / kDegree));
-      Put(71, "0"); Put(42, FormatReal(m_db.textsize())); Put(3, Text(record->fileName()));
+      Put(2, Text(record->name()));
+      Put(70, "0");
+      Put(40, FormatReal(record->textSize()));
+      Put(41, FormatReal(record->xScale()));
+      Put(50, FormatReal(record->obliquingAngle() / kDegree));
+      Put(71, "0");
+      Put(42, FormatReal(m_db.textsize()));
+      Put(3, Text(record->fileName()));
       Put(4, Text(record->bigFontFileName()));
       record->close();
     }
@@ -99,12 +115,19 @@ class Skeleton {
     Put(0, "ENDTAB");
     std::string appid = Table("APPID", New(), 1);
     Record("APPID", New(), appid, "AcDbRegAppTableRecord");
-    Put(2, "ACAD"); Put(70, "0");
+    Put(2, "ACAD");
+    Put(70, "0");
     Put(0, "ENDTAB");
     std::string dimstyle = Table("DIMSTYLE", New(), 1);
-    Put(100, "AcDbDimStyleTable"); Put(71, "0");
-    Put(0, "DIMSTYLE"); Put(105, HandleText(New())); Put(330, dimstyle);
-    Put(100, "AcDbSymbolTableRecord"); Put(100, "AcDbDimStyleTableRecord"); Put(2, "Standard"); Put(70, "0");
+    Put(100, "AcDbDimStyleTable");
+    Put(71, "0");
+    Put(0, "DIMSTYLE");
+    Put(105, HandleText(New()));
+    Put(330, dimstyle);
+    Put(100, "AcDbSymbolTableRecord");
+    Put(100, "AcDbDimStyleTableRecord");
+    Put(2, "Standard");
+    Put(70, "0");
     Put(0, "ENDTAB");
   }
 
@@ -136,7 +159,8 @@ class Skeleton {
       const std::string owner = HandleText(id.handle());
       const bool paper = id == m_db.paperSpaceId();
       PutBlockBegin(put, BlockFrame{HandleText(New()), owner, true, paper}, name, origin);
-      PutBlockObject(put, BlockFrame{HandleText(New()), owner, true, paper}, "ENDBLK", "AcDbBlockEnd");
+      PutBlockObject(put, BlockFrame{HandleText(New()), owner, true, paper}, "ENDBLK",
+                     "AcDbBlockEnd");
     }
     EndSection();
   }
@@ -145,16 +169,33 @@ class Skeleton {
   void Objects() {
     Section("OBJECTS");
     const AcDbHandle root = New(), groups = New(), layouts = New();
-    Put(0, "DICTIONARY"); Put(5, HandleText(root)); Put(330, "0"); Put(100, "AcDbDictionary"); Put(281, "1");
-    Put(3, "ACAD_GROUP"); Put(350, HandleText(groups)); Put(3, "ACAD_LAYOUT"); Put(350, HandleText(layouts));
-    Put(0, "DICTIONARY"); Put(5, HandleText(groups)); Put(330, HandleText(root)); Put(100, "AcDbDictionary"); Put(281, "1");
-    Put(0, "DICTIONARY"); Put(5, HandleText(layouts)); Put(330, HandleText(root)); Put(100, "AcDbDictionary"); Put(281, "1");
-    Put(3, "Layout1"); Put(350, HandleText(m_paperLayout)); Put(3, "Model"); Put(350, HandleText(m_modelLayout));
+    Put(0, "DICTIONARY");
+    Put(5, HandleText(root));
+    Put(330, "0");
+    Put(100, "AcDbDictionary");
+    Put(281, "1");
+    Put(3, "ACAD_GROUP");
+    Put(350, HandleText(groups));
+    Put(3, "ACAD_LAYOUT");
+    Put(350, HandleText(layouts));
+    Put(0, "DICTIONARY");
+    Put(5, HandleText(groups));
+    Put(330, HandleText(root));
+    Put(100, "AcDbDictionary");
+    Put(281, "1");
+    Put(0, "DICTIONARY");
+    Put(5, HandleText(layouts));
+    Put(330, HandleText(root));
+    Put(100, "AcDbDictionary");
+    Put(281, "1");
+    Put(3, "Layout1");
+    Put(350, HandleText(m_paperLayout));
+    Put(3, "Model");
+    Put(350, HandleText(m_modelLayout));
     Layout(m_modelLayout, layouts, "Model", 0, m_db.modelSpaceId());
     Layout(m_paperLayout, layouts, "Layout1", 1, m_db.paperSpaceId());
     EndSection();
   }
-
 
   AcDbHandle New() {
     if (m_next.isNull()) m_next = m_db.handseed();
@@ -171,32 +212,82 @@ class Skeleton {
     m_out += value;
     m_out += '\n';
   }
-  void Section(const char* name) { Put(0, "SECTION"); Put(2, name); }
+  void Section(const char* name) {
+    Put(0, "SECTION");
+    Put(2, name);
+  }
   void EndSection() { Put(0, "ENDSEC"); }
-  void Variable(const char* name, int code, std::string_view value) { Put(9, name); Put(code, value); }
+  void Variable(const char* name, int code, std::string_view value) {
+    Put(9, name);
+    Put(code, value);
+  }
   std::string Table(const char* name, AcDbHandle handle, std::size_t entries) {
     const std::string text = HandleText(handle);
-    Put(0, "TABLE"); Put(2, name); Put(5, text); Put(330, "0"); Put(100, "AcDbSymbolTable");
+    Put(0, "TABLE");
+    Put(2, name);
+    Put(5, text);
+    Put(330, "0");
+    Put(100, "AcDbSymbolTable");
     Put(70, std::to_string(entries));
     return text;
   }
   void Record(const char* type, AcDbHandle handle, const std::string& owner, const char* subclass) {
-    Put(0, type); Put(5, HandleText(handle)); Put(330, owner);
-    Put(100, "AcDbSymbolTableRecord"); Put(100, subclass);
+    Put(0, type);
+    Put(5, HandleText(handle));
+    Put(330, owner);
+    Put(100, "AcDbSymbolTableRecord");
+    Put(100, subclass);
   }
-  void Layout(AcDbHandle handle, AcDbHandle owner, const char* name, int order, AcDbObjectId block) {
-    Put(0, "LAYOUT"); Put(5, HandleText(handle)); Put(330, HandleText(owner));
-    Put(100, "AcDbPlotSettings"); Put(1, ""); Put(4, ""); Put(6, "");
+  void Layout(AcDbHandle handle, AcDbHandle owner, const char* name, int order,
+              AcDbObjectId block) {
+    Put(0, "LAYOUT");
+    Put(5, HandleText(handle));
+    Put(330, HandleText(owner));
+    Put(100, "AcDbPlotSettings");
+    Put(1, "");
+    Put(4, "");
+    Put(6, "");
     for (int code : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 140, 141}) Put(code, "0.0");
-    Put(142, "1.0"); Put(143, "1.0"); Put(70, "688"); Put(72, "0"); Put(73, "0"); Put(74, "5"); Put(7, "");
-    Put(75, "16"); Put(147, "1.0"); Put(148, "0.0"); Put(149, "0.0");
-    Put(100, "AcDbLayout"); Put(1, name); Put(70, "1"); Put(71, std::to_string(order));
-    Put(10, "0.0"); Put(20, "0.0"); Put(11, "420.0"); Put(21, "297.0");
-    Put(12, "0.0"); Put(22, "0.0"); Put(32, "0.0");
-    Put(14, "0.0"); Put(24, "0.0"); Put(34, "0.0"); Put(15, "0.0"); Put(25, "0.0"); Put(35, "0.0");
-    Put(146, "0.0"); Put(13, "0.0"); Put(23, "0.0"); Put(33, "0.0");
-    Put(16, "1.0"); Put(26, "0.0"); Put(36, "0.0"); Put(17, "0.0"); Put(27, "1.0"); Put(37, "0.0");
-    Put(76, "0"); Put(330, HandleText(block.handle()));
+    Put(142, "1.0");
+    Put(143, "1.0");
+    Put(70, "688");
+    Put(72, "0");
+    Put(73, "0");
+    Put(74, "5");
+    Put(7, "");
+    Put(75, "16");
+    Put(147, "1.0");
+    Put(148, "0.0");
+    Put(149, "0.0");
+    Put(100, "AcDbLayout");
+    Put(1, name);
+    Put(70, "1");
+    Put(71, std::to_string(order));
+    Put(10, "0.0");
+    Put(20, "0.0");
+    Put(11, "420.0");
+    Put(21, "297.0");
+    Put(12, "0.0");
+    Put(22, "0.0");
+    Put(32, "0.0");
+    Put(14, "0.0");
+    Put(24, "0.0");
+    Put(34, "0.0");
+    Put(15, "0.0");
+    Put(25, "0.0");
+    Put(35, "0.0");
+    Put(146, "0.0");
+    Put(13, "0.0");
+    Put(23, "0.0");
+    Put(33, "0.0");
+    Put(16, "1.0");
+    Put(26, "0.0");
+    Put(36, "0.0");
+    Put(17, "0.0");
+    Put(27, "1.0");
+    Put(37, "0.0");
+    Put(76, "0");
+    Put(330, HandleText(block.handle()));
   }
   std::vector<AcDbObjectId> RecordIds(AcDbObjectId tableId) {
     std::vector<AcDbObjectId> ids;
@@ -232,7 +323,8 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
     if (object.type() == "BLOCK") {
       std::optional<std::size_t> name = Fields(img, object.first, object.end).Find(2);
       block = name ? names.Block(file.m_codec.Decode(img.Value(*name))) : AcDbObjectId();
-    } else if (object.type() == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() && block != db.paperSpaceId()) {
+    } else if (object.type() == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() &&
+               block != db.paperSpaceId()) {
       file.m_insertAt[block] = object.first;
     }
   }

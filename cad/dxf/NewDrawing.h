@@ -22,7 +22,8 @@ struct BlockFrame {
   bool paperSpace;
 };
 template <typename Put>
-void PutBlockObject(const Put& put, const BlockFrame& frame, const char* type, const char* subclass) {
+void PutBlockObject(const Put& put, const BlockFrame& frame, const char* type,
+                    const char* subclass) {
   put(0, type);
   if (!frame.handle.empty()) put(5, frame.handle);
   if (frame.markers) {
@@ -34,7 +35,8 @@ void PutBlockObject(const Put& put, const BlockFrame& frame, const char* type, c
   if (frame.markers) put(100, subclass);
 }
 template <typename Put>
-void PutBlockBegin(const Put& put, const BlockFrame& frame, const std::string& name, const AcGePoint3d& origin) {
+void PutBlockBegin(const Put& put, const BlockFrame& frame, const std::string& name,
+                   const AcGePoint3d& origin) {
   PutBlockObject(put, frame, "BLOCK", "AcDbBlockBegin");
   put(2, name);
   put(70, "0");

@@ -22,22 +22,41 @@ AcDbEntity* ReadPolyline(const GroupSource& source) {
     int code = source.image.Groups()[i].code;
     ReadPoint(normal, code, 210, i, values);
     switch (code) {
-      case 10: vertices.push_back(Vertex{values.Real(i)}); break;
-      case 20: if (!vertices.empty()) vertices.back().y = values.Real(i); break;
-      case 40: if (!vertices.empty()) vertices.back().start = values.Real(i); break;
-      case 41: if (!vertices.empty()) vertices.back().end = values.Real(i); break;
-      case 42: if (!vertices.empty()) vertices.back().bulge = values.Real(i); break;
-      case 43: constantWidth = values.Real(i); break;
-      case 90: values.Integer(i); break;  // the count follows from the vertices
-      case 38: polyline->setElevation(values.Real(i)); break;
-      case 39: polyline->setThickness(values.Real(i)); break;
+      case 10:
+        vertices.push_back(Vertex{values.Real(i)});
+        break;
+      case 20:
+        if (!vertices.empty()) vertices.back().y = values.Real(i);
+        break;
+      case 40:
+        if (!vertices.empty()) vertices.back().start = values.Real(i);
+        break;
+      case 41:
+        if (!vertices.empty()) vertices.back().end = values.Real(i);
+        break;
+      case 42:
+        if (!vertices.empty()) vertices.back().bulge = values.Real(i);
+        break;
+      case 43:
+        constantWidth = values.Real(i);
+        break;
+      case 90:
+        values.Integer(i);
+        break;  // the count follows from the vertices
+      case 38:
+        polyline->setElevation(values.Real(i));
+        break;
+      case 39:
+        polyline->setThickness(values.Real(i));
+        break;
       case 70: {
         long long flags = values.Integer(i);
         polyline->setClosed((flags & 1) != 0);
         polyline->setPlinegen((flags & 128) != 0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   for (const Vertex& v : vertices) {
@@ -51,8 +70,9 @@ AcDbEntity* ReadPolyline(const GroupSource& source) {
 }
 
 bool SamePolyline(const AcDbPolyline* a, const AcDbPolyline* b) {
-  if (a->numVerts() != b->numVerts() || a->isClosed() != b->isClosed() || a->hasPlinegen() != b->hasPlinegen() ||
-      a->elevation() != b->elevation() || a->thickness() != b->thickness() || !SameVector(a->normal(), b->normal())) {
+  if (a->numVerts() != b->numVerts() || a->isClosed() != b->isClosed() ||
+      a->hasPlinegen() != b->hasPlinegen() || a->elevation() != b->elevation() ||
+      a->thickness() != b->thickness() || !SameVector(a->normal(), b->normal())) {
     return false;
   }
   for (unsigned i = 0; i < a->numVerts(); ++i) {
@@ -70,7 +90,8 @@ bool SamePolyline(const AcDbPolyline* a, const AcDbPolyline* b) {
 }
 
 // The polyline's own groups are all spelled when any of them changed (see isOwnGroup).
-void SpellPolyline(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&, std::vector<GroupOut>& out) {
+void SpellPolyline(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&,
+                   std::vector<GroupOut>& out) {
   const AcDbPolyline* before = AcDbPolyline::cast(beforeEntity);
   const AcDbPolyline* p = AcDbPolyline::cast(afterEntity);
   if (before != nullptr && SamePolyline(before, p)) return;
@@ -100,15 +121,30 @@ void SpellPolyline(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity
 
 bool IsPolylineGroup(int code) {
   switch (code) {
-    case 90: case 70: case 43: case 38: case 39: case 10: case 20:
-    case 40: case 41: case 42: case 91: case 210: case 220: case 230: return true;
-    default: return false;
+    case 90:
+    case 70:
+    case 43:
+    case 38:
+    case 39:
+    case 10:
+    case 20:
+    case 40:
+    case 41:
+    case 42:
+    case 91:
+    case 210:
+    case 220:
+    case 230:
+      return true;
+    default:
+      return false;
   }
 }
 
 }  // namespace
 
-extern const EntityKind kPolylineKind = {"LWPOLYLINE", &AcDbPolyline::desc, "AcDbPolyline", nullptr,
-                                         &ReadPolyline, &SpellPolyline,     &IsPolylineGroup};
+extern const EntityKind kPolylineKind = {"LWPOLYLINE",    &AcDbPolyline::desc, "AcDbPolyline",
+                                         nullptr,         &ReadPolyline,       &SpellPolyline,
+                                         &IsPolylineGroup};
 
 }  // namespace cad::dxf

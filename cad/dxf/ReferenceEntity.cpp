@@ -23,11 +23,20 @@ AcDbEntity* ReadReference(const GroupSource& source) {
     ReadPoint(position, code, 10, i, values);
     ReadPoint(normal, code, 210, i, values);
     switch (code) {
-      case 41: scale.sx = values.Real(i); break;
-      case 42: scale.sy = values.Real(i); break;
-      case 43: scale.sz = values.Real(i); break;
-      case 50: reference->setRotation(values.Real(i) * kDegree); break;
-      default: break;
+      case 41:
+        scale.sx = values.Real(i);
+        break;
+      case 42:
+        scale.sy = values.Real(i);
+        break;
+      case 43:
+        scale.sz = values.Real(i);
+        break;
+      case 50:
+        reference->setRotation(values.Real(i) * kDegree);
+        break;
+      default:
+        break;
     }
   }
   reference->setPosition(position.ToPoint());
@@ -47,18 +56,25 @@ void SpellReference(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntit
   if (all || base->blockTableRecord() != after->blockTableRecord()) {
     out.push_back({2, 2, s.Text(RecordName(after->blockTableRecord()))});
   }
-  if (all || !SamePoint(base->position(), after->position())) SpellPoint(out, 2, 10, after->position());
+  if (all || !SamePoint(base->position(), after->position()))
+    SpellPoint(out, 2, 10, after->position());
   const AcGeScale3d a = base->scaleFactors(), b = after->scaleFactors();
   if (a.sx != b.sx) out.push_back({2, 41, FormatReal(b.sx)});
   if (a.sy != b.sy) out.push_back({2, 42, FormatReal(b.sy)});
   if (a.sz != b.sz) out.push_back({2, 43, FormatReal(b.sz)});
-  if (base->rotation() != after->rotation()) out.push_back({2, 50, FormatReal(after->rotation() / kDegree)});
+  if (base->rotation() != after->rotation())
+    out.push_back({2, 50, FormatReal(after->rotation() / kDegree)});
   SpellNormal(out, base->normal(), after->normal());
 }
 
 }  // namespace
 
-extern const EntityKind kReferenceKind = {"INSERT",        &AcDbBlockReference::desc, "AcDbBlockReference", nullptr,
-                                          &ReadReference, &SpellReference,           nullptr};
+extern const EntityKind kReferenceKind = {"INSERT",
+                                          &AcDbBlockReference::desc,
+                                          "AcDbBlockReference",
+                                          nullptr,
+                                          &ReadReference,
+                                          &SpellReference,
+                                          nullptr};
 
 }  // namespace cad::dxf

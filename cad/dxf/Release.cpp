@@ -27,12 +27,14 @@ bool NeedsRecoding(std::string_view value) {
   return value.find("\\U+") != std::string_view::npos;
 }
 
-std::optional<std::string> Rewritten(std::string bytes, std::string_view version, std::string* error) {
+std::optional<std::string> Rewritten(std::string bytes, std::string_view version,
+                                     std::string* error) {
   std::optional<Image> image = Image::Parse(std::move(bytes), "drawing", error);
   if (!image) return std::nullopt;
   if (image->Version() < "AC1015" || image->Version() > "AC1032") {
     if (error != nullptr) {
-      *error = "a drawing of release " + std::string(image->Version().empty() ? "AC1009" : image->Version()) +
+      *error = "a drawing of release " +
+               std::string(image->Version().empty() ? "AC1009" : image->Version()) +
                " is written in its own release only";
     }
     return std::nullopt;
@@ -48,7 +50,8 @@ std::optional<std::string> Rewritten(std::string bytes, std::string_view version
     std::string value;
     if (acadver && i == *acadver) {
       value = std::string(version);
-    } else if (from.CodePage() != to.CodePage() && IsTextCode(code) && NeedsRecoding(image->Value(i))) {
+    } else if (from.CodePage() != to.CodePage() && IsTextCode(code) &&
+               NeedsRecoding(image->Value(i))) {
       value = to.Encode(from.Decode(image->Value(i)));
     } else {
       continue;
@@ -62,22 +65,34 @@ std::optional<std::string> Rewritten(std::string bytes, std::string_view version
 
 }  // namespace
 
-bool IsWritableRelease(std::string_view version) { return version == "AC1015" || version == "AC1032"; }
+bool IsWritableRelease(std::string_view version) {
+  return version == "AC1015" || version == "AC1032";
+}
 
-std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view version, std::string* error) {
+std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view version,
+                                            std::string* error) {
   if (!IsWritableRelease(version)) {
     if (error != nullptr) *error = "release " + std::string(version) + " cannot be written";
     return std::nullopt;
   }
   std::string bytes;
-  if (!WriteDrawing(db, [&](std::string_view piece) { bytes += piece; return true; }, error)) return std::nullopt;
+  if (!WriteDrawing(
+          db,
+          [&](std::string_view piece) {
+            bytes += piece;
+            return true;
+          },
+          error))
+    return std::nullopt;
   return Rewritten(std::move(bytes), version, error);
 }
 
-bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version, std::string* error) {
+bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version,
+                          std::string* error) {
   std::optional<std::string> bytes = DrawingInRelease(db, version, error);
   if (!bytes) return false;
-  return SaveFileSafely(path, [&](const ByteSink& sink) { return sink(*bytes); }, error);
+  return SaveFileSafely(
+      path, [&](const ByteSink& sink) { return sink(*bytes); }, error);
 }
 
 }  // namespace cad::dxf

@@ -14,13 +14,15 @@ namespace cad::dxf {
 bool IsWritableRelease(std::string_view version);
 
 // The bytes SaveDrawingInRelease writes; nothing (with *error) when it would refuse.
-std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view version, std::string* error);
+std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view version,
+                                            std::string* error);
 
 // Writes the database to path (by SaveFileSafely) as a file of release version: the
 // drawing as it would be saved, with $ACADVER naming version and every text value
 // re-encoded for it (characters the code page lacks as \U+XXXX). Only a drawing kept in
 // a release from R2000 to R2018 can change its release; groups of later releases stay
 // as they are. The database keeps its own release. False with *error otherwise.
-bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version, std::string* error);
+bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version,
+                          std::string* error);
 
 }  // namespace cad::dxf

@@ -85,8 +85,8 @@ class FileWriter {
       m_written += static_cast<std::size_t>(written);
       if (m_written - m_handedOff >= kWritebackStep) {
         // Advice only: fsync still decides whether the file reached the disk.
-        sync_file_range(m_fd, static_cast<off_t>(m_handedOff), static_cast<off_t>(m_written - m_handedOff),
-                        SYNC_FILE_RANGE_WRITE);
+        sync_file_range(m_fd, static_cast<off_t>(m_handedOff),
+                        static_cast<off_t>(m_written - m_handedOff), SYNC_FILE_RANGE_WRITE);
         m_handedOff = m_written;
       }
     }
@@ -114,8 +114,9 @@ int CreateLockedTemporary(const std::string& folder, std::string& name) {
     struct stat named;
     // Between mkstemp and the lock another save could have taken it for stale: then it
     // is gone from the folder and a new one is made.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 &&
-        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        stat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
       return fd;
     }
     close(fd);
@@ -136,7 +137,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
     close(fd);
   }
   closedir(dir);
@@ -185,7 +187,8 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
   RemoveStaleTemporaries(DirectoryOf(target));
   std::string temporary;
   int fd = CreateLockedTemporary(DirectoryOf(target), temporary);
-  if (fd < 0) return fail("cannot create a file in " + DirectoryOf(target) + ": " + std::strerror(errno));
+  if (fd < 0)
+    return fail("cannot create a file in " + DirectoryOf(target) + ": " + std::strerror(errno));
   auto discard = [&](const std::string& why) {
     close(fd);
     unlink(temporary.c_str());
@@ -194,14 +197,16 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
 
   FileWriter writer(fd);
   bool produced = produce([&writer](std::string_view piece) { return writer.Put(piece); });
-  if (!writer.Flush() || writer.Errno() != 0) return discard(std::string("cannot write: ") + std::strerror(writer.Errno()));
+  if (!writer.Flush() || writer.Errno() != 0)
+    return discard(std::string("cannot write: ") + std::strerror(writer.Errno()));
   if (!produced) return discard("the drawing could not be written");
 
   mode_t mode;
   if (exists) {
     mode = old.st_mode & 07777;
     // Changing the owner needs privileges; without them the file is the saver's own.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
       errno = 0;
     }
   } else {
@@ -209,7 +214,8 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
     umask(mask);
     mode = 0666 & ~mask;
   }
-  if (fchmod(fd, mode) != 0) return discard(std::string("cannot set permissions: ") + std::strerror(errno));
+  if (fchmod(fd, mode) != 0)
+    return discard(std::string("cannot set permissions: ") + std::strerror(errno));
   if (fsync(fd) != 0) return discard(std::string("cannot flush: ") + std::strerror(errno));
   if (close(fd) != 0) {
     unlink(temporary.c_str());

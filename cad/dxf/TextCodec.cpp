@@ -15,13 +15,13 @@ struct CodePageName {
 
 // $DWGCODEPAGE names as CAD programs write them, compared without regard to case.
 constexpr CodePageName kCodePageNames[] = {
-    {"ASCII", 20127},      {"ISO8859-1", 1252},  {"ANSI_874", 874},   {"ANSI_932", 932},
-    {"ANSI_936", 936},     {"ANSI_949", 949},    {"ANSI_950", 950},   {"ANSI_1250", 1250},
-    {"ANSI_1251", 1251},   {"ANSI_1252", 1252},  {"ANSI_1253", 1253}, {"ANSI_1254", 1254},
-    {"ANSI_1255", 1255},   {"ANSI_1256", 1256},  {"ANSI_1257", 1257}, {"ANSI_1258", 1258},
-    {"ANSI_1361", 1361},   {"DOS437", 437},      {"DOS850", 850},     {"DOS866", 866},
-    {"DOS932", 932},       {"GB2312", 936},      {"BIG5", 950},       {"KSC5601", 949},
-    {"UTF8", CP_UTF8},     {"UTF-8", CP_UTF8},
+    {"ASCII", 20127},    {"ISO8859-1", 1252}, {"ANSI_874", 874},   {"ANSI_932", 932},
+    {"ANSI_936", 936},   {"ANSI_949", 949},   {"ANSI_950", 950},   {"ANSI_1250", 1250},
+    {"ANSI_1251", 1251}, {"ANSI_1252", 1252}, {"ANSI_1253", 1253}, {"ANSI_1254", 1254},
+    {"ANSI_1255", 1255}, {"ANSI_1256", 1256}, {"ANSI_1257", 1257}, {"ANSI_1258", 1258},
+    {"ANSI_1361", 1361}, {"DOS437", 437},     {"DOS850", 850},     {"DOS866", 866},
+    {"DOS932", 932},     {"GB2312", 936},     {"BIG5", 950},       {"KSC5601", 949},
+    {"UTF8", CP_UTF8},   {"UTF-8", CP_UTF8},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -35,7 +35,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -48,7 +49,8 @@ int HexDigit(wchar_t c) {
 
 // The code unit of a \U+XXXX escape at text[i], or -1 when there is none.
 long EscapeAt(const std::wstring& text, std::size_t i) {
-  if (i + 7 > text.size() || text[i] != L'\\' || (text[i + 1] != L'U' && text[i + 1] != L'u') || text[i + 2] != L'+') {
+  if (i + 7 > text.size() || text[i] != L'\\' || (text[i + 1] != L'U' && text[i + 1] != L'u') ||
+      text[i + 2] != L'+') {
     return -1;
   }
   long unit = 0;
@@ -80,7 +82,8 @@ bool ToNarrow(UINT codePage, std::wstring_view text, std::string& out) {
   LPBOOL flag = codePage == CP_UTF8 ? nullptr : &usedDefault;
   int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, flag);
   out.assign(static_cast<std::size_t>(needed), '\0');
-  if (needed > 0) WideCharToMultiByte(codePage, 0, text.data(), length, out.data(), needed, nullptr, flag);
+  if (needed > 0)
+    WideCharToMultiByte(codePage, 0, text.data(), length, out.data(), needed, nullptr, flag);
   return needed > 0 && !usedDefault;
 }
 

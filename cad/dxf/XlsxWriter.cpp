@@ -30,7 +30,8 @@ std::size_t Decimals(std::wstring_view number) {
 class TemporaryFile {
  public:
   TemporaryFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallymere-XXXXXX.xlsx").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tallymere-XXXXXX.xlsx").string();
     const int fd = mkstemps(pattern.data(), 5);
     if (fd < 0) return;
     close(fd);
@@ -78,7 +79,8 @@ lxw_error WriteCells(lxw_workbook* book, lxw_worksheet* sheet, const TableCells&
       const std::string utf8 = cad::win::EncodeUtf8(shown);
       const lxw_error status =
           IsPlainNumber(shown)
-              ? worksheet_write_number(sheet, row, column, std::strtod(utf8.c_str(), nullptr), formats.For(Decimals(shown)))
+              ? worksheet_write_number(sheet, row, column, std::strtod(utf8.c_str(), nullptr),
+                                       formats.For(Decimals(shown)))
               : worksheet_write_string(sheet, row, column, utf8.c_str(), nullptr);
       if (status != LXW_NO_ERROR) return status;
     }
@@ -121,8 +123,8 @@ std::optional<std::string> FormatXlsx(const TableCells& rows, std::string* error
     return std::nullopt;
   };
   if (rows.size() > LXW_ROW_MAX || (!rows.empty() && rows.front().size() > LXW_COL_MAX)) {
-    return fail("the table has more rows or columns than a sheet holds (" + std::to_string(LXW_ROW_MAX) + " × " +
-                std::to_string(LXW_COL_MAX) + ").");
+    return fail("the table has more rows or columns than a sheet holds (" +
+                std::to_string(LXW_ROW_MAX) + " × " + std::to_string(LXW_COL_MAX) + ").");
   }
   TemporaryFile file;
   if (file.Path().empty()) return fail("no temporary file could be made for the workbook.");
@@ -131,13 +133,17 @@ std::optional<std::string> FormatXlsx(const TableCells& rows, std::string* error
   lxw_workbook* book = workbook_new_opt(file.Path().c_str(), &options);
   if (book == nullptr) return fail("the workbook could not be started.");
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-  const lxw_error written = sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : WriteCells(book, sheet, rows);
+  const lxw_error written =
+      sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : WriteCells(book, sheet, rows);
   const lxw_error closed = workbook_close(book);
-  if (written != LXW_NO_ERROR) return fail(std::string("a cell could not be written: ") + lxw_strerror(written) + ".");
-  if (closed != LXW_NO_ERROR) return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed) + ".");
+  if (written != LXW_NO_ERROR)
+    return fail(std::string("a cell could not be written: ") + lxw_strerror(written) + ".");
+  if (closed != LXW_NO_ERROR)
+    return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed) + ".");
   std::ifstream in(file.Path(), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return fail("the workbook could not be read back from its temporary file.");
+  if (!in.good() && !in.eof())
+    return fail("the workbook could not be read back from its temporary file.");
   return bytes;
 }
 

@@ -22,7 +22,8 @@ void AppendCaret(String& out, char32_t c) {
 }  // namespace
 
 std::wstring CaretForm(std::wstring_view text) {
-  if (std::none_of(text.begin(), text.end(), [](wchar_t c) { return IsShownControl(static_cast<char32_t>(c)); })) {
+  if (std::none_of(text.begin(), text.end(),
+                   [](wchar_t c) { return IsShownControl(static_cast<char32_t>(c)); })) {
     return std::wstring(text);
   }
   std::wstring out;

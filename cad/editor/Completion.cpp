@@ -23,7 +23,9 @@ bool StartsWithFolded(std::wstring_view word, std::wstring_view start) {
 
 void SetCommandWords(WordSource source) { g_commandWords = std::move(source); }
 
-std::vector<std::wstring> CommandWords() { return g_commandWords ? g_commandWords() : std::vector<std::wstring>(); }
+std::vector<std::wstring> CommandWords() {
+  return g_commandWords ? g_commandWords() : std::vector<std::wstring>();
+}
 
 KeywordScope::KeywordScope(const KeywordList& keywords) { g_keywordScopes.push_back(&keywords); }
 
@@ -49,7 +51,9 @@ Completions Complete(std::wstring_view typed, const std::vector<std::wstring>& w
   found.common = found.words.front();
   for (const std::wstring& word : found.words) {
     std::size_t same = 0;
-    while (same < found.common.size() && same < word.size() && Folded(found.common[same]) == Folded(word[same])) ++same;
+    while (same < found.common.size() && same < word.size() &&
+           Folded(found.common[same]) == Folded(word[same]))
+      ++same;
     found.common.resize(same);
   }
   return found;

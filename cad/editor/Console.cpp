@@ -83,10 +83,7 @@ std::unique_ptr<InputSource> MakeStringSource(std::string text, std::string name
   return std::make_unique<OwningSource>(std::move(text), std::move(name));
 }
 
-Console::Console()
-    : m_source(MakeStandardInputSource()),
-      m_out(&std::cout),
-      m_err(&std::cerr) {}
+Console::Console() : m_source(MakeStandardInputSource()), m_out(&std::cout), m_err(&std::cerr) {}
 
 Console::~Console() = default;
 
@@ -130,8 +127,10 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
     if (!NextAnswer(wide)) {
       std::string raw;
       // Only a prompt's worth of the line shown so far.
-      const std::wstring_view shownLine = std::wstring_view(m_partialLine).substr(
-          m_partialLine.size() > kShownLineRoom ? m_partialLine.size() - kShownLineRoom : 0);
+      const std::wstring_view shownLine =
+          std::wstring_view(m_partialLine)
+              .substr(m_partialLine.size() > kShownLineRoom ? m_partialLine.size() - kShownLineRoom
+                                                            : 0);
       m_source->BeforeLine(cad::win::EncodeUtf8(shownLine), atCommandPrompt);
       if (!m_source->NextLine(raw)) {
         EndLine();
@@ -143,7 +142,8 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         }
         if (atCommandPrompt) return ReadStatus::kEnd;
         m_out->flush();
-        *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command" << std::endl;
+        *m_err << CaretFormUtf8(m_source->Where()) << ": the input ends inside a command"
+               << std::endl;
         m_ended = true;
         return ReadStatus::kCancel;
       }
@@ -161,7 +161,8 @@ ReadStatus Console::Read(std::wstring_view prompt, std::wstring& line, bool atCo
         continue;
       }
       // At a terminal the Escape key, then Enter, gives a line of that one character.
-      if (raw == kCancelLine || (m_source->IsInteractive() && (raw == "\x1b" || raw == kInterruptLine))) {
+      if (raw == kCancelLine ||
+          (m_source->IsInteractive() && (raw == "\x1b" || raw == kInterruptLine))) {
         EchoInput(L"*Cancel*");
         // Ctrl-C left the terminal's line open (the command prompt says *Cancel* itself).
         if (raw == kInterruptLine && !atCommandPrompt) Print(L"*Cancel*\n");
@@ -227,7 +228,9 @@ bool Console::Reject(std::wstring_view message) {
 
 void Console::MarkFailed() { m_failed = true; }
 
-void Console::BeginInteraction() { m_interactionWhere = m_source ? m_source->Where() : std::string("input"); }
+void Console::BeginInteraction() {
+  m_interactionWhere = m_source ? m_source->Where() : std::string("input");
+}
 
 void Console::FailInteraction() {
   if (IsInteractive()) return;
@@ -245,7 +248,8 @@ void Console::Print(std::wstring_view shown) {
   std::wstring_view text = safe;
   *m_out << cad::win::EncodeUtf8(text);
   m_atLineStart = text.back() == L'\n';
-  for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos; text.remove_prefix(feed + 1)) {
+  for (std::size_t feed; (feed = text.find(L'\n')) != std::wstring_view::npos;
+       text.remove_prefix(feed + 1)) {
     m_partialLine.append(text.substr(0, feed));
     if (!m_partialLine.empty()) m_lastLine.swap(m_partialLine);
     m_partialLine.clear();

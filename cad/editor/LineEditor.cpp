@@ -20,7 +20,8 @@ namespace {
 // Makes the editor's UTF-8 locale the calling thread's while it lives.
 class LocaleScope {
  public:
-  explicit LocaleScope(locale_t locale) : m_previous(locale != nullptr ? uselocale(locale) : nullptr) {}
+  explicit LocaleScope(locale_t locale)
+      : m_previous(locale != nullptr ? uselocale(locale) : nullptr) {}
   ~LocaleScope() {
     if (m_previous != nullptr) uselocale(m_previous);
   }
@@ -52,7 +53,11 @@ int ReadCharacter(EditLine*, wchar_t* character) {
     *character = L'\0';
     return got == 0 ? 0 : -1;
   }
-  const int more = byte < 0x80 ? 0 : (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : -1;
+  const int more = byte < 0x80             ? 0
+                   : (byte & 0xE0) == 0xC0 ? 1
+                   : (byte & 0xF0) == 0xE0 ? 2
+                   : (byte & 0xF8) == 0xF0 ? 3
+                                           : -1;
   std::string bytes(1, static_cast<char>(byte));
   for (int i = 0; i < more; ++i) {
     if (read(STDIN_FILENO, &byte, 1) != 1) break;
@@ -85,19 +90,24 @@ class LineEditorSource final : public InputSource {
     el_wset(m_editor, EL_PROMPT, &LineEditorSource::Prompt);
     el_wset(m_editor, EL_HIST, history_w, m_history);
     el_wset(m_editor, EL_GETCFN, &ReadCharacter);
-    el_wset(m_editor, EL_ADDFN, L"tallymere-complete", L"Complete the word at the caret", &LineEditorSource::CompleteWord);
-    el_wset(m_editor, EL_ADDFN, L"tallymere-escape", L"Escape: cancel the prompt", &LineEditorSource::Escape);
+    el_wset(m_editor, EL_ADDFN, L"tallymere-complete", L"Complete the word at the caret",
+            &LineEditorSource::CompleteWord);
+    el_wset(m_editor, EL_ADDFN, L"tallymere-escape", L"Escape: cancel the prompt",
+            &LineEditorSource::Escape);
     struct Binding {
       const wchar_t* keys;
       const wchar_t* action;
     };
     const Binding bindings[] = {
-        {L"^I", L"tallymere-complete"},  {L"^R", L"em-inc-search-prev"}, {L"\\e^M", L"tallymere-escape"},
-        {L"\\e^J", L"tallymere-escape"}, {L"\\e[H", L"ed-move-to-beg"},   {L"\\e[F", L"ed-move-to-end"},
-        {L"\\eOH", L"ed-move-to-beg"},   {L"\\eOF", L"ed-move-to-end"},   {L"\\e[1~", L"ed-move-to-beg"},
-        {L"\\e[4~", L"ed-move-to-end"},  {L"\\e[3~", L"ed-delete-next-char"},
+        {L"^I", L"tallymere-complete"},      {L"^R", L"em-inc-search-prev"},
+        {L"\\e^M", L"tallymere-escape"},     {L"\\e^J", L"tallymere-escape"},
+        {L"\\e[H", L"ed-move-to-beg"},       {L"\\e[F", L"ed-move-to-end"},
+        {L"\\eOH", L"ed-move-to-beg"},       {L"\\eOF", L"ed-move-to-end"},
+        {L"\\e[1~", L"ed-move-to-beg"},      {L"\\e[4~", L"ed-move-to-end"},
+        {L"\\e[3~", L"ed-delete-next-char"},
     };
-    for (const Binding& binding : bindings) el_wset(m_editor, EL_BIND, binding.keys, binding.action, nullptr);
+    for (const Binding& binding : bindings)
+      el_wset(m_editor, EL_BIND, binding.keys, binding.action, nullptr);
   }
 
   ~LineEditorSource() override {
@@ -161,11 +171,14 @@ class LineEditorSource final : public InputSource {
   static unsigned char CompleteWord(EditLine* editor, int) {
     LineEditorSource& self = Of(editor);
     const LineInfoW* info = el_wline(editor);
-    const std::wstring_view before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
-    const std::size_t start = before.find_last_of(L" '") == std::wstring_view::npos ? 0 : before.find_last_of(L" '") + 1;
+    const std::wstring_view before(info->buffer,
+                                   static_cast<std::size_t>(info->cursor - info->buffer));
+    const std::size_t start =
+        before.find_last_of(L" '") == std::wstring_view::npos ? 0 : before.find_last_of(L" '") + 1;
     const std::wstring_view typed = before.substr(start);
     const bool commandName = self.m_atCommandPrompt || (start > 0 && before[start - 1] == L'\'');
-    const Completions found = cad::editor::Complete(typed, commandName ? CommandWords() : OfferedKeywords());
+    const Completions found =
+        cad::editor::Complete(typed, commandName ? CommandWords() : OfferedKeywords());
     if (found.words.empty()) return CC_REFRESH_BEEP;
     el_wdeletestr(editor, static_cast<int>(typed.size()));
     el_winsertstr(editor, found.common.c_str());
@@ -214,7 +227,8 @@ std::string HistoryFilePath() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && state[0] == '/') return std::string(state) + "/tallymere/history";
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/tallymere/history";
+  if (home != nullptr && home[0] != '\0')
+    return std::string(home) + "/.local/state/tallymere/history";
   return {};
 }
 

@@ -20,7 +20,8 @@ ScopedPointerRequest::~ScopedPointerRequest() { g_request = m_previous; }
 
 const std::vector<AcDbObjectId>& ActiveSelection() { return *g_selection; }
 
-ScopedActiveSelection::ScopedActiveSelection(const std::vector<AcDbObjectId>& ids) : m_previous(g_selection) {
+ScopedActiveSelection::ScopedActiveSelection(const std::vector<AcDbObjectId>& ids)
+    : m_previous(g_selection) {
   g_selection = &ids;
 }
 

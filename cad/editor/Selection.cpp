@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/editor/Console.h"
 #include "cad/editor/InputParser.h"
 #include "cad/editor/PointerInput.h"
 #include "cad/editor/Prompts.h"
-#include "cad/db/SpatialIndex.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/Ads.h"
 
@@ -136,8 +136,8 @@ class SpaceScan {
 
 std::vector<AcDbObjectId> SelectInBox(const SpaceScan& scan, TypeFilter& filter, const Box& area,
                                       BoxTest test) {
-  std::vector<AcDbObjectId> found = scan.Database()->hostSpatialIndex().Select(
-      scan.Database()->currentSpaceId(), area, test);
+  std::vector<AcDbObjectId> found =
+      scan.Database()->hostSpatialIndex().Select(scan.Database()->currentSpaceId(), area, test);
   std::erase_if(found, [&](const AcDbObjectId& id) { return !filter.Accepts(id); });
   return found;
 }

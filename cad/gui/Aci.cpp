@@ -10,8 +10,8 @@ namespace {
 std::array<QColor, 256> BuildTable() {
   std::array<QColor, 256> table;
   table.fill(QColor(255, 255, 255));
-  const QColor first[] = {QColor(255, 255, 255), QColor(255, 0, 0),   QColor(255, 255, 0),
-                          QColor(0, 255, 0),     QColor(0, 255, 255), QColor(0, 0, 255),
+  const QColor first[] = {QColor(255, 255, 255), QColor(255, 0, 0),     QColor(255, 255, 0),
+                          QColor(0, 255, 0),     QColor(0, 255, 255),   QColor(0, 0, 255),
                           QColor(255, 0, 255),   QColor(255, 255, 255), QColor(128, 128, 128),
                           QColor(192, 192, 192)};
   for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>(i)] = first[i];
@@ -24,7 +24,8 @@ std::array<QColor, 256> BuildTable() {
         QColor::fromHsvF(hue / 360.0, pale ? 0.5 : 1.0, kValue[step]);
   }
   const int greys[] = {51, 91, 132, 173, 214, 255};
-  for (int i = 0; i < 6; ++i) table[static_cast<std::size_t>(250 + i)] = QColor(greys[i], greys[i], greys[i]);
+  for (int i = 0; i < 6; ++i)
+    table[static_cast<std::size_t>(250 + i)] = QColor(greys[i], greys[i], greys[i]);
   return table;
 }
 

@@ -10,9 +10,13 @@
 namespace cad::gui {
 
 CommandPane::CommandPane(Desktop& desktop, QWidget* parent)
-    : QWidget(parent), m_desktop(desktop), m_transcript(new QPlainTextEdit(this)), m_input(new QLineEdit(this)) {
+    : QWidget(parent),
+      m_desktop(desktop),
+      m_transcript(new QPlainTextEdit(this)),
+      m_input(new QLineEdit(this)) {
   QFont mono;
-  mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("WenQuanYi Micro Hei Mono")});
+  mono.setFamilies(
+      {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("WenQuanYi Micro Hei Mono")});
   mono.setPixelSize(13);
   m_transcript->setFont(mono);
   m_transcript->setReadOnly(true);
@@ -45,7 +49,8 @@ void CommandPane::Enter() {
 }
 
 bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_input || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  if (watched != m_input || event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   switch (key->key()) {
     case Qt::Key_Return:

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 
@@ -109,7 +109,8 @@ bool WindowCanOpen(int argc, char** argv) {
 }  // namespace
 
 Desktop::Desktop()
-    : m_transcript(std::make_unique<TranscriptBuffer>()), m_out(std::make_unique<std::ostream>(m_transcript.get())) {
+    : m_transcript(std::make_unique<TranscriptBuffer>()),
+      m_out(std::make_unique<std::ostream>(m_transcript.get())) {
   cad::editor::Console& console = cad::editor::TheConsole();
   console.SetSource(std::make_unique<WindowInput>(*this));
   console.SetOutput(*m_out, *m_out);
@@ -132,7 +133,8 @@ std::unique_ptr<Desktop> Desktop::OpenForProgram(char* programName, std::string*
   static int s_argc = 1;
   static char* s_argv[] = {programName, nullptr};
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const bool headless = platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
+  const bool headless =
+      platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
   if (!headless) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -160,7 +162,8 @@ void Desktop::Then(std::function<void()> step) {
 
 void Desktop::Give(const std::string& line, LineKind kind) {
   if (!m_waitingForLine) return;
-  if (kind == LineKind::kCursor && !m_pending.empty() && m_pending.back().kind == LineKind::kCursor) {
+  if (kind == LineKind::kCursor && !m_pending.empty() &&
+      m_pending.back().kind == LineKind::kCursor) {
     m_pending.back().text = line;
     return;
   }
@@ -230,7 +233,8 @@ bool Desktop::NextLine(std::string& line) {
     if (m_closeRequested) {
       const bool atCommand = cad::editor::TheConsole().ReadingCommand();
       if (atCommand) m_closeRequested = false;
-      m_pending.push_back({atCommand ? "QUIT" : "*cancel*", atCommand ? LineKind::kTyped : LineKind::kCancel});
+      m_pending.push_back(
+          {atCommand ? "QUIT" : "*cancel*", atCommand ? LineKind::kTyped : LineKind::kCancel});
       continue;
     }
     if (!WaitOnce()) {

@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include <QFont>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainterPath>
 
 #include "cad/db/TextDisplay.h"
@@ -32,7 +32,9 @@ const QFont& TextFont() {
   return font;
 }
 
-QString ToQString(const std::wstring& text) { return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::wstring& text) {
+  return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QPen DashedPen(const QColor& color) {
   QPen pen(color, 0, Qt::DashLine);
@@ -47,7 +49,8 @@ inline QPointF Map(const QTransform& t, double x, double y) {
 inline QPointF Map(const QTransform& t, const QPointF& p) { return Map(t, p.x(), p.y()); }
 
 QTransform ToQTransform(const AcGeMatrix3d& m) {
-  return QTransform(m.entry[0][0], m.entry[1][0], m.entry[0][1], m.entry[1][1], m.entry[0][3], m.entry[1][3]);
+  return QTransform(m.entry[0][0], m.entry[1][0], m.entry[0][1], m.entry[1][1], m.entry[0][3],
+                    m.entry[1][3]);
 }
 
 // The arc of a bulge from a to b as points (b included, a not).
@@ -62,7 +65,8 @@ void AppendArc(std::vector<QPointF>& points, const QPointF& a, const QPointF& b,
   const QPointF normal(-chord.y() / length, chord.x() / length);
   const QPointF center = (a + b) / 2.0 + normal * (bulge > 0 ? toCenter : -toCenter);
   const double start = std::atan2(a.y() - center.y(), a.x() - center.x());
-  const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 32))));
+  const int steps =
+      std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 32))));
   for (int i = 1; i < steps; ++i) {
     const double t = start + sweep * i / steps;
     points.emplace_back(center.x() + radius * std::cos(t), center.y() + radius * std::sin(t));
@@ -73,7 +77,8 @@ void AppendArc(std::vector<QPointF>& points, const QPointF& a, const QPointF& b,
 // A one-pixel line straight into the image's pixels (the bulk of a zoomed-out frame is
 // hundreds of thousands of short lines, which this draws several times faster than the
 // painter), clipped to the image.
-void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, const QLineF& line, QRgb color) {
+void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, const QLineF& line,
+                QRgb color) {
   double x0 = line.x1(), y0 = line.y1(), x1 = line.x2(), y1 = line.y2();
   const double width = imageWidth - 1, height = imageHeight - 1;
   // Liang-Barsky clipping to [0, width] x [0, height].
@@ -87,8 +92,10 @@ void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, c
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0.0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return;
   }
   x1 = x0 + t1 * dx;
@@ -101,7 +108,9 @@ void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, c
   for (int i = 0; i <= steps; ++i) {
     const auto x = static_cast<qsizetype>(x0 + sx * i + 0.5);
     const auto y = static_cast<qsizetype>(y0 + sy * i + 0.5);
-    if (x >= 0 && y >= 0 && x <= static_cast<qsizetype>(width) && y <= static_cast<qsizetype>(height)) bits[y * stride + x] = color;
+    if (x >= 0 && y >= 0 && x <= static_cast<qsizetype>(width) &&
+        y <= static_cast<qsizetype>(height))
+      bits[y * stride + x] = color;
   }
 }
 
@@ -109,10 +118,13 @@ void RasterLine(QRgb* bits, qsizetype stride, int imageWidth, int imageHeight, c
 
 QColor BackgroundColor() { return QColor(33, 40, 48); }
 
-DrawingPainter::DrawingPainter(QPainter& painter, const ViewTransform& view) : m_painter(painter), m_view(view) {
+DrawingPainter::DrawingPainter(QPainter& painter, const ViewTransform& view)
+    : m_painter(painter), m_view(view) {
   if (painter.device() == nullptr || painter.device()->devType() != QInternal::Image) return;
   auto* image = static_cast<QImage*>(painter.device());
-  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return;
+  if (image->format() != QImage::Format_RGB32 &&
+      image->format() != QImage::Format_ARGB32_Premultiplied)
+    return;
   m_bits = reinterpret_cast<QRgb*>(image->bits());
   m_stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
   m_width = image->width();
@@ -127,7 +139,8 @@ void DrawingPainter::LoadLayers(AcDbDatabase* database) {
   for (const AcDbObjectId& id : table->recordIds()) {
     AcDbLayerTableRecord* layer = nullptr;
     if (acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) continue;
-    m_layers.emplace_back(id.stub(), Look{AciColor(layer->colorIndex()), !layer->isOff() && !layer->isFrozen()});
+    m_layers.emplace_back(
+        id.stub(), Look{AciColor(layer->colorIndex()), !layer->isOff() && !layer->isFrozen()});
     layer->close();
   }
   table->close();
@@ -139,7 +152,8 @@ DrawingPainter::Look DrawingPainter::LayerLook(AcDbObjectId layer) const {
   return Look{AciColor(7), true};
 }
 
-std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vector<AcDbObjectId>& highlighted) {
+std::size_t DrawingPainter::PaintIndex(const SceneIndex& index,
+                                       const std::vector<AcDbObjectId>& highlighted) {
   if (index.Database() == nullptr) return 0;
   LoadLayers(index.Database());
   std::unordered_set<const AcDbStub*> marked;
@@ -150,8 +164,10 @@ std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vecto
   index.Query(m_view.VisibleWorld(), [&](const SceneIndex::Entry& entry) {
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, entry.id, AcDb::kForRead) != Acad::eOk) return;
-    const AcDbExtents known(AcGePoint3d(entry.minX, entry.minY, 0), AcGePoint3d(entry.maxX, entry.maxY, 0));
-    PaintEntity(entity, toScreen, top, false, !marked.empty() && marked.count(entry.id.stub()) > 0, 0, &known);
+    const AcDbExtents known(AcGePoint3d(entry.minX, entry.minY, 0),
+                            AcGePoint3d(entry.maxX, entry.maxY, 0));
+    PaintEntity(entity, toScreen, top, false, !marked.empty() && marked.count(entry.id.stub()) > 0,
+                0, &known);
     entity->close();
     ++painted;
   });
@@ -159,13 +175,16 @@ std::size_t DrawingPainter::PaintIndex(const SceneIndex& index, const std::vecto
   return painted;
 }
 
-void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen, const QColor& inherited,
-                                 bool inBlock, bool dashed, int depth, const AcDbExtents* known) {
+void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
+                                 const QColor& inherited, bool inBlock, bool dashed, int depth,
+                                 const AcDbExtents* known) {
   const bool onZero = entity->layerId() == m_layerZero;
   const Look layer = inBlock && onZero ? Look{inherited, true} : LayerLook(entity->layerId());
   if (!layer.visible) return;
   const int colorIndex = entity->colorIndex();
-  const QColor color = colorIndex == 0 ? inherited : colorIndex == 256 ? layer.color : AciColor(colorIndex);
+  const QColor color = colorIndex == 0     ? inherited
+                       : colorIndex == 256 ? layer.color
+                                           : AciColor(colorIndex);
   if (const AcDbLine* line = AcDbLine::cast(entity)) {
     const AcGePoint3d a = line->startPoint();
     const AcGePoint3d b = line->endPoint();
@@ -182,15 +201,18 @@ void DrawingPainter::PaintEntity(AcDbEntity* entity, const QTransform& toScreen,
     const QPointF lo(extents.minPoint().x, extents.minPoint().y);
     const QPointF hi(extents.maxPoint().x, extents.maxPoint().y);
     const QPointF corners[] = {lo, QPointF(hi.x(), lo.y()), hi, QPointF(lo.x(), hi.y())};
-    for (int i = 0; i < 4; ++i) Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, dashed);
+    for (int i = 0; i < 4; ++i)
+      Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, dashed);
   }
 }
 
-void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed,
-                               const AcDbExtents* known) {
+void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen,
+                               const QColor& color, bool dashed, const AcDbExtents* known) {
   AcDbExtents extents;
-  if (known) extents = *known;
-  else if (text->getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return;
+  if (known)
+    extents = *known;
+  else if (text->getGeomExtents(extents) != Acad::eOk || extents.isEmpty())
+    return;
   const AcGePoint3d position = text->position();
   const AcGePoint3d alignment = text->alignmentPoint();
   const AcDb::TextHorzMode mode = text->horizontalMode();
@@ -200,8 +222,8 @@ void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen,
   if (!dashed && !stretched && text->rotation() == 0.0 &&
       text->height() * std::sqrt(std::fabs(toScreen.determinant())) < kSmallTextPixels) {
     const double middle = (extents.minPoint().y + extents.maxPoint().y) / 2;
-    Line(Map(toScreen, QPointF(extents.minPoint().x, middle)), Map(toScreen, QPointF(extents.maxPoint().x, middle)), color,
-         false);
+    Line(Map(toScreen, QPointF(extents.minPoint().x, middle)),
+         Map(toScreen, QPointF(extents.maxPoint().x, middle)), color, false);
     return;
   }
   double angle = text->rotation();
@@ -216,13 +238,15 @@ void DrawingPainter::PaintText(const AcDbText* text, const QTransform& toScreen,
                        (extents.minPoint().y + extents.maxPoint().y) / 2);
   const double c = std::cos(angle);
   const double s = std::sin(angle);
-  const QPointF origin = center - QPointF(width / 2 * c - height / 2 * s, width / 2 * s + height / 2 * c);
-  PaintRun(ToQString(cad::DisplayedText(text->textStringValue())), origin, angle, width, height, toScreen, color,
-           dashed);
+  const QPointF origin =
+      center - QPointF(width / 2 * c - height / 2 * s, width / 2 * s + height / 2 * c);
+  PaintRun(ToQString(cad::DisplayedText(text->textStringValue())), origin, angle, width, height,
+           toScreen, color, dashed);
 }
 
-void DrawingPainter::PaintRun(const QString& shown, const QPointF& origin, double angle, double w, double h,
-                              const QTransform& toScreen, const QColor& color, bool dashed) {
+void DrawingPainter::PaintRun(const QString& shown, const QPointF& origin, double angle, double w,
+                              double h, const QTransform& toScreen, const QColor& color,
+                              bool dashed) {
   if (shown.isEmpty() || !(w > 0) || !(h > 0)) return;
   const double c = std::cos(angle);
   const double s = std::sin(angle);
@@ -248,13 +272,15 @@ void DrawingPainter::PaintRun(const QString& shown, const QPointF& origin, doubl
   m_painter.drawText(QPointF(0, 0), shown);
   m_painter.restore();
   if (dashed) {
-    const QPointF corners[] = {origin, origin + along * w, origin + along * w + up * h, origin + up * h};
-    for (int i = 0; i < 4; ++i) Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, true);
+    const QPointF corners[] = {origin, origin + along * w, origin + along * w + up * h,
+                               origin + up * h};
+    for (int i = 0; i < 4; ++i)
+      Line(Map(toScreen, corners[i]), Map(toScreen, corners[(i + 1) % 4]), color, true);
   }
 }
 
-void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransform& toScreen, const QColor& color,
-                                   bool dashed) {
+void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransform& toScreen,
+                                   const QColor& color, bool dashed) {
   const unsigned int vertices = polyline->numVerts();
   if (vertices == 0) return;
   const unsigned int segments = polyline->numSegments();
@@ -277,12 +303,15 @@ void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransfor
     widths.push_back(width);
     const QPointF a = point(i);
     const QPointF b = point(i + 1);
-    if (bulge == 0.0) path.push_back(b);
-    else AppendArc(path, a, b, bulge);
+    if (bulge == 0.0)
+      path.push_back(b);
+    else
+      AppendArc(path, a, b, bulge);
   }
   const bool wide = !widths.empty() && (!uniform || widths.front() > 0);
   if (!wide) {
-    for (std::size_t i = 1; i < path.size(); ++i) Line(Map(toScreen, path[i - 1]), Map(toScreen, path[i]), color, dashed);
+    for (std::size_t i = 1; i < path.size(); ++i)
+      Line(Map(toScreen, path[i - 1]), Map(toScreen, path[i]), color, dashed);
     return;
   }
   // Wide segments: stroked in drawing units, so that a donut of inside diameter 0 (a
@@ -294,7 +323,8 @@ void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransfor
   stroke.moveTo(path.front());
   for (std::size_t i = 1; i < path.size(); ++i) stroke.lineTo(path[i]);
   if (uniform) {
-    QPen pen(color, widths.front(), dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    QPen pen(color, widths.front(), dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap,
+             Qt::RoundJoin);
     m_painter.strokePath(stroke, pen);
   } else {
     // Each segment with its own (average) width: split the path again by segment.
@@ -302,8 +332,10 @@ void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransfor
       std::vector<QPointF> piece{point(i)};
       double bulge = 0.0;
       polyline->getBulgeAt(i, bulge);
-      if (bulge == 0.0) piece.push_back(point(i + 1));
-      else AppendArc(piece, point(i), point(i + 1), bulge);
+      if (bulge == 0.0)
+        piece.push_back(point(i + 1));
+      else
+        AppendArc(piece, point(i), point(i + 1), bulge);
       QPainterPath part;
       part.moveTo(piece.front());
       for (std::size_t k = 1; k < piece.size(); ++k) part.lineTo(piece[k]);
@@ -316,8 +348,8 @@ void DrawingPainter::PaintPolyline(const AcDbPolyline* polyline, const QTransfor
   m_painter.restore();
 }
 
-void DrawingPainter::PaintBlock(const AcDbBlockReference* reference, const QTransform& toScreen, const QColor& color,
-                                bool dashed, int depth) {
+void DrawingPainter::PaintBlock(const AcDbBlockReference* reference, const QTransform& toScreen,
+                                const QColor& color, bool dashed, int depth) {
   if (depth >= kMaxBlockDepth) return;
   const AcDbObjectId blockId = reference->blockTableRecord();
   if (blockId.isNull() || !m_blockPath.insert(blockId.stub()).second) return;
@@ -352,11 +384,14 @@ void DrawingPainter::PaintPreview(const cad::editor::DrawnFrame& frame) {
         if (primitive.points.empty()) break;
         const AcGePoint3d& c = primitive.points.front();
         const double start = std::atan2(primitive.direction.y, primitive.direction.x);
-        const int steps = std::max(4, static_cast<int>(std::fabs(primitive.sweep) / (std::numbers::pi / 32)));
-        QPointF last(c.x + primitive.radius * std::cos(start), c.y + primitive.radius * std::sin(start));
+        const int steps =
+            std::max(4, static_cast<int>(std::fabs(primitive.sweep) / (std::numbers::pi / 32)));
+        QPointF last(c.x + primitive.radius * std::cos(start),
+                     c.y + primitive.radius * std::sin(start));
         for (int i = 1; i <= steps; ++i) {
           const double t = start + primitive.sweep * i / steps;
-          const QPointF next(c.x + primitive.radius * std::cos(t), c.y + primitive.radius * std::sin(t));
+          const QPointF next(c.x + primitive.radius * std::cos(t),
+                             c.y + primitive.radius * std::sin(t));
           Line(Map(toScreen, last), Map(toScreen, next), color, false);
           last = next;
         }
@@ -365,7 +400,8 @@ void DrawingPainter::PaintPreview(const cad::editor::DrawnFrame& frame) {
       case cad::editor::DrawnPrimitive::Kind::kText: {
         if (primitive.points.empty()) break;
         double cells = 0;
-        cad::ForEachDisplayedChar(primitive.text, [&](wchar_t ch) { cells += cad::IsDoubleWidth(ch) ? 2 : 1; });
+        cad::ForEachDisplayedChar(primitive.text,
+                                  [&](wchar_t ch) { cells += cad::IsDoubleWidth(ch) ? 2 : 1; });
         const AcGePoint3d& p = primitive.points.front();
         const double angle = std::atan2(primitive.direction.y, primitive.direction.x);
         const double factor = primitive.widthFactor > 0 ? primitive.widthFactor : 1.0;

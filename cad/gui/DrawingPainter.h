@@ -45,14 +45,14 @@ class DrawingPainter {
   Look LayerLook(AcDbObjectId layer) const;
   // Paints one entity through toScreen (drawing or block coordinates to pixels).
   // known: the entity's extents when the caller has them (the index's box).
-  void PaintEntity(AcDbEntity* entity, const QTransform& toScreen, const QColor& inherited, bool inBlock,
-                   bool dashed, int depth, const AcDbExtents* known = nullptr);
+  void PaintEntity(AcDbEntity* entity, const QTransform& toScreen, const QColor& inherited,
+                   bool inBlock, bool dashed, int depth, const AcDbExtents* known = nullptr);
   void PaintText(const AcDbText* text, const QTransform& toScreen, const QColor& color, bool dashed,
                  const AcDbExtents* known);
   void PaintPolyline(const AcDbPolyline* polyline, const QTransform& toScreen, const QColor& color,
                      bool dashed);
-  void PaintBlock(const AcDbBlockReference* reference, const QTransform& toScreen, const QColor& color,
-                  bool dashed, int depth);
+  void PaintBlock(const AcDbBlockReference* reference, const QTransform& toScreen,
+                  const QColor& color, bool dashed, int depth);
   // A text run whose box's lower-left corner is origin, turned by angle (radians), w wide
   // and h tall in the units of toScreen.
   void PaintRun(const QString& shown, const QPointF& origin, double angle, double w, double h,

@@ -51,7 +51,8 @@ void DrawingView::Refresh() {
   AcDbDatabase* database = WorkingDatabase();
   const AcDbObjectId space = database ? database->currentSpaceId() : AcDbObjectId::kNull;
   if (database != m_index.Database() || space != m_index.Space()) {
-    if (m_index.Database() != nullptr) m_saved[m_index.Database()] = {m_view.Center(), m_view.Scale()};
+    if (m_index.Database() != nullptr)
+      m_saved[m_index.Database()] = {m_view.Center(), m_view.Scale()};
     m_index.Build(database, space);
     auto saved = m_saved.find(database);
     if (saved != m_saved.end()) {
@@ -67,7 +68,9 @@ void DrawingView::Refresh() {
   if (m_releasedAt) {
     const QPointF at = *m_releasedAt;
     m_releasedAt.reset();
-    if (m_desktop.WaitingForLine() && cad::editor::CurrentPointerRequest().wanted == PointerWanted::kCorner) GivePoint(at);
+    if (m_desktop.WaitingForLine() &&
+        cad::editor::CurrentPointerRequest().wanted == PointerWanted::kCorner)
+      GivePoint(at);
   }
   // The prompt may have changed what the view shows (a box, a preview, the selection)
   // even when the drawing did not.
@@ -87,7 +90,8 @@ void DrawingView::ViewChanged() {
 
 std::string DrawingView::PointText(const QPointF& pixel) const {
   const QPointF world = m_view.ToWorld(pixel);
-  const int decimals = std::clamp(static_cast<int>(std::ceil(std::log10(m_view.Scale()))) + 1, 0, 10);
+  const int decimals =
+      std::clamp(static_cast<int>(std::ceil(std::log10(m_view.Scale()))) + 1, 0, 10);
   char text[96];
   std::snprintf(text, sizeof text, "%.*f,%.*f", decimals, world.x(), decimals, world.y());
   return text;
@@ -127,7 +131,8 @@ void DrawingView::PaintFrame(QPainter& painter) {
   painter.setPen(QColor(230, 230, 230));
   const bool picking = waiting && request.wanted == PointerWanted::kObjects;
   if (picking) {
-    painter.drawRect(QRectF(cursor - QPointF(kPickBoxPixels, kPickBoxPixels), QSizeF(2 * kPickBoxPixels, 2 * kPickBoxPixels)));
+    painter.drawRect(QRectF(cursor - QPointF(kPickBoxPixels, kPickBoxPixels),
+                            QSizeF(2 * kPickBoxPixels, 2 * kPickBoxPixels)));
   } else {
     painter.drawLine(QPointF(cursor.x() - 12, cursor.y()), QPointF(cursor.x() + 12, cursor.y()));
     painter.drawLine(QPointF(cursor.x(), cursor.y() - 12), QPointF(cursor.x(), cursor.y() + 12));
@@ -174,7 +179,8 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF moved = at - from;
   if (std::hypot(moved.x(), moved.y()) < kDragPixels) return;
   // A drag from empty space: its release is the box's second corner.
-  if (m_desktop.WaitingForLine() && cad::editor::CurrentPointerRequest().wanted == PointerWanted::kCorner &&
+  if (m_desktop.WaitingForLine() &&
+      cad::editor::CurrentPointerRequest().wanted == PointerWanted::kCorner &&
       !m_desktop.LineGiven()) {
     GivePoint(at);
   } else {

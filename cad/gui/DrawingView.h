@@ -10,8 +10,8 @@
 
 #include <functional>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 
 #include <QImage>
 #include <QPainter>

@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kRecentCount = 5;
 
-QString ToQString(const std::wstring& text) { return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::wstring& text) {
+  return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Recent drawings are kept only for the program (it names the application); tests leave
 // the user's settings alone.
@@ -114,15 +116,17 @@ QAction* MainWindow::FindAction(const QString& text) const {
 
 void MainWindow::OpenFile() {
   if (!m_desktop.AtCommandPrompt()) return;
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), tr("DXF drawings (*.dxf);;All files (*)"));
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(),
+                                                    tr("DXF drawings (*.dxf);;All files (*)"));
   if (!path.isEmpty()) m_desktop.RunCommand({"OPEN", path.toStdString()});
 }
 
 void MainWindow::SaveAs() {
   if (!m_desktop.AtCommandPrompt()) return;
   // The host asks before it replaces a file; the dialog does not ask as well.
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing as"), QString(), tr("DXF drawings (*.dxf)"),
-                                                    nullptr, QFileDialog::DontConfirmOverwrite);
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing as"), QString(),
+                                                    tr("DXF drawings (*.dxf)"), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
   if (!path.isEmpty()) m_desktop.RunCommand({"SAVEAS", path.toStdString()});
 }
 
@@ -143,11 +147,14 @@ void MainWindow::RememberRecent() {
 
 void MainWindow::FillRecent() {
   m_recent->clear();
-  const QStringList recent = KeepsSettings() ? QSettings().value("recent").toStringList() : QStringList();
+  const QStringList recent =
+      KeepsSettings() ? QSettings().value("recent").toStringList() : QStringList();
   for (const QString& path : recent) {
     QAction* item = m_recent->addAction(QFileInfo(path).fileName());
     item->setToolTip(path);
-    connect(item, &QAction::triggered, this, [this, path] { m_desktop.RunCommand({"OPEN", path.toStdString()}); });
+    connect(item, &QAction::triggered, this, [this, path] {
+      m_desktop.RunCommand({"OPEN", path.toStdString()});
+    });
   }
   m_recent->setEnabled(!recent.isEmpty());
 }
@@ -169,7 +176,8 @@ void MainWindow::Refresh(const std::string& newTranscript) {
     }
     if (cad::docs::Document* current = manager->Current()) {
       m_tabs->setCurrentIndex(static_cast<int>(manager->IndexOf(current)));
-      setWindowTitle(ToQString(current->docTitle()) + (current->IsModified() ? "*" : "") + " - Tallymere");
+      setWindowTitle(ToQString(current->docTitle()) + (current->IsModified() ? "*" : "") +
+                     " - Tallymere");
     }
     m_syncingTabs = false;
     if (atPrompt) RememberRecent();

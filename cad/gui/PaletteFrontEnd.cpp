@@ -38,7 +38,8 @@ bool Clickable(const ControlState& c) {
 
 }  // namespace
 
-PaletteWindow::PaletteWindow(HWND dialog, QWidget* owner) : QWidget(owner, Qt::Tool), m_driver(dialog) {
+PaletteWindow::PaletteWindow(HWND dialog, QWidget* owner)
+    : QWidget(owner, Qt::Tool), m_driver(dialog) {
   setWindowTitle(ToQString(m_driver.Title()));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, true);
@@ -59,7 +60,8 @@ void PaletteWindow::Sync() {
   if (this->size() != size) setFixedSize(size);
   if (!isVisible()) {
     const RECT frame = m_driver.WindowRect();
-    if (parentWidget()) move(parentWidget()->geometry().topLeft() + QPoint(frame.left + 40, frame.top + 60));
+    if (parentWidget())
+      move(parentWidget()->geometry().topLeft() + QPoint(frame.left + 40, frame.top + 60));
     show();
     // The keyboard goes to the palette (its input line), as to the shown dialog.
     activateWindow();
@@ -73,7 +75,8 @@ int PaletteWindow::ControlAt(const QPoint& point) const {
   int found = 0;
   for (const ControlState& c : m_driver.Controls()) {
     if (!Clickable(c)) continue;
-    if (screen.x() >= c.rect.left && screen.x() < c.rect.right && screen.y() >= c.rect.top && screen.y() < c.rect.bottom)
+    if (screen.x() >= c.rect.left && screen.x() < c.rect.right && screen.y() >= c.rect.top &&
+        screen.y() < c.rect.bottom)
       found = c.id;
   }
   return found;
@@ -82,7 +85,8 @@ int PaletteWindow::ControlAt(const QPoint& point) const {
 QRect PaletteWindow::ControlRect(int id) const {
   const ControlState c = m_driver.State(id);
   if (c.id == 0) return QRect();
-  return QRect(QPoint(c.rect.left, c.rect.top) - ClientOrigin(), QSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top));
+  return QRect(QPoint(c.rect.left, c.rect.top) - ClientOrigin(),
+               QSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top));
 }
 
 void PaletteWindow::paintEvent(QPaintEvent*) {
@@ -92,9 +96,11 @@ void PaletteWindow::paintEvent(QPaintEvent*) {
   const int focus = m_driver.FocusId();
   for (const ControlState& c : m_driver.Controls()) {
     if (!c.visible) continue;
-    const QRect r(QPoint(c.rect.left, c.rect.top) - origin, QSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top));
+    const QRect r(QPoint(c.rect.left, c.rect.top) - origin,
+                  QSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top));
     painter.setFont(ControlFont(c.font));
-    const QColor ink = c.enabled ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor ink = c.enabled ? palette().color(QPalette::WindowText)
+                                 : palette().color(QPalette::Disabled, QPalette::WindowText);
     painter.setPen(ink);
     const QString text = ToQString(c.text);
     switch (c.kind) {
@@ -107,14 +113,18 @@ void PaletteWindow::paintEvent(QPaintEvent*) {
         const QRect inner = r.adjusted(2, 0, -2, 0);
         if (c.focused && c.selEnd > c.selStart) {
           const QFontMetrics m(painter.font());
-          const int x0 = m.horizontalAdvance(text.mid(c.firstVisible, std::max(0, c.selStart - c.firstVisible)));
-          const int x1 = m.horizontalAdvance(text.mid(c.firstVisible, std::max(0, c.selEnd - c.firstVisible)));
-          painter.fillRect(QRect(inner.left() + x0, r.top() + 2, x1 - x0, r.height() - 4), palette().highlight());
+          const int x0 = m.horizontalAdvance(
+              text.mid(c.firstVisible, std::max(0, c.selStart - c.firstVisible)));
+          const int x1 =
+              m.horizontalAdvance(text.mid(c.firstVisible, std::max(0, c.selEnd - c.firstVisible)));
+          painter.fillRect(QRect(inner.left() + x0, r.top() + 2, x1 - x0, r.height() - 4),
+                           palette().highlight());
         }
         painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, shown);
         if (c.focused) {
           const QFontMetrics m(painter.font());
-          const int x = inner.left() + m.horizontalAdvance(text.mid(c.firstVisible, std::max(0, c.selEnd - c.firstVisible)));
+          const int x = inner.left() + m.horizontalAdvance(text.mid(
+                                           c.firstVisible, std::max(0, c.selEnd - c.firstVisible)));
           painter.drawLine(x, r.top() + 3, x, r.bottom() - 3);
         }
         break;
@@ -122,7 +132,8 @@ void PaletteWindow::paintEvent(QPaintEvent*) {
       case ControlKind::kPushButton:
       case ControlKind::kDefPushButton:
         painter.fillRect(r, palette().button());
-        painter.setPen(palette().color(c.kind == ControlKind::kDefPushButton ? QPalette::Dark : QPalette::Mid));
+        painter.setPen(palette().color(c.kind == ControlKind::kDefPushButton ? QPalette::Dark
+                                                                             : QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
         painter.setPen(ink);
         painter.drawText(r, Qt::AlignCenter, text);
@@ -150,8 +161,10 @@ void PaletteWindow::paintEvent(QPaintEvent*) {
         const QRect box(r.left(), r.center().y() - side / 2, side, side);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(palette().base());
-        if (c.kind == ControlKind::kRadioButton) painter.drawEllipse(box);
-        else painter.drawRect(box);
+        if (c.kind == ControlKind::kRadioButton)
+          painter.drawEllipse(box);
+        else
+          painter.drawRect(box);
         if (c.check == BST_CHECKED) {
           painter.setBrush(ink);
           painter.drawEllipse(box.adjusted(3, 3, -3, -3));
@@ -172,7 +185,8 @@ void PaletteWindow::paintEvent(QPaintEvent*) {
                                  ? ToQString(c.items[static_cast<std::size_t>(c.curSel)])
                                  : QString();
         painter.drawText(field.adjusted(3, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, item);
-        painter.drawText(field.adjusted(0, 0, -2, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("\u25BE"));
+        painter.drawText(field.adjusted(0, 0, -2, 0), Qt::AlignVCenter | Qt::AlignRight,
+                         QStringLiteral("\u25BE"));
         break;
       }
       case ControlKind::kStatic:
@@ -194,7 +208,8 @@ void PaletteWindow::mousePressEvent(QMouseEvent* event) {
       item->setData(static_cast<int>(i));
     }
     const QRect r = ControlRect(id);
-    if (QAction* chosen = menu.exec(mapToGlobal(r.bottomLeft()))) m_driver.Choose(id, chosen->data().toInt());
+    if (QAction* chosen = menu.exec(mapToGlobal(r.bottomLeft())))
+      m_driver.Choose(id, chosen->data().toInt());
   } else {
     m_driver.Click(id);
   }
@@ -220,8 +235,10 @@ void PaletteWindow::keyPressEvent(QKeyEvent* event) {
         int start = state.selStart;
         int end = state.selEnd;
         if (start == end) {
-          if (event->key() == Qt::Key_Backspace) start = std::max(0, start - 1);
-          else end = std::min(static_cast<int>(state.text.size()), end + 1);
+          if (event->key() == Qt::Key_Backspace)
+            start = std::max(0, start - 1);
+          else
+            end = std::min(static_cast<int>(state.text.size()), end + 1);
         }
         if (start != end) {
           SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(start), end);
@@ -255,7 +272,8 @@ void PaletteWindow::keyPressEvent(QKeyEvent* event) {
 
 void PaletteWindow::inputMethodEvent(QInputMethodEvent* event) {
   const int focus = m_driver.FocusId();
-  if (!event->commitString().isEmpty() && m_driver.State(focus).kind == ControlKind::kEdit && focus != 0) {
+  if (!event->commitString().isEmpty() && m_driver.State(focus).kind == ControlKind::kEdit &&
+      focus != 0) {
     m_driver.Type(focus, ToWide(event->commitString()));
   }
   event->accept();
@@ -298,11 +316,15 @@ void PaletteFrontEnd::RunModal(HWND dialog) {
 void PaletteFrontEnd::VisibilityChanged(HWND dialog, bool visible) {
   auto it = m_windows.find(dialog);
   if (it == m_windows.end()) return;
-  if (visible) it->second->Sync();
-  else it->second->hide();
+  if (visible)
+    it->second->Sync();
+  else
+    it->second->hide();
 }
 
-void PaletteFrontEnd::Report(std::wstring_view message) { cad::editor::TheConsole().PrintError(message); }
+void PaletteFrontEnd::Report(std::wstring_view message) {
+  cad::editor::TheConsole().PrintError(message);
+}
 
 PaletteWindow* PaletteFrontEnd::Shown() const {
   for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)

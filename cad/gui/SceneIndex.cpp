@@ -44,7 +44,8 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
     const bool known = entity->getGeomExtents(extents) == Acad::eOk && !extents.isEmpty();
     entity->close();
     if (!known) continue;
-    placed.push_back({extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y, id});
+    placed.push_back({extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x,
+                      extents.maxPoint().y, id});
   }
   record->close();
   if (placed.empty()) return;
@@ -61,13 +62,17 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
   const double width = std::max(all.maxX - all.minX, 1e-300);
   const double height = std::max(all.maxY - all.minY, 1e-300);
   const double cells = std::max(1.0, static_cast<double>(placed.size()) / kPerCell);
-  const auto columns = static_cast<std::size_t>(std::clamp(std::sqrt(cells * width / height), 1.0, 65536.0));
-  const auto rows = static_cast<std::size_t>(std::clamp(cells / static_cast<double>(columns), 1.0, 65536.0));
+  const auto columns =
+      static_cast<std::size_t>(std::clamp(std::sqrt(cells * width / height), 1.0, 65536.0));
+  const auto rows =
+      static_cast<std::size_t>(std::clamp(cells / static_cast<double>(columns), 1.0, 65536.0));
   auto cellOf = [&](const Entry& e) {
     const double cx = ((e.minX + e.maxX) / 2 - all.minX) / width;
     const double cy = ((e.minY + e.maxY) / 2 - all.minY) / height;
-    const auto column = std::min(columns - 1, static_cast<std::size_t>(std::max(0.0, cx * static_cast<double>(columns))));
-    const auto row = std::min(rows - 1, static_cast<std::size_t>(std::max(0.0, cy * static_cast<double>(rows))));
+    const auto column = std::min(
+        columns - 1, static_cast<std::size_t>(std::max(0.0, cx * static_cast<double>(columns))));
+    const auto row =
+        std::min(rows - 1, static_cast<std::size_t>(std::max(0.0, cy * static_cast<double>(rows))));
     return row * columns + column;
   };
   // Counting sort by cell; stable, so each cell keeps the drawing order.
@@ -92,7 +97,12 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
     const std::uint32_t first = starts[c];
     const std::uint32_t count = starts[c + 1] - first;
     if (count == 0) continue;
-    Cell cell{m_entries[first].minX, m_entries[first].minY, m_entries[first].maxX, m_entries[first].maxY, first, count};
+    Cell cell{m_entries[first].minX,
+              m_entries[first].minY,
+              m_entries[first].maxX,
+              m_entries[first].maxY,
+              first,
+              count};
     for (std::uint32_t i = first + 1; i < first + count; ++i) {
       cell.minX = std::min(cell.minX, m_entries[i].minX);
       cell.minY = std::min(cell.minY, m_entries[i].minY);
@@ -107,8 +117,8 @@ void SceneIndex::Build(AcDbDatabase* database, AcDbObjectId space) {
 void SceneIndex::Query(const QRectF& area, const std::function<void(const Entry&)>& visit) const {
   if (m_entries.empty()) return;
   // The whole drawing in view (zoomed to the extents): every entry, without sorting.
-  if (area.left() <= m_extents.minX && area.right() >= m_extents.maxX && area.top() <= m_extents.minY &&
-      area.bottom() >= m_extents.maxY) {
+  if (area.left() <= m_extents.minX && area.right() >= m_extents.maxX &&
+      area.top() <= m_extents.minY && area.bottom() >= m_extents.maxY) {
     for (std::uint32_t at : m_byOrder) visit(m_entries[at]);
     return;
   }
@@ -120,7 +130,8 @@ void SceneIndex::Query(const QRectF& area, const std::function<void(const Entry&
       if (Meets(e.minX, e.minY, e.maxX, e.maxY, area)) found.push_back(i);
     }
   }
-  std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return m_order[a] < m_order[b]; });
+  std::sort(found.begin(), found.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return m_order[a] < m_order[b]; });
   for (std::uint32_t i : found) visit(m_entries[i]);
 }
 
@@ -130,7 +141,8 @@ QRectF SceneIndex::Extents() const {
 }
 
 std::size_t SceneIndex::MemoryBytes() const {
-  return m_entries.capacity() * sizeof(Entry) + (m_order.capacity() + m_byOrder.capacity()) * sizeof(std::uint32_t) +
+  return m_entries.capacity() * sizeof(Entry) +
+         (m_order.capacity() + m_byOrder.capacity()) * sizeof(std::uint32_t) +
          m_cells.capacity() * sizeof(Cell);
 }
 

@@ -47,10 +47,10 @@ class SceneIndex {
     std::uint32_t count;
   };
 
-  std::vector<Entry> m_entries;         // grouped by cell, in drawing order inside each
-  std::vector<std::uint32_t> m_order;   // the drawing order of each entry
-  std::vector<std::uint32_t> m_byOrder; // the entries in drawing order
-  std::vector<Cell> m_cells;            // the cells that hold entries
+  std::vector<Entry> m_entries;          // grouped by cell, in drawing order inside each
+  std::vector<std::uint32_t> m_order;    // the drawing order of each entry
+  std::vector<std::uint32_t> m_byOrder;  // the entries in drawing order
+  std::vector<Cell> m_cells;             // the cells that hold entries
   Entry m_extents{0, 0, -1, -1, {}};
   AcDbDatabase* m_database = nullptr;
   AcDbObjectId m_space;

@@ -14,7 +14,9 @@ AcadAppInfo::AcadAppInfo() : m_fields(new Fields) {}
 
 AcadAppInfo::~AcadAppInfo() { delete m_fields; }
 
-void AcadAppInfo::setAppName(const ACHAR* appName) { m_fields->name = appName != nullptr ? appName : L""; }
+void AcadAppInfo::setAppName(const ACHAR* appName) {
+  m_fields->name = appName != nullptr ? appName : L"";
+}
 
 AcadApp::ErrorStatus AcadAppInfo::readFromRegistry() {
   m_fields->description.clear();

@@ -59,7 +59,8 @@ std::optional<AppRegistry> AppRegistry::Parse(const std::string& text, const std
     if (first == std::wstring::npos || line[first] == L';' || line[first] == L'#') continue;
 
     if (line[0] == L'[') {
-      if (line.back() != L']' || line.size() < 3) return fail("an application name must be written as [NAME]");
+      if (line.back() != L']' || line.size() < 3)
+        return fail("an application name must be written as [NAME]");
       std::wstring name = line.substr(1, line.size() - 2);
       if (registry.Find(name) != nullptr) return fail("the application is registered twice");
       registry.m_entries.push_back(AppEntry{std::move(name), {}, {}});

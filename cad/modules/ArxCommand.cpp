@@ -3,18 +3,16 @@
 #include <iterator>
 #include <string>
 
-#include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
-#include "cad/win/Utf8.h"
+#include "cad/modules/ModuleLoader.h"
 #include "cad/sdk/Ads.h"
+#include "cad/win/Utf8.h"
 
 namespace cad::modules {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  return cad::win::DecodeUtf8Or(utf8);
-}
+std::wstring Wide(const std::string& utf8) { return cad::win::DecodeUtf8Or(utf8); }
 
 // Asks for a whole line (a path may hold blanks); false when cancelled, empty or too
 // long (which is reported).
@@ -22,8 +20,8 @@ bool AskLine(const wchar_t* prompt, std::string& answer) {
   ACHAR text[4096] = {};
   const int status = acedGetString(1, prompt, text);
   if (status == RTINPUTTRUNCATED) {
-    cad::commands::ReportError(L"The answer is longer than " + std::to_wstring(std::size(text) - 1) +
-                               L" characters.");
+    cad::commands::ReportError(L"The answer is longer than " +
+                               std::to_wstring(std::size(text) - 1) + L" characters.");
     return false;
   }
   if (status != RTNORM || text[0] == 0) return false;

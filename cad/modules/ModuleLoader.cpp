@@ -26,14 +26,17 @@ namespace {
 ModuleLoader* g_loader = nullptr;
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
 void* BaseOf(const void* address) {
   HMODULE module = nullptr;
-  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-  if (address == nullptr || !GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module)) return nullptr;
+  const DWORD flags =
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (address == nullptr || !GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module))
+    return nullptr;
   return module;
 }
 
@@ -50,14 +53,20 @@ class ModuleLoader::DocumentMessages final : public AcApDocManagerReactor {
   ~DocumentMessages() override {
     if (AcApDocManager* manager = acDocManagerPtr()) manager->removeReactor(this);
   }
-  void documentBecameCurrent(AcApDocument* document) override { m_loader.Broadcast(AcRx::kLoadDwgMsg, document); }
-  void documentToBeDestroyed(AcApDocument* document) override { m_loader.Broadcast(AcRx::kUnloadDwgMsg, document); }
+  void documentBecameCurrent(AcApDocument* document) override {
+    m_loader.Broadcast(AcRx::kLoadDwgMsg, document);
+  }
+  void documentToBeDestroyed(AcApDocument* document) override {
+    m_loader.Broadcast(AcRx::kUnloadDwgMsg, document);
+  }
 
  private:
   ModuleLoader& m_loader;
 };
 
-ModuleLoader::ModuleLoader() : m_documentMessages(std::make_unique<DocumentMessages>(*this)) { g_loader = this; }
+ModuleLoader::ModuleLoader() : m_documentMessages(std::make_unique<DocumentMessages>(*this)) {
+  g_loader = this;
+}
 
 ModuleLoader::~ModuleLoader() {
   UnloadAll();
@@ -94,7 +103,8 @@ bool ModuleLoader::Load(const std::string& path, std::string& message) {
   auto version = reinterpret_cast<AcRxGetApiVersionFunc>(dlsym(handle, "acrxGetApiVersion"));
   std::string refusal;
   if (module->entry == nullptr || version == nullptr) {
-    refusal = module->entry == nullptr ? "it does not export acrxEntryPoint." : "it does not export acrxGetApiVersion.";
+    refusal = module->entry == nullptr ? "it does not export acrxEntryPoint."
+                                       : "it does not export acrxGetApiVersion.";
   } else if (const int answer = version(); answer != kAcrxApiVersion) {
     char text[96];
     std::snprintf(text, sizeof text, "its API version is 0x%X; this host needs 0x%X.",
@@ -115,7 +125,8 @@ bool ModuleLoader::Load(const std::string& path, std::string& message) {
     message = "Cannot load " + Quoted(name) + ": it refused to initialise." + notice;
     return false;
   }
-  if (AcApDocManager* manager = acDocManagerPtr(); manager != nullptr && manager->curDocument() != nullptr) {
+  if (AcApDocManager* manager = acDocManagerPtr();
+      manager != nullptr && manager->curDocument() != nullptr) {
     added.entry(AcRx::kLoadDwgMsg, manager->curDocument());
   }
   return true;
@@ -161,12 +172,13 @@ void ModuleLoader::UnloadAll() {
 }
 
 void ModuleLoader::Close(Module& module, std::string& notice) {
-  const int left = cad::commands::Commands().RemoveIf([&module](const cad::commands::Command& command) {
-    return BaseOf(reinterpret_cast<const void*>(command.functionAddr())) == module.base;
-  });
+  const int left =
+      cad::commands::Commands().RemoveIf([&module](const cad::commands::Command& command) {
+        return BaseOf(reinterpret_cast<const void*>(command.functionAddr())) == module.base;
+      });
   if (left > 0) {
-    notice += Quoted(module.name) + " left " + std::to_string(left) + (left == 1 ? " command" : " commands") +
-              " registered; removed.";
+    notice += Quoted(module.name) + " left " + std::to_string(left) +
+              (left == 1 ? " command" : " commands") + " registered; removed.";
   }
   const std::string path = module.path;
   const std::string name = module.name;
@@ -177,7 +189,8 @@ void ModuleLoader::Close(Module& module, std::string& notice) {
   // another library) has not run its static destructors: say so.
   if (void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
     dlclose(still);
-    notice += (notice.empty() ? "" : " ") + Quoted(name) + " stays mapped in memory after unloading.";
+    notice +=
+        (notice.empty() ? "" : " ") + Quoted(name) + " stays mapped in memory after unloading.";
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandStack.h"
+#include "cad/modules/ModuleLoader.h"
 
 namespace {
 
@@ -13,7 +13,8 @@ class SystemRegistry final : public AcRxDictionary {
   void* at(const ACHAR* key) const override {
     if (key == nullptr) return nullptr;
     if (std::wcscmp(key, ACRX_COMMAND_DOCK) == 0) return acedRegCmdsInstance();
-    if (std::wcscmp(key, ACRX_DYNAMIC_LINKER) == 0) return static_cast<AcRxDynamicLinker*>(cad::modules::Loader());
+    if (std::wcscmp(key, ACRX_DYNAMIC_LINKER) == 0)
+      return static_cast<AcRxDynamicLinker*>(cad::modules::Loader());
     return nullptr;
   }
 };

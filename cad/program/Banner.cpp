@@ -44,10 +44,11 @@ std::wstring Banner(const cad::docs::Document& drawing, bool moduleLoaded) {
   AcDbDatabase& database = *drawing.database();
   const std::string version = cad::dxf::DrawingVersion(database);
   const std::size_t entities = EntityCount(database);
-  std::wstring line = L"tallymere: " + std::wstring(drawing.docTitle()) + L" (" + ReleaseName(version) + L" " +
-                      Ascii(version) + L", code page " + Ascii(cad::dxf::DrawingCodePageName(database)) + L", " +
-                      std::to_wstring(entities) + (entities == 1 ? L" entity in " : L" entities in ") +
-                      (database.tilemode() ? L"model space)." : L"paper space).");
+  std::wstring line =
+      L"tallymere: " + std::wstring(drawing.docTitle()) + L" (" + ReleaseName(version) + L" " +
+      Ascii(version) + L", code page " + Ascii(cad::dxf::DrawingCodePageName(database)) + L", " +
+      std::to_wstring(entities) + (entities == 1 ? L" entity in " : L" entities in ") +
+      (database.tilemode() ? L"model space)." : L"paper space).");
   if (moduleLoaded) line += L" Type qix_tm to open the calculator, HELP for commands.";
   return line;
 }

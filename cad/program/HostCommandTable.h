@@ -22,8 +22,8 @@ struct HostCommandEntry {
 std::span<const HostCommandEntry> HostCommandTable();
 
 // Adds every command of the table to the host's command stack (acedRegCmds) and installs
-// the file layer the file commands work through, once per process; later calls do nothing. A name already taken is a programming error and
-// aborts with a message.
+// the file layer the file commands work through, once per process; later calls do nothing. A name
+// already taken is a programming error and aborts with a message.
 void RegisterHostCommands();
 
 }  // namespace cad::program

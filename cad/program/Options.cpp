@@ -98,7 +98,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     return std::nullopt;
   }
   if (options.gui && (options.terminal || !options.script.empty())) {
-    error = options.terminal ? "--gui and --terminal exclude each other" : "--gui and --script exclude each other";
+    error = options.terminal ? "--gui and --terminal exclude each other"
+                             : "--gui and --script exclude each other";
     return std::nullopt;
   }
   return options;

@@ -11,7 +11,8 @@ struct Options {
   std::string script;    // --script FILE: run FILE instead of reading the terminal
   std::string drawing;   // DRAWING: the drawing to open first
   std::string registry;  // --registry FILE: the application registry
-  std::string module;    // --module FILE: the calculator module, instead of the one beside the program
+  std::string
+      module;  // --module FILE: the calculator module, instead of the one beside the program
   bool noModule = false;  // --no-module
   bool gui = false;       // --gui: the desktop window instead of the terminal
   bool terminal = false;  // --terminal: the terminal, also where a window could open

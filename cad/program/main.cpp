@@ -12,15 +12,15 @@
 #include <system_error>
 #include <vector>
 
-#include "cad/program/Banner.h"
-#include "cad/program/HostCommandTable.h"
-#include "cad/program/Options.h"
-#include "cad/modules/AppRegistry.h"
-#include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/CaretForm.h"
 #include "cad/editor/Console.h"
+#include "cad/modules/AppRegistry.h"
+#include "cad/modules/ModuleLoader.h"
+#include "cad/program/Banner.h"
+#include "cad/program/HostCommandTable.h"
+#include "cad/program/Options.h"
 #include "cad/win/Utf8.h"
 #ifdef TALLYMERE_DESKTOP
 #include "cad/gui/Desktop.h"
@@ -48,7 +48,8 @@ int Run(const cad::program::Options& options, char** argv) {
 
   if (!options.registry.empty()) {
     std::string error;
-    std::optional<cad::modules::AppRegistry> registry = cad::modules::AppRegistry::Load(options.registry, error);
+    std::optional<cad::modules::AppRegistry> registry =
+        cad::modules::AppRegistry::Load(options.registry, error);
     if (!registry) {
       std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n";
       return 2;
@@ -57,7 +58,8 @@ int Run(const cad::program::Options& options, char** argv) {
   }
   if (!options.script.empty()) {
     std::string error;
-    std::unique_ptr<cad::editor::InputSource> script = cad::editor::OpenScriptFile(options.script, &error);
+    std::unique_ptr<cad::editor::InputSource> script =
+        cad::editor::OpenScriptFile(options.script, &error);
     if (script == nullptr) {
       std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n";
       return 2;
@@ -71,11 +73,13 @@ int Run(const cad::program::Options& options, char** argv) {
   if (options.gui) {
     std::string why;
     desktop = cad::gui::Desktop::OpenForProgram(argv[0], &why);
-    if (!desktop) std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
+    if (!desktop)
+      std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
   }
 #else
   (void)argv;
-  if (options.gui) std::cerr << "tallymere: this build has no window (Qt 6 was missing); using the terminal\n";
+  if (options.gui)
+    std::cerr << "tallymere: this build has no window (Qt 6 was missing); using the terminal\n";
 #endif
 
   // The document manager outlives the loader: a module's static objects unregister
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<cad::program::Options> options = cad::program::ParseOptions(arguments, error);
   if (!options) {
-    std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n" << "Try tallymere --help.\n";
+    std::cerr << "tallymere: " << cad::editor::CaretFormUtf8(error) << "\n"
+              << "Try tallymere --help.\n";
     return 2;
   }
   if (options->help) {

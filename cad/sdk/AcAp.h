@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "cad/sdk/AdeskTypes.h"
 #include "cad/sdk/AcDb.h"
+#include "cad/sdk/AdeskTypes.h"
 
 class AcDbDatabase;
 

@@ -12,42 +12,43 @@
 // and a block that contains itself (directly or through others) counts as empty where it
 // recurs.
 class AcDbBlockReference : public AcDbEntity {
-public:
-    ACRX_DECLARE_MEMBERS(AcDbBlockReference)
-    // Host internals: the undo copy (AcDbObject::hostCopy).
-    AcDbObject* hostCopy() const override;
-    AcDbBlockReference();
-    AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
-    ~AcDbBlockReference() override;
+ public:
+  ACRX_DECLARE_MEMBERS(AcDbBlockReference)
+  // Host internals: the undo copy (AcDbObject::hostCopy).
+  AcDbObject* hostCopy() const override;
+  AcDbBlockReference();
+  AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
+  ~AcDbBlockReference() override;
 
-    AcDbObjectId blockTableRecord() const { return m_block; }
-    Acad::ErrorStatus setBlockTableRecord(AcDbObjectId block);
-    AcGePoint3d position() const { return m_position; }
-    Acad::ErrorStatus setPosition(const AcGePoint3d& p);
-    double rotation() const { return m_rotation; }
-    Acad::ErrorStatus setRotation(double rotation);
-    AcGeScale3d scaleFactors() const { return m_scale; }
-    // A zero factor is eInvalidInput.
-    Acad::ErrorStatus setScaleFactors(const AcGeScale3d& scale);
-    AcGeVector3d normal() const { return m_normal; }
-    // A zero vector is eInvalidInput.
-    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+  AcDbObjectId blockTableRecord() const { return m_block; }
+  Acad::ErrorStatus setBlockTableRecord(AcDbObjectId block);
+  AcGePoint3d position() const { return m_position; }
+  Acad::ErrorStatus setPosition(const AcGePoint3d& p);
+  double rotation() const { return m_rotation; }
+  Acad::ErrorStatus setRotation(double rotation);
+  AcGeScale3d scaleFactors() const { return m_scale; }
+  // A zero factor is eInvalidInput.
+  Acad::ErrorStatus setScaleFactors(const AcGeScale3d& scale);
+  AcGeVector3d normal() const { return m_normal; }
+  // A zero vector is eInvalidInput.
+  Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
 
-    // The transformation from block coordinates to world coordinates (the block's origin
-    // is read from its record; the origin when it cannot be opened).
-    AcGeMatrix3d blockTransform() const;
+  // The transformation from block coordinates to world coordinates (the block's origin
+  // is read from its record; the origin when it cannot be opened).
+  AcGeMatrix3d blockTransform() const;
 
-    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-    // Draws the block's entities transformed, nested references too; a block is not drawn
-    // again inside itself, and one call draws at most 10^6 entities.
-    Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+  // Draws the block's entities transformed, nested references too; a block is not drawn
+  // again inside itself, and one call draws at most 10^6 entities.
+  Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
-private:
-    AcDbObjectId m_block;
-    AcGePoint3d m_position;
-    AcGeScale3d m_scale;
-    AcGeVector3d m_normal = AcGeVector3d::kZAxis;
-    double m_rotation = 0.0;
-protected:
-    AcDbBlockReference(const AcDbBlockReference& other) = default;
+ private:
+  AcDbObjectId m_block;
+  AcGePoint3d m_position;
+  AcGeScale3d m_scale;
+  AcGeVector3d m_normal = AcGeVector3d::kZAxis;
+  double m_rotation = 0.0;
+
+ protected:
+  AcDbBlockReference(const AcDbBlockReference& other) = default;
 };

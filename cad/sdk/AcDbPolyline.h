@@ -15,87 +15,88 @@
 // Extents: the box around the vertices and the arcs' extreme points, grown on every side by
 // half the polyline's largest width (exact for a constant width); in world coordinates.
 class AcDbPolyline : public AcDbCurve {
-public:
-    enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };
+ public:
+  enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };
 
-    ACRX_DECLARE_MEMBERS(AcDbPolyline)
-    // Host internals: the undo copy (AcDbObject::hostCopy).
-    AcDbObject* hostCopy() const override;
-    AcDbPolyline();
-    // Room for num vertices; none are added.
-    explicit AcDbPolyline(unsigned int num);
-    ~AcDbPolyline() override;
+  ACRX_DECLARE_MEMBERS(AcDbPolyline)
+  // Host internals: the undo copy (AcDbObject::hostCopy).
+  AcDbObject* hostCopy() const override;
+  AcDbPolyline();
+  // Room for num vertices; none are added.
+  explicit AcDbPolyline(unsigned int num);
+  ~AcDbPolyline() override;
 
-    unsigned int numVerts() const { return static_cast<unsigned int>(m_vertices.size()); }
-    // Segments: numVerts() - 1, or numVerts() when closed (0 for fewer than 2 vertices).
-    unsigned int numSegments() const;
-    bool isClosed() const override { return m_closed; }
-    Acad::ErrorStatus setClosed(bool closed);
-    bool hasBulges() const;
-    bool hasWidth() const;
-    bool isOnlyLines() const { return !hasBulges(); }
+  unsigned int numVerts() const { return static_cast<unsigned int>(m_vertices.size()); }
+  // Segments: numVerts() - 1, or numVerts() when closed (0 for fewer than 2 vertices).
+  unsigned int numSegments() const;
+  bool isClosed() const override { return m_closed; }
+  Acad::ErrorStatus setClosed(bool closed);
+  bool hasBulges() const;
+  bool hasWidth() const;
+  bool isOnlyLines() const { return !hasBulges(); }
 
-    // Index past the last vertex is eInvalidIndex in the getters and setters below.
-    Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint2d& pt) const;
-    // The vertex in world coordinates.
-    Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint3d& pt) const;
-    Acad::ErrorStatus setPointAt(unsigned int index, const AcGePoint2d& pt);
-    Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
-    Acad::ErrorStatus setBulgeAt(unsigned int index, double bulge);
-    Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
-    // Negative widths are eInvalidInput.
-    Acad::ErrorStatus setWidthsAt(unsigned int index, double startWidth, double endWidth);
-    // eOk with the width when every segment has the same start and end width, else
-    // eNotApplicable (width then 0).
-    Acad::ErrorStatus getConstantWidth(double& width) const;
-    Acad::ErrorStatus setConstantWidth(double width);
+  // Index past the last vertex is eInvalidIndex in the getters and setters below.
+  Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint2d& pt) const;
+  // The vertex in world coordinates.
+  Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint3d& pt) const;
+  Acad::ErrorStatus setPointAt(unsigned int index, const AcGePoint2d& pt);
+  Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
+  Acad::ErrorStatus setBulgeAt(unsigned int index, double bulge);
+  Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
+  // Negative widths are eInvalidInput.
+  Acad::ErrorStatus setWidthsAt(unsigned int index, double startWidth, double endWidth);
+  // eOk with the width when every segment has the same start and end width, else
+  // eNotApplicable (width then 0).
+  Acad::ErrorStatus getConstantWidth(double& width) const;
+  Acad::ErrorStatus setConstantWidth(double width);
 
-    // Segment index (see above); eInvalidIndex past the last segment.
-    SegType segType(unsigned int index) const;
-    // The arc of segment index in world coordinates. eNotApplicable, arc unchanged, when
-    // the segment is straight or has coincident ends.
-    Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc3d& arc) const;
+  // Segment index (see above); eInvalidIndex past the last segment.
+  SegType segType(unsigned int index) const;
+  // The arc of segment index in world coordinates. eNotApplicable, arc unchanged, when
+  // the segment is straight or has coincident ends.
+  Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc3d& arc) const;
 
-    // Inserts a vertex before index (index numVerts() appends). A negative width means the
-    // polyline's constant width, 0 when it has none. eInvalidIndex past the end.
-    Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0.0,
-                                  double startWidth = -1.0, double endWidth = -1.0);
-    Acad::ErrorStatus removeVertexAt(unsigned int index);
-    // reuse false: removes every vertex. reuse true: keeps the first numVerts vertices.
-    Acad::ErrorStatus reset(bool reuse, unsigned int numVerts);
+  // Inserts a vertex before index (index numVerts() appends). A negative width means the
+  // polyline's constant width, 0 when it has none. eInvalidIndex past the end.
+  Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0.0,
+                                double startWidth = -1.0, double endWidth = -1.0);
+  Acad::ErrorStatus removeVertexAt(unsigned int index);
+  // reuse false: removes every vertex. reuse true: keeps the first numVerts vertices.
+  Acad::ErrorStatus reset(bool reuse, unsigned int numVerts);
 
-    double elevation() const { return m_elevation; }
-    Acad::ErrorStatus setElevation(double elevation);
-    AcGeVector3d normal() const { return m_normal; }
-    // A zero vector is eInvalidInput.
-    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
-    double thickness() const { return m_thickness; }
-    Acad::ErrorStatus setThickness(double thickness);
-    // Linetype generation across vertices (DXF flag 128).
-    bool hasPlinegen() const { return m_plinegen; }
-    Acad::ErrorStatus setPlinegen(bool plinegen);
+  double elevation() const { return m_elevation; }
+  Acad::ErrorStatus setElevation(double elevation);
+  AcGeVector3d normal() const { return m_normal; }
+  // A zero vector is eInvalidInput.
+  Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+  double thickness() const { return m_thickness; }
+  Acad::ErrorStatus setThickness(double thickness);
+  // Linetype generation across vertices (DXF flag 128).
+  bool hasPlinegen() const { return m_plinegen; }
+  Acad::ErrorStatus setPlinegen(bool plinegen);
 
-    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-    // Straight runs as polylines, arcs as circular arcs, in world coordinates; widths are
-    // not drawn.
-    Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+  // Straight runs as polylines, arcs as circular arcs, in world coordinates; widths are
+  // not drawn.
+  Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
-    // The transformation from the polyline's own coordinates to world coordinates.
-    AcGeMatrix3d ecsToWorld() const;
+  // The transformation from the polyline's own coordinates to world coordinates.
+  AcGeMatrix3d ecsToWorld() const;
 
-private:
-    struct Vertex {
-        AcGePoint2d point;
-        double bulge;
-        double startWidth;
-        double endWidth;
-    };
-    std::vector<Vertex> m_vertices;
-    AcGeVector3d m_normal = AcGeVector3d::kZAxis;
-    double m_elevation = 0.0;
-    double m_thickness = 0.0;
-    bool m_closed = false;
-    bool m_plinegen = false;
-protected:
-    AcDbPolyline(const AcDbPolyline& other) = default;
+ private:
+  struct Vertex {
+    AcGePoint2d point;
+    double bulge;
+    double startWidth;
+    double endWidth;
+  };
+  std::vector<Vertex> m_vertices;
+  AcGeVector3d m_normal = AcGeVector3d::kZAxis;
+  double m_elevation = 0.0;
+  double m_thickness = 0.0;
+  bool m_closed = false;
+  bool m_plinegen = false;
+
+ protected:
+  AcDbPolyline(const AcDbPolyline& other) = default;
 };

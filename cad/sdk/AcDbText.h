@@ -8,7 +8,14 @@
 #include "cad/sdk/AcDbEntity.h"
 
 namespace AcDb {
-enum TextHorzMode { kTextLeft = 0, kTextCenter = 1, kTextRight = 2, kTextAlign = 3, kTextMid = 4, kTextFit = 5 };
+enum TextHorzMode {
+  kTextLeft = 0,
+  kTextCenter = 1,
+  kTextRight = 2,
+  kTextAlign = 3,
+  kTextMid = 4,
+  kTextFit = 5
+};
 enum TextVertMode { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop = 3 };
 }  // namespace AcDb
 
@@ -33,91 +40,92 @@ enum TextVertMode { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop =
 // aligned/fit, else the alignment point) and then taken axis-aligned in world
 // coordinates; z is the reference point's. An empty string gives a box of zero width.
 class AcDbText : public AcDbEntity {
-public:
-    ACRX_DECLARE_MEMBERS(AcDbText)
-    // Host internals: the undo copy (AcDbObject::hostCopy).
-    AcDbObject* hostCopy() const override;
-    AcDbText();
-    AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
-             double height = 0.0, double rotation = 0.0);
-    ~AcDbText() override;
+ public:
+  ACRX_DECLARE_MEMBERS(AcDbText)
+  // Host internals: the undo copy (AcDbObject::hostCopy).
+  AcDbObject* hostCopy() const override;
+  AcDbText();
+  AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
+           double height = 0.0, double rotation = 0.0);
+  ~AcDbText() override;
 
-    AcGePoint3d position() const { return m_position; }
-    Acad::ErrorStatus setPosition(const AcGePoint3d& p);
-    AcGePoint3d alignmentPoint() const { return m_alignment; }
-    Acad::ErrorStatus setAlignmentPoint(const AcGePoint3d& p);
-    // True for left-on-baseline, where the alignment point is not used.
-    bool isDefaultAlignment() const;
+  AcGePoint3d position() const { return m_position; }
+  Acad::ErrorStatus setPosition(const AcGePoint3d& p);
+  AcGePoint3d alignmentPoint() const { return m_alignment; }
+  Acad::ErrorStatus setAlignmentPoint(const AcGePoint3d& p);
+  // True for left-on-baseline, where the alignment point is not used.
+  bool isDefaultAlignment() const;
 
-    // The string, valid while the object is open and not changed; never null.
-    const ACHAR* textString() const { return m_text.c_str(); }
-    const std::wstring& textStringValue() const { return m_text; }
-    // A null pointer is eInvalidInput.
-    Acad::ErrorStatus setTextString(const ACHAR* text);
+  // The string, valid while the object is open and not changed; never null.
+  const ACHAR* textString() const { return m_text.c_str(); }
+  const std::wstring& textStringValue() const { return m_text; }
+  // A null pointer is eInvalidInput.
+  Acad::ErrorStatus setTextString(const ACHAR* text);
 
-    AcDbObjectId textStyle() const { return m_style; }
-    Acad::ErrorStatus setTextStyle(AcDbObjectId style);
-    double height() const { return m_height; }
-    // Positive values only; anything else is eInvalidInput.
-    Acad::ErrorStatus setHeight(double height);
-    // Radians, counter-clockwise from the x axis.
-    double rotation() const { return m_rotation; }
-    Acad::ErrorStatus setRotation(double rotation);
-    double widthFactor() const { return m_widthFactor; }
-    // Positive values only; anything else is eInvalidInput.
-    Acad::ErrorStatus setWidthFactor(double factor);
-    // Radians; within ±85° (the CAD hosts' limit), else eInvalidInput.
-    double oblique() const { return m_oblique; }
-    Acad::ErrorStatus setOblique(double oblique);
-    double thickness() const { return m_thickness; }
-    Acad::ErrorStatus setThickness(double thickness);
-    AcGeVector3d normal() const { return m_normal ? *m_normal : AcGeVector3d::kZAxis; }
-    // A zero vector is eInvalidInput.
-    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+  AcDbObjectId textStyle() const { return m_style; }
+  Acad::ErrorStatus setTextStyle(AcDbObjectId style);
+  double height() const { return m_height; }
+  // Positive values only; anything else is eInvalidInput.
+  Acad::ErrorStatus setHeight(double height);
+  // Radians, counter-clockwise from the x axis.
+  double rotation() const { return m_rotation; }
+  Acad::ErrorStatus setRotation(double rotation);
+  double widthFactor() const { return m_widthFactor; }
+  // Positive values only; anything else is eInvalidInput.
+  Acad::ErrorStatus setWidthFactor(double factor);
+  // Radians; within ±85° (the CAD hosts' limit), else eInvalidInput.
+  double oblique() const { return m_oblique; }
+  Acad::ErrorStatus setOblique(double oblique);
+  double thickness() const { return m_thickness; }
+  Acad::ErrorStatus setThickness(double thickness);
+  AcGeVector3d normal() const { return m_normal ? *m_normal : AcGeVector3d::kZAxis; }
+  // A zero vector is eInvalidInput.
+  Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
 
-    AcDb::TextHorzMode horizontalMode() const { return static_cast<AcDb::TextHorzMode>(m_horzMode); }
-    Acad::ErrorStatus setHorizontalMode(AcDb::TextHorzMode mode);
-    AcDb::TextVertMode verticalMode() const { return static_cast<AcDb::TextVertMode>(m_vertMode); }
-    Acad::ErrorStatus setVerticalMode(AcDb::TextVertMode mode);
-    // Text generation flags: mirrored in X (backwards) and in Y (upside down).
-    bool isMirroredInX() const { return (m_generation & 2) != 0; }
-    Acad::ErrorStatus mirrorInX(bool mirror);
-    bool isMirroredInY() const { return (m_generation & 4) != 0; }
-    Acad::ErrorStatus mirrorInY(bool mirror);
+  AcDb::TextHorzMode horizontalMode() const { return static_cast<AcDb::TextHorzMode>(m_horzMode); }
+  Acad::ErrorStatus setHorizontalMode(AcDb::TextHorzMode mode);
+  AcDb::TextVertMode verticalMode() const { return static_cast<AcDb::TextVertMode>(m_vertMode); }
+  Acad::ErrorStatus setVerticalMode(AcDb::TextVertMode mode);
+  // Text generation flags: mirrored in X (backwards) and in Y (upside down).
+  bool isMirroredInX() const { return (m_generation & 2) != 0; }
+  Acad::ErrorStatus mirrorInX(bool mirror);
+  bool isMirroredInY() const { return (m_generation & 4) != 0; }
+  Acad::ErrorStatus mirrorInY(bool mirror);
 
-    // Recomputes position() from the alignment point for justifications other than left on
-    // the baseline and aligned/fit (see the class comment). pDb is unused.
-    Acad::ErrorStatus adjustAlignment(const AcDbDatabase* pDb = nullptr);
+  // Recomputes position() from the alignment point for justifications other than left on
+  // the baseline and aligned/fit (see the class comment). pDb is unused.
+  Acad::ErrorStatus adjustAlignment(const AcDbDatabase* pDb = nullptr);
 
-    // Text style and height from the database header (current text style, text size).
-    void subSetDatabaseDefaults(AcDbDatabase* pDb) override;
-    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-    // Draws the string as one text primitive at position().
-    Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
+  // Text style and height from the database header (current text style, text size).
+  void subSetDatabaseDefaults(AcDbDatabase* pDb) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+  // Draws the string as one text primitive at position().
+  Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
-    // The width the extents rule gives the string (height × width factor per character,
-    // double for double-width characters).
-    double nominalWidth() const;
+  // The width the extents rule gives the string (height × width factor per character,
+  // double for double-width characters).
+  double nominalWidth() const;
 
-protected:
-    void closeWrite() override;
+ protected:
+  void closeWrite() override;
 
-private:
-    Acad::ErrorStatus placementChanged();
+ private:
+  Acad::ErrorStatus placementChanged();
 
-    AcGePoint3d m_position;
-    AcGePoint3d m_alignment;
-    std::unique_ptr<AcGeVector3d> m_normal;  // null: the z axis, as nearly all have
-    double m_height = 1.0;
-    double m_rotation = 0.0;
-    double m_widthFactor = 1.0;
-    double m_oblique = 0.0;
-    double m_thickness = 0.0;
-    AcDbObjectId m_style;
-    std::wstring m_text;
-    Adesk::UInt8 m_horzMode = AcDb::kTextLeft;
-    Adesk::UInt8 m_vertMode = AcDb::kTextBase;
-    Adesk::UInt8 m_generation = 0;
-protected:
-    AcDbText(const AcDbText& other);
+  AcGePoint3d m_position;
+  AcGePoint3d m_alignment;
+  std::unique_ptr<AcGeVector3d> m_normal;  // null: the z axis, as nearly all have
+  double m_height = 1.0;
+  double m_rotation = 0.0;
+  double m_widthFactor = 1.0;
+  double m_oblique = 0.0;
+  double m_thickness = 0.0;
+  AcDbObjectId m_style;
+  std::wstring m_text;
+  Adesk::UInt8 m_horzMode = AcDb::kTextLeft;
+  Adesk::UInt8 m_vertMode = AcDb::kTextBase;
+  Adesk::UInt8 m_generation = 0;
+
+ protected:
+  AcDbText(const AcDbText& other);
 };

@@ -1,9 +1,9 @@
 // The editor: command stack, acedCommand.
 #pragma once
 
-#include "cad/sdk/AdeskTypes.h"
 #include "cad/sdk/AcDb.h"
 #include "cad/sdk/AcRx.h"
+#include "cad/sdk/AdeskTypes.h"
 #include "cad/sdk/Ads.h"
 #include "cad/sdk/WinApi.h"
 

@@ -1,8 +1,8 @@
 // Runtime: application messages, the entry point, the dynamic linker, application info.
 #pragma once
 
-#include "cad/sdk/AdeskTypes.h"
 #include "cad/sdk/AcDb.h"
+#include "cad/sdk/AdeskTypes.h"
 #include "cad/sdk/WinApi.h"
 
 namespace AcRx {
@@ -11,10 +11,10 @@ namespace AcRx {
 // with each is described beside it.
 enum AppMsgCode {
   kNullMsg = 0,
-  kInitAppMsg = 1,     // packet: the module's application id (see AcRxDynamicLinker)
-  kUnloadAppMsg = 2,   // packet: the module's application id
-  kLoadDwgMsg = 3,     // packet: the AcApDocument that opened or became current
-  kUnloadDwgMsg = 4,   // packet: the AcApDocument about to close
+  kInitAppMsg = 1,    // packet: the module's application id (see AcRxDynamicLinker)
+  kUnloadAppMsg = 2,  // packet: the module's application id
+  kLoadDwgMsg = 3,    // packet: the AcApDocument that opened or became current
+  kUnloadDwgMsg = 4,  // packet: the AcApDocument about to close
   kInvkSubrMsg = 5,
   kCfgMsg = 6,
   kEndMsg = 7,
@@ -110,22 +110,38 @@ class AcRxDbxApp {
   // calling anything for a code outside 0 to 15.
   AcRx::AppRetCode Dispatch(AcRx::AppMsgCode msg, void* pkt) {
     switch (msg) {
-      case AcRx::kNullMsg: return On_kNullMsg(pkt);
-      case AcRx::kInitAppMsg: return On_kInitAppMsg(pkt);
-      case AcRx::kUnloadAppMsg: return On_kUnloadAppMsg(pkt);
-      case AcRx::kLoadDwgMsg: return On_kLoadDwgMsg(pkt);
-      case AcRx::kUnloadDwgMsg: return On_kUnloadDwgMsg(pkt);
-      case AcRx::kInvkSubrMsg: return On_kInvkSubrMsg(pkt);
-      case AcRx::kCfgMsg: return On_kCfgMsg(pkt);
-      case AcRx::kEndMsg: return On_kEndMsg(pkt);
-      case AcRx::kQuitMsg: return On_kQuitMsg(pkt);
-      case AcRx::kSaveMsg: return On_kSaveMsg(pkt);
-      case AcRx::kDependencyMsg: return On_kDependencyMsg(pkt);
-      case AcRx::kNoDependencyMsg: return On_kNoDependencyMsg(pkt);
-      case AcRx::kOleUnloadAppMsg: return On_kOleUnloadAppMsg(pkt);
-      case AcRx::kPreQuitMsg: return On_kPreQuitMsg(pkt);
-      case AcRx::kInitDialogMsg: return On_kInitDialogMsg(pkt);
-      case AcRx::kEndDialogMsg: return On_kEndDialogMsg(pkt);
+      case AcRx::kNullMsg:
+        return On_kNullMsg(pkt);
+      case AcRx::kInitAppMsg:
+        return On_kInitAppMsg(pkt);
+      case AcRx::kUnloadAppMsg:
+        return On_kUnloadAppMsg(pkt);
+      case AcRx::kLoadDwgMsg:
+        return On_kLoadDwgMsg(pkt);
+      case AcRx::kUnloadDwgMsg:
+        return On_kUnloadDwgMsg(pkt);
+      case AcRx::kInvkSubrMsg:
+        return On_kInvkSubrMsg(pkt);
+      case AcRx::kCfgMsg:
+        return On_kCfgMsg(pkt);
+      case AcRx::kEndMsg:
+        return On_kEndMsg(pkt);
+      case AcRx::kQuitMsg:
+        return On_kQuitMsg(pkt);
+      case AcRx::kSaveMsg:
+        return On_kSaveMsg(pkt);
+      case AcRx::kDependencyMsg:
+        return On_kDependencyMsg(pkt);
+      case AcRx::kNoDependencyMsg:
+        return On_kNoDependencyMsg(pkt);
+      case AcRx::kOleUnloadAppMsg:
+        return On_kOleUnloadAppMsg(pkt);
+      case AcRx::kPreQuitMsg:
+        return On_kPreQuitMsg(pkt);
+      case AcRx::kInitDialogMsg:
+        return On_kInitDialogMsg(pkt);
+      case AcRx::kEndDialogMsg:
+        return On_kEndDialogMsg(pkt);
     }
     return AcRx::kRetOK;
   }
@@ -150,8 +166,8 @@ class AcRxArxApp : public AcRxDbxApp {
 namespace AcadApp {
 enum ErrorStatus {
   eOk = 0,
-  eKeyNotFound = 1,  // no application of that name is registered
-  eInvalidInput = 2, // no application name was set
+  eKeyNotFound = 1,   // no application of that name is registered
+  eInvalidInput = 2,  // no application name was set
 };
 }  // namespace AcadApp
 

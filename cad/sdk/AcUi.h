@@ -78,8 +78,8 @@ struct CRuntimeClass {
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name) \
- public:                            \
+#define DECLARE_DYNAMIC(class_name)             \
+ public:                                        \
   static const CRuntimeClass class##class_name; \
   const CRuntimeClass* GetRuntimeClass() const override;
 
@@ -121,46 +121,46 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                  \
- protected:                                    \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                             \
-    using ThisClass [[maybe_unused]] = theClass;                                \
-    using TheBaseClass = baseClass;                                             \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                                \
-  {0, 0, 0, 0, nullptr}                                                                  \
-  }                                                                                      \
-  ;                                                                                      \
+#define END_MESSAGE_MAP()                                                                      \
+  { 0, 0, 0, 0, nullptr }                                                                      \
+  }                                                                                            \
+  ;                                                                                            \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &messageEntries[0]}; \
-  return &messageMap;                                                                    \
+  return &messageMap;                                                                          \
   }
 
 // Handlers are named as pointers to members: ON_BN_CLICKED(102, &CMaindlg::OnEquals).
 
 // LRESULT memberFxn(WPARAM, LPARAM)
-#define ON_MESSAGE(message, memberFxn)                                              \
+#define ON_MESSAGE(message, memberFxn)                                                 \
   {(message), 0, 0, 0, [](CCmdTarget* target, UINT, WPARAM wp, LPARAM lp) -> LRESULT { \
-     return (static_cast<ThisClass*>(target)->*(memberFxn))(wp, lp);                \
+     return (static_cast<ThisClass*>(target)->*(memberFxn))(wp, lp);                   \
    }},
 
 // void memberFxn()
-#define ON_CONTROL(code, id, memberFxn)                                                  \
+#define ON_CONTROL(code, id, memberFxn)                                                      \
   {WM_COMMAND, (code), (id), (id), [](CCmdTarget* target, UINT, WPARAM, LPARAM) -> LRESULT { \
-     (static_cast<ThisClass*>(target)->*(memberFxn))();                                  \
-     return 0;                                                                           \
+     (static_cast<ThisClass*>(target)->*(memberFxn))();                                      \
+     return 0;                                                                               \
    }},
 
 // void memberFxn(UINT id), for every id from id to idLast
-#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)                                        \
-  {WM_COMMAND, (code), (id), (idLast), [](CCmdTarget* target, UINT nID, WPARAM, LPARAM) -> LRESULT { \
-     (static_cast<ThisClass*>(target)->*(memberFxn))(nID);                                   \
-     return 0;                                                                               \
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)            \
+  {WM_COMMAND, (code), (id), (idLast),                           \
+   [](CCmdTarget* target, UINT nID, WPARAM, LPARAM) -> LRESULT { \
+     (static_cast<ThisClass*>(target)->*(memberFxn))(nID);       \
+     return 0;                                                   \
    }},
 
 #define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)

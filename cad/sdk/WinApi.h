@@ -51,7 +51,7 @@ UINT WINAPI GetACP();
 // most cchWideChar characters and returns how many it wrote, or 0 when they do not fit.
 // Bytes that do not decode become U+FFFD. dwFlags is ignored.
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
+                               LPWSTR lpWideCharStr, int cchWideChar);
 
 // Converts cchWideChar wide characters (-1: up to and including the terminating null)
 // to code page CodePage. With cbMultiByte 0, returns the bytes needed; otherwise writes
@@ -59,8 +59,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
 // the code page lacks becomes lpDefaultChar's first byte ("?" when null), and
 // *lpUsedDefaultChar (when given) is set to TRUE. dwFlags is ignored.
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
-                        LPBOOL lpUsedDefaultChar);
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
+                               LPBOOL lpUsedDefaultChar);
 
 }  // extern "C"
 

@@ -92,25 +92,25 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
 // Window messages.
-inline constexpr UINT WM_SETTEXT = 0x000C;         // lParam: LPCWSTR
-inline constexpr UINT WM_GETTEXT = 0x000D;         // wParam: room, lParam: LPWSTR
+inline constexpr UINT WM_SETTEXT = 0x000C;  // lParam: LPCWSTR
+inline constexpr UINT WM_GETTEXT = 0x000D;  // wParam: room, lParam: LPWSTR
 inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
-inline constexpr UINT WM_CLOSE = 0x0010;           // a dialog's close box: cancels it
-inline constexpr UINT WM_SETFONT = 0x0030;         // wParam: HFONT, lParam: redraw
+inline constexpr UINT WM_CLOSE = 0x0010;    // a dialog's close box: cancels it
+inline constexpr UINT WM_SETFONT = 0x0030;  // wParam: HFONT, lParam: redraw
 inline constexpr UINT WM_GETFONT = 0x0031;
-inline constexpr UINT WM_HELP = 0x0053;            // F1: the window shows its help
+inline constexpr UINT WM_HELP = 0x0053;  // F1: the window shows its help
 inline constexpr UINT WM_INITDIALOG = 0x0110;
-inline constexpr UINT WM_COMMAND = 0x0111;         // wParam: MAKEWPARAM(id, code), lParam: HWND
+inline constexpr UINT WM_COMMAND = 0x0111;  // wParam: MAKEWPARAM(id, code), lParam: HWND
 inline constexpr UINT WM_USER = 0x0400;
 
 // Edit control messages.
-inline constexpr UINT EM_GETSEL = 0x00B0;          // answers MAKELPARAM(start, end)
-inline constexpr UINT EM_SETSEL = 0x00B1;          // wParam start, lParam end; -1 start: none
-inline constexpr UINT EM_LINESCROLL = 0x00B6;      // wParam: characters to scroll
+inline constexpr UINT EM_GETSEL = 0x00B0;      // answers MAKELPARAM(start, end)
+inline constexpr UINT EM_SETSEL = 0x00B1;      // wParam start, lParam end; -1 start: none
+inline constexpr UINT EM_LINESCROLL = 0x00B6;  // wParam: characters to scroll
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
 inline constexpr UINT EM_LINEINDEX = 0x00BB;
 inline constexpr UINT EM_LINELENGTH = 0x00C1;
-inline constexpr UINT EM_REPLACESEL = 0x00C2;      // lParam: LPCWSTR
+inline constexpr UINT EM_REPLACESEL = 0x00C2;  // lParam: LPCWSTR
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
@@ -123,11 +123,11 @@ inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
 
 // Combo box messages.
-inline constexpr UINT CB_ADDSTRING = 0x0143;       // lParam: LPCWSTR; answers the index
+inline constexpr UINT CB_ADDSTRING = 0x0143;  // lParam: LPCWSTR; answers the index
 inline constexpr UINT CB_DELETESTRING = 0x0144;
 inline constexpr UINT CB_GETCOUNT = 0x0146;
 inline constexpr UINT CB_GETCURSEL = 0x0147;
-inline constexpr UINT CB_GETLBTEXT = 0x0148;       // wParam index, lParam LPWSTR
+inline constexpr UINT CB_GETLBTEXT = 0x0148;  // wParam index, lParam LPWSTR
 inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 inline constexpr UINT CB_INSERTSTRING = 0x014A;
 inline constexpr UINT CB_RESETCONTENT = 0x014B;
@@ -135,7 +135,7 @@ inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr LRESULT CB_ERR = -1;
 
 // Dialog messages: the default push button.
-inline constexpr UINT DM_GETDEFID = WM_USER + 0;   // answers MAKELPARAM(id, DC_HASDEFID)
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;  // answers MAKELPARAM(id, DC_HASDEFID)
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
 inline constexpr UINT DC_HASDEFID = 0x534B;
 

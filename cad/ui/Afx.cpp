@@ -13,7 +13,8 @@
 
 CString::CString(LPCWSTR text) : m_text(text ? text : L"") {}
 
-CString::CString(wchar_t ch, int repeat) : m_text(static_cast<std::size_t>(std::max(repeat, 0)), ch) {}
+CString::CString(wchar_t ch, int repeat)
+    : m_text(static_cast<std::size_t>(std::max(repeat, 0)), ch) {}
 
 wchar_t CString::GetAt(int index) const {
   return index >= 0 && index < GetLength() ? m_text[static_cast<std::size_t>(index)] : L'\0';
@@ -74,8 +75,10 @@ LPWSTR CString::GetBuffer(int minLength) {
 }
 
 void CString::ReleaseBuffer(int newLength) {
-  if (newLength < 0) m_text.resize(std::wcslen(m_text.c_str()));
-  else m_text.resize(std::min(static_cast<std::size_t>(newLength), m_text.size()));
+  if (newLength < 0)
+    m_text.resize(std::wcslen(m_text.c_str()));
+  else
+    m_text.resize(std::min(static_cast<std::size_t>(newLength), m_text.size()));
 }
 
 CString& CString::operator=(LPCWSTR text) {
@@ -112,7 +115,9 @@ const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 
-BOOL CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+BOOL CObject::IsKindOf(const CRuntimeClass* cls) const {
+  return GetRuntimeClass()->IsDerivedFrom(cls);
+}
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -173,10 +178,18 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
   if (w->attached) return w->attached;
   if (!w->wrapper) {
     switch (w->windowClass) {
-      case cad::ui::WindowClass::kEdit: w->wrapper = std::make_unique<CEdit>(); break;
-      case cad::ui::WindowClass::kButton: w->wrapper = std::make_unique<CButton>(); break;
-      case cad::ui::WindowClass::kComboBox: w->wrapper = std::make_unique<CComboBox>(); break;
-      default: w->wrapper = std::make_unique<CWnd>(); break;
+      case cad::ui::WindowClass::kEdit:
+        w->wrapper = std::make_unique<CEdit>();
+        break;
+      case cad::ui::WindowClass::kButton:
+        w->wrapper = std::make_unique<CButton>();
+        break;
+      case cad::ui::WindowClass::kComboBox:
+        w->wrapper = std::make_unique<CComboBox>();
+        break;
+      default:
+        w->wrapper = std::make_unique<CWnd>();
+        break;
     }
     w->wrapper->m_hWnd = hWnd;
   }
@@ -253,7 +266,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
 }
 
 void CWnd::MoveWindow(LPCRECT rect, BOOL bRepaint) {
-  if (rect) MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, bRepaint);
+  if (rect)
+    MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, bRepaint);
 }
 
 void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
@@ -298,7 +312,8 @@ CFont* CWnd::GetFont() const {
 }
 
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
-  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? static_cast<HFONT>(*pFont) : nullptr), bRedraw);
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? static_cast<HFONT>(*pFont) : nullptr),
+              bRedraw);
 }
 
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
@@ -311,8 +326,12 @@ int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const {
   return 0;
 }
 
-void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
-UINT CWnd::IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
+  ::CheckDlgButton(m_hWnd, nIDButton, nCheck);
+}
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
+  return ::IsDlgButtonChecked(m_hWnd, nIDButton);
+}
 
 // ---------------------------------------------------------------------------------------
 // Controls
@@ -323,7 +342,8 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
 }
 
 void CEdit::SetSel(DWORD dwSelection, BOOL bNoScroll) {
-  SetSel(static_cast<short>(LOWORD(dwSelection)), static_cast<short>(HIWORD(dwSelection)), bNoScroll);
+  SetSel(static_cast<short>(LOWORD(dwSelection)), static_cast<short>(HIWORD(dwSelection)),
+         bNoScroll);
 }
 
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
@@ -425,7 +445,8 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject) {
 
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ handle = m_hObject;
-  if (handle && IsKindOf(RUNTIME_CLASS(CFont))) cad::ui::SetFontOwner(static_cast<HFONT>(handle), nullptr);
+  if (handle && IsKindOf(RUNTIME_CLASS(CFont)))
+    cad::ui::SetFontOwner(static_cast<HFONT>(handle), nullptr);
   m_hObject = nullptr;
   return handle;
 }

@@ -32,9 +32,10 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
   pDX->m_bFailed = TRUE;
   int dialogId = 0;
   if (pDX->m_pDlgWnd)
-    if (cad::ui::Window* w = cad::ui::FindWindowObject(pDX->m_pDlgWnd->m_hWnd)) dialogId = w->templateId;
-  cad::ui::CurrentFrontEnd().Report(L"dialog " + Number(dialogId) + L" has no control " + Number(nIDC) +
-                                     L" to bind (or it is bound already)");
+    if (cad::ui::Window* w = cad::ui::FindWindowObject(pDX->m_pDlgWnd->m_hWnd))
+      dialogId = w->templateId;
+  cad::ui::CurrentFrontEnd().Report(L"dialog " + Number(dialogId) + L" has no control " +
+                                    Number(nIDC) + L" to bind (or it is bound already)");
 }
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -44,8 +45,8 @@ IMPLEMENT_DYNAMIC(CAcUiDialog, CAdUiDialog)
 IMPLEMENT_DYNAMIC(CDynLinkLibrary, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)

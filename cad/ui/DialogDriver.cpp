@@ -15,10 +15,14 @@ bool Intersects(const RECT& a, const RECT& b) {
 
 ControlKind KindOf(const Window& w) {
   switch (w.windowClass) {
-    case WindowClass::kEdit: return ControlKind::kEdit;
-    case WindowClass::kComboBox: return ControlKind::kComboBox;
-    case WindowClass::kButton: return ButtonKind(w.style);
-    default: return ControlKind::kStatic;
+    case WindowClass::kEdit:
+      return ControlKind::kEdit;
+    case WindowClass::kComboBox:
+      return ControlKind::kComboBox;
+    case WindowClass::kButton:
+      return ButtonKind(w.style);
+    default:
+      return ControlKind::kStatic;
   }
 }
 
@@ -66,11 +70,15 @@ Window* DialogDriver::Reach(int id, ActionStatus* refusal) const {
   }
   RECT rect{};
   GetWindowRect(control, &rect);
-  if (!w->visible) *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is hidden");
-  else if (!w->enabled) *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is disabled");
+  if (!w->visible)
+    *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is hidden");
+  else if (!w->enabled)
+    *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is disabled");
   else if (!Intersects(rect, ClientRectOnScreen(m_dialog)))
-    *refusal = ActionStatus::Refused(L"control " + Id(id) + L" is outside the window (folded away)");
-  else return w;
+    *refusal =
+        ActionStatus::Refused(L"control " + Id(id) + L" is outside the window (folded away)");
+  else
+    return w;
   return nullptr;
 }
 
@@ -135,8 +143,8 @@ ActionStatus DialogDriver::Choose(int comboId, int index) {
   if (!combo) return status;
   int count = static_cast<int>(combo->items.size());
   if (index < 0 || index >= count)
-    return ActionStatus::Refused(L"list " + Id(comboId) + L" has no item " + Id(index) + L" (it has " +
-                                 Id(count) + L")");
+    return ActionStatus::Refused(L"list " + Id(comboId) + L" has no item " + Id(index) +
+                                 L" (it has " + Id(count) + L")");
   SetFocus(combo->handle);
   SendMessageW(combo->handle, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   NotifyParent(combo->handle, CBN_SELCHANGE);
@@ -151,8 +159,8 @@ ActionStatus DialogDriver::ChooseText(int comboId, const std::wstring& item) {
   if (it == combo->items.end()) {
     std::wstring items;
     for (const std::wstring& each : combo->items) items += (items.empty() ? L"" : L" ") + each;
-    return ActionStatus::Refused(L"list " + Id(comboId) + L" has no item \"" + item + L"\" (items: " +
-                                 items + L")");
+    return ActionStatus::Refused(L"list " + Id(comboId) + L" has no item \"" + item +
+                                 L"\" (items: " + items + L")");
   }
   return Choose(comboId, static_cast<int>(it - combo->items.begin()));
 }
@@ -165,7 +173,8 @@ ActionStatus DialogDriver::Enter() {
     return {};
   }
   LRESULT def = SendMessageW(m_dialog, DM_GETDEFID, 0, 0);
-  int id = HIWORD(static_cast<UINT_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<UINT_PTR>(def)) : IDOK;
+  int id =
+      HIWORD(static_cast<UINT_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<UINT_PTR>(def)) : IDOK;
   HWND button = GetDlgItem(m_dialog, id);
   if (button && !IsWindowEnabled(button)) return {};  // a disabled default button ignores Enter
   SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED),
@@ -183,7 +192,8 @@ ActionStatus DialogDriver::Escape() {
 ActionStatus DialogDriver::Close() {
   if (ActionStatus shown = Shown(); !shown) return shown;
   Window* dialog = FindWindowObject(m_dialog);
-  if ((dialog->style & WS_SYSMENU) == 0) return ActionStatus::Refused(L"the dialog has no close button");
+  if ((dialog->style & WS_SYSMENU) == 0)
+    return ActionStatus::Refused(L"the dialog has no close button");
   SendMessageW(m_dialog, WM_CLOSE, 0, 0);
   return {};
 }

@@ -11,13 +11,18 @@ namespace cad::ui {
 
 ControlKind ButtonKind(DWORD style) {
   switch (style & BS_TYPEMASK) {
-    case BS_DEFPUSHBUTTON: return ControlKind::kDefPushButton;
-    case BS_GROUPBOX: return ControlKind::kGroupBox;
+    case BS_DEFPUSHBUTTON:
+      return ControlKind::kDefPushButton;
+    case BS_GROUPBOX:
+      return ControlKind::kGroupBox;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: return ControlKind::kRadioButton;
+    case BS_AUTORADIOBUTTON:
+      return ControlKind::kRadioButton;
     case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX: return ControlKind::kCheckBox;
-    default: return ControlKind::kPushButton;
+    case BS_AUTOCHECKBOX:
+      return ControlKind::kCheckBox;
+    default:
+      return ControlKind::kPushButton;
   }
 }
 
@@ -38,22 +43,49 @@ namespace {
 
 // The names the system's resource headers give, known to every script.
 const std::map<std::string, std::int64_t, std::less<>> kSystemNames = {
-    {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD}, {"WS_VISIBLE", WS_VISIBLE},
-    {"WS_DISABLED", WS_DISABLED}, {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER},
-    {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL}, {"WS_SYSMENU", WS_SYSMENU},
-    {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP}, {"DS_3DLOOK", DS_3DLOOK},
-    {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_CENTER", DS_CENTER},
-    {"ES_LEFT", ES_LEFT}, {"ES_MULTILINE", ES_MULTILINE}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
-    {"ES_READONLY", ES_READONLY}, {"BS_PUSHBUTTON", BS_PUSHBUTTON},
-    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
-    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON},
-    {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
-    {"BS_NOTIFY", BS_NOTIFY}, {"CBS_SIMPLE", CBS_SIMPLE}, {"CBS_DROPDOWN", CBS_DROPDOWN},
-    {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL},
-    {"CBS_SORT", CBS_SORT}, {"SS_LEFT", SS_LEFT}, {"IDOK", IDOK}, {"IDCANCEL", IDCANCEL},
-    {"IDC_STATIC", -1}, {"LANG_NEUTRAL", 0x00}, {"LANG_CHINESE", 0x04},
-    {"LANG_ENGLISH", 0x09}, {"SUBLANG_NEUTRAL", 0x00}, {"SUBLANG_DEFAULT", 0x01},
-    {"SUBLANG_CHINESE_SIMPLIFIED", 0x02}, {"SUBLANG_ENGLISH_US", 0x01},
+    {"WS_POPUP", WS_POPUP},
+    {"WS_CHILD", WS_CHILD},
+    {"WS_VISIBLE", WS_VISIBLE},
+    {"WS_DISABLED", WS_DISABLED},
+    {"WS_CAPTION", WS_CAPTION},
+    {"WS_BORDER", WS_BORDER},
+    {"WS_VSCROLL", WS_VSCROLL},
+    {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_SYSMENU", WS_SYSMENU},
+    {"WS_GROUP", WS_GROUP},
+    {"WS_TABSTOP", WS_TABSTOP},
+    {"DS_3DLOOK", DS_3DLOOK},
+    {"DS_SETFONT", DS_SETFONT},
+    {"DS_MODALFRAME", DS_MODALFRAME},
+    {"DS_CENTER", DS_CENTER},
+    {"ES_LEFT", ES_LEFT},
+    {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+    {"ES_READONLY", ES_READONLY},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+    {"BS_CHECKBOX", BS_CHECKBOX},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+    {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+    {"BS_GROUPBOX", BS_GROUPBOX},
+    {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_NOTIFY", BS_NOTIFY},
+    {"CBS_SIMPLE", CBS_SIMPLE},
+    {"CBS_DROPDOWN", CBS_DROPDOWN},
+    {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+    {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL},
+    {"CBS_SORT", CBS_SORT},
+    {"SS_LEFT", SS_LEFT},
+    {"IDOK", IDOK},
+    {"IDCANCEL", IDCANCEL},
+    {"IDC_STATIC", -1},
+    {"LANG_NEUTRAL", 0x00},
+    {"LANG_CHINESE", 0x04},
+    {"LANG_ENGLISH", 0x09},
+    {"SUBLANG_NEUTRAL", 0x00},
+    {"SUBLANG_DEFAULT", 0x01},
+    {"SUBLANG_CHINESE_SIMPLIFIED", 0x02},
+    {"SUBLANG_ENGLISH_US", 0x01},
 };
 
 // The control statements: the window class each makes and its default style (besides
@@ -95,10 +127,7 @@ struct ParseError {
   std::string message;
 };
 
-
-bool IsNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -136,7 +165,9 @@ class Lexer {
   }
 
  private:
-  std::string Where() const { return (m_file.empty() ? "script" : m_file) + ":" + std::to_string(m_line); }
+  std::string Where() const {
+    return (m_file.empty() ? "script" : m_file) + ":" + std::to_string(m_line);
+  }
 
   void Directive(std::string_view rest, std::map<std::string, std::int64_t, std::less<>>& defines) {
     std::vector<Token> saved = std::move(m_tokens);
@@ -167,7 +198,8 @@ class Lexer {
       value.push_back(end);
       std::size_t at = 0;
       std::int64_t result = Evaluate(value, at, defines);
-      if (value[at].kind != TokenKind::kEnd) Fail("#define " + tokens[1].text + ": the value is not a number");
+      if (value[at].kind != TokenKind::kEnd)
+        Fail("#define " + tokens[1].text + ": the value is not a number");
       defines[tokens[1].text] = result;
     } else if (name == "pragma") {
       bool once = tokens.size() == 2 && tokens[1].text == "once";
@@ -222,16 +254,21 @@ class Lexer {
     for (; i < line.size(); ++i) {
       char c = line[i];
       int digit;
-      if (IsDigit(c)) digit = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else break;
+      if (IsDigit(c))
+        digit = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+      else
+        break;
       value = value * (hex ? 16 : 10) + digit;
       if (value > 0xFFFFFFFFll) Fail("number too large");
     }
     if (i == digits) Fail("malformed number");
     if (i < line.size() && (line[i] == 'L' || line[i] == 'l')) ++i;
-    if (i < line.size() && IsNameChar(line[i])) Fail("malformed number " + std::string(line.substr(start, i + 1 - start)));
+    if (i < line.size() && IsNameChar(line[i]))
+      Fail("malformed number " + std::string(line.substr(start, i + 1 - start)));
     Token& token = Push(TokenKind::kNumber, std::string(line.substr(start, i - start)));
     token.number = value;
     return i;
@@ -279,8 +316,9 @@ class Lexer {
                         const std::map<std::string, std::int64_t, std::less<>>& defines,
                         bool withOr = true) const {
     std::int64_t value = Term(tokens, at, defines);
-    while (tokens[at].kind == TokenKind::kPunct &&
-           ((withOr && tokens[at].text == "|") || tokens[at].text == "+" || tokens[at].text == "-")) {
+    while (
+        tokens[at].kind == TokenKind::kPunct &&
+        ((withOr && tokens[at].text == "|") || tokens[at].text == "+" || tokens[at].text == "-")) {
       char op = tokens[at++].text[0];
       std::int64_t rhs = Term(tokens, at, defines);
       value = op == '|' ? (value | rhs) : op == '+' ? value + rhs : value - rhs;
@@ -355,7 +393,8 @@ class Parser {
       if (!IsName("DIALOGEX") && !IsName("DIALOG"))
         Lexer::FailAt(Peek(), "expected DIALOGEX (the only resource kind read here)");
       ++m_at;
-      if (script.FindDialog(static_cast<int>(id))) Lexer::FailAt(name, "a second dialog with this id");
+      if (script.FindDialog(static_cast<int>(id)))
+        Lexer::FailAt(name, "a second dialog with this id");
       script.dialogs.push_back(Dialog(static_cast<int>(id)));
     }
     return script;
@@ -477,8 +516,10 @@ class Parser {
       bool remove = IsName("NOT");
       if (remove) ++m_at;
       std::int64_t bits = m_lexer.Evaluate(m_tokens, m_at, m_defines, false);
-      if (remove) style &= ~static_cast<DWORD>(bits);
-      else style |= static_cast<DWORD>(bits);
+      if (remove)
+        style &= ~static_cast<DWORD>(bits);
+      else
+        style |= static_cast<DWORD>(bits);
       if (!IsPunct("|")) return style;
       ++m_at;
     }

@@ -11,17 +11,25 @@
 
 namespace cad::ui {
 
-enum class ControlKind { kEdit, kPushButton, kDefPushButton, kGroupBox, kRadioButton,
-                         kCheckBox, kComboBox, kStatic };
+enum class ControlKind {
+  kEdit,
+  kPushButton,
+  kDefPushButton,
+  kGroupBox,
+  kRadioButton,
+  kCheckBox,
+  kComboBox,
+  kStatic
+};
 
 // The kind of a "Button" control of that style (its BS_ type).
 ControlKind ButtonKind(DWORD style);
 
 struct ControlTemplate {
-  int id = 0;                   // -1 for a control without an id
-  std::wstring className;       // "Edit", "Button", "ComboBox" or "Static"
+  int id = 0;              // -1 for a control without an id
+  std::wstring className;  // "Edit", "Button", "ComboBox" or "Static"
   std::wstring caption;
-  DWORD style = 0;              // WS_CHILD | WS_VISIBLE and the statement's defaults included
+  DWORD style = 0;  // WS_CHILD | WS_VISIBLE and the statement's defaults included
   DWORD exStyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
 
@@ -32,13 +40,13 @@ struct ControlTemplate {
 
 struct DialogTemplate {
   int id = 0;
-  int language = 0;             // primary language of the LANGUAGE statement before it
+  int language = 0;  // primary language of the LANGUAGE statement before it
   int sublanguage = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::wstring caption;
-  int pointSize = 0;            // FONT; 0 without one
+  int pointSize = 0;  // FONT; 0 without one
   std::wstring faceName;
   int weight = 0;
   bool italic = false;

@@ -21,7 +21,6 @@ std::list<Link>& Chain() {
   return *chain;
 }
 
-
 }  // namespace
 
 void LinkLibrary(CDynLinkLibrary* library, const AFX_EXTENSION_MODULE& state) {

@@ -21,8 +21,8 @@ struct Choice {
   int radioId;
 };
 const Choice kChoices[] = {
-    {L"output", L"new", 130},  {L"output", L"modify", 131}, {L"output", L"auto", 132},
-    {L"arrange", L"x", 133},   {L"arrange", L"y", 134},     {L"arrange", L"auto", 135},
+    {L"output", L"new", 130}, {L"output", L"modify", 131}, {L"output", L"auto", 132},
+    {L"arrange", L"x", 133},  {L"arrange", L"y", 134},     {L"arrange", L"auto", 135},
 };
 
 // The "!" commands, in the order the help lists them.
@@ -53,8 +53,9 @@ const wchar_t* const kSyntaxHelp[] = {
 };
 
 std::wstring Lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) {
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  });
   return text;
 }
 
@@ -76,7 +77,8 @@ std::wstring IdList(const std::vector<int>& ids) {
 
 std::wstring KnownCommands() {
   std::wstring list;
-  for (const DialogCommand& command : kCommands) list += (list.empty() ? L"!" : L", !") + std::wstring(command.name);
+  for (const DialogCommand& command : kCommands)
+    list += (list.empty() ? L"!" : L", !") + std::wstring(command.name);
   return list;
 }
 
@@ -91,7 +93,8 @@ ActionStatus ResolveClick(const DialogDriver& driver, const std::wstring& name, 
     *id = ids[0];
     return {};
   }
-  if (ids.empty()) return ActionStatus::Refused(L"no control has the caption or id " + Quoted(name));
+  if (ids.empty())
+    return ActionStatus::Refused(L"no control has the caption or id " + Quoted(name));
   return ActionStatus::Refused(L"the caption " + Quoted(name) + L" names controls " + IdList(ids) +
                                L"; click one by its id");
 }
@@ -100,7 +103,8 @@ ActionStatus ResolveClick(const DialogDriver& driver, const std::wstring& name, 
 std::wstring ChoiceWords(std::wstring_view command) {
   std::wstring words;
   for (const Choice& choice : kChoices) {
-    if (command == choice.command) words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
+    if (command == choice.command)
+      words += (words.empty() ? L"" : L"|") + std::wstring(choice.word);
   }
   return words;
 }
@@ -120,7 +124,8 @@ std::wstring SyntaxHelp() {
   for (const wchar_t* line : kSyntaxHelp) help += std::wstring(line) + L"\n";
   for (const DialogCommand& command : kCommands) {
     std::wstring shown = L"  !" + std::wstring(command.name);
-    shown += command.argument != nullptr ? std::wstring(command.argument) : L" " + ChoiceWords(command.name);
+    shown += command.argument != nullptr ? std::wstring(command.argument)
+                                         : L" " + ChoiceWords(command.name);
     shown.resize(std::max<std::size_t>(shown.size() + 1, 23), L' ');
     help += shown + command.meaning + L"\n";
   }
@@ -184,7 +189,8 @@ ActionStatus TerminalFrontEnd::Execute(HWND dialog, const std::wstring& line) {
   }
 
   std::size_t space = line.find(L' ');
-  std::wstring command = line.substr(1, space == std::wstring::npos ? std::wstring::npos : space - 1);
+  std::wstring command =
+      line.substr(1, space == std::wstring::npos ? std::wstring::npos : space - 1);
   std::wstring argument = space == std::wstring::npos ? L"" : line.substr(space + 1);
 
   if (command == L"type") {
@@ -224,7 +230,8 @@ ActionStatus TerminalFrontEnd::Execute(HWND dialog, const std::wstring& line) {
     if (Lower(argument) == choice.word) return driver.Click(choice.radioId);
   }
   if (choiceCommand) {
-    return ActionStatus::Refused(L"!" + command + L" takes " + ChoiceWords(command) + L", not " + Quoted(argument));
+    return ActionStatus::Refused(L"!" + command + L" takes " + ChoiceWords(command) + L", not " +
+                                 Quoted(argument));
   }
   return ActionStatus::Refused(L"unknown dialog command " + Quoted(L"!" + command) + L" (known: " +
                                KnownCommands() + L"; !!TEXT for a line that begins with \"!\")");

@@ -28,12 +28,18 @@ const ControlState* GroupOf(const ControlState& control, const std::vector<Contr
 
 std::wstring Draw(const ControlState& control) {
   switch (control.kind) {
-    case ControlKind::kEdit: return L"[" + control.text + L"]";
-    case ControlKind::kRadioButton: return (control.check == BST_CHECKED ? L"(\u2022)" : L"( )") + control.text;
-    case ControlKind::kCheckBox: return (control.check == BST_CHECKED ? L"[x]" : L"[ ]") + control.text;
-    case ControlKind::kComboBox: return L"[" + control.text + L"\u25BE]";
-    case ControlKind::kStatic: return control.text;
-    default: return L"[" + control.text + L"]";
+    case ControlKind::kEdit:
+      return L"[" + control.text + L"]";
+    case ControlKind::kRadioButton:
+      return (control.check == BST_CHECKED ? L"(\u2022)" : L"( )") + control.text;
+    case ControlKind::kCheckBox:
+      return (control.check == BST_CHECKED ? L"[x]" : L"[ ]") + control.text;
+    case ControlKind::kComboBox:
+      return L"[" + control.text + L"\u25BE]";
+    case ControlKind::kStatic:
+      return control.text;
+    default:
+      return L"[" + control.text + L"]";
   }
 }
 
@@ -52,8 +58,10 @@ std::wstring RenderTextPicture(HWND dialog) {
     if (!control.visible || control.kind == ControlKind::kGroupBox) continue;
     bool inWindow = control.rect.left < client.right && control.rect.right > client.left &&
                     control.rect.top < client.bottom && control.rect.bottom > client.top;
-    if (inWindow) shown.push_back(&control);
-    else ++below;
+    if (inWindow)
+      shown.push_back(&control);
+    else
+      ++below;
   }
   std::stable_sort(shown.begin(), shown.end(), [](const ControlState* a, const ControlState* b) {
     return a->rect.top < b->rect.top;

@@ -19,12 +19,9 @@ struct FaceProportions {
   double averageWidth;
 };
 const FaceProportions kFaces[] = {
-    {L"Tahoma", 1.207, 0.52},
-    {L"MS Shell Dlg", 1.207, 0.52},
-    {L"MS Sans Serif", 1.18, 0.54},
-    {L"Segoe UI", 1.33, 0.50},
-    {L"SimSun", 1.0, 0.5},
-    {L"\u5B8B\u4F53", 1.0, 0.5},  // SimSun's Chinese name
+    {L"Tahoma", 1.207, 0.52},       {L"MS Shell Dlg", 1.207, 0.52},
+    {L"MS Sans Serif", 1.18, 0.54}, {L"Segoe UI", 1.33, 0.50},
+    {L"SimSun", 1.0, 0.5},          {L"\u5B8B\u4F53", 1.0, 0.5},  // SimSun's Chinese name
     {L"System", 1.0, 0.5},
 };
 
@@ -36,8 +33,8 @@ const FaceProportions& ProportionsOf(const wchar_t* face) {
 
 struct Font {
   LOGFONTW logFont{};
-  CFont* owner = nullptr;            // the CFont that created or attached it
-  std::unique_ptr<CFont> wrapper;    // FromHandle's object when it has no owner
+  CFont* owner = nullptr;          // the CFont that created or attached it
+  std::unique_ptr<CFont> wrapper;  // FromHandle's object when it has no owner
 };
 
 struct Registry {
@@ -67,8 +64,10 @@ int TextLength(const Window& w) { return static_cast<int>(w.text.size()); }
 // Characters of the edit's font that fit its width, inside a two-pixel border.
 int VisibleChars(const Window& edit) {
   LOGFONTW font{};
-  if (Font* f = FindFont(edit.font)) font = f->logFont;
-  else font.lfHeight = -11;
+  if (Font* f = FindFont(edit.font))
+    font = f->logFont;
+  else
+    font.lfHeight = -11;
   int width = std::max(1, MeasureFont(font).averageWidth);
   int inner = edit.rect.right - edit.rect.left - 4;
   return std::max(1, inner / width);
@@ -76,8 +75,10 @@ int VisibleChars(const Window& edit) {
 
 void ScrollCaret(Window& edit) {
   int visible = VisibleChars(edit);
-  if (edit.caret < edit.firstVisible) edit.firstVisible = edit.caret;
-  else if (edit.caret > edit.firstVisible + visible) edit.firstVisible = edit.caret - visible;
+  if (edit.caret < edit.firstVisible)
+    edit.firstVisible = edit.caret;
+  else if (edit.caret > edit.firstVisible + visible)
+    edit.firstVisible = edit.caret - visible;
   edit.firstVisible = std::clamp(edit.firstVisible, 0, TextLength(edit));
 }
 
@@ -88,9 +89,10 @@ void SetVisible(Window& w, bool visible) {
 }
 
 bool CaseLess(const std::wstring& a, const std::wstring& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-    return std::towlower(static_cast<wint_t>(x)) < std::towlower(static_cast<wint_t>(y));
-  });
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+        return std::towlower(static_cast<wint_t>(x)) < std::towlower(static_cast<wint_t>(y));
+      });
 }
 
 LRESULT CopyText(const std::wstring& text, WPARAM room, LPARAM buffer) {
@@ -177,7 +179,8 @@ LRESULT ComboProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (index > count) return CB_ERR;
         at = index;
       } else if (message == CB_ADDSTRING && (w.style & CBS_SORT)) {
-        at = static_cast<int>(std::upper_bound(w.items.begin(), w.items.end(), item, CaseLess) - w.items.begin());
+        at = static_cast<int>(std::upper_bound(w.items.begin(), w.items.end(), item, CaseLess) -
+                              w.items.begin());
       }
       w.items.insert(w.items.begin() + at, std::move(item));
       if (w.curSel >= at) ++w.curSel;
@@ -186,8 +189,10 @@ LRESULT ComboProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_DELETESTRING:
       if (index < 0 || index >= count) return CB_ERR;
       w.items.erase(w.items.begin() + index);
-      if (w.curSel == index) w.curSel = -1;
-      else if (w.curSel > index) --w.curSel;
+      if (w.curSel == index)
+        w.curSel = -1;
+      else if (w.curSel > index)
+        --w.curSel;
       return count - 1;
     case CB_RESETCONTENT:
       w.items.clear();
@@ -232,8 +237,10 @@ LRESULT DialogProc(Window& w, UINT message, WPARAM wParam, LPARAM) {
         Window* c = FindWindowObject(child);
         if (!c || c->windowClass != WindowClass::kButton) continue;
         DWORD kind = c->style & BS_TYPEMASK;
-        if (c->id == id && kind == BS_PUSHBUTTON) c->style = (c->style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
-        else if (c->id != id && kind == BS_DEFPUSHBUTTON) c->style = (c->style & ~BS_TYPEMASK) | BS_PUSHBUTTON;
+        if (c->id == id && kind == BS_PUSHBUTTON)
+          c->style = (c->style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
+        else if (c->id != id && kind == BS_DEFPUSHBUTTON)
+          c->style = (c->style & ~BS_TYPEMASK) | BS_PUSHBUTTON;
       }
       w.defId = id;
       return TRUE;
@@ -280,10 +287,14 @@ POINT ClientSize(const Window& w) {
 
 WindowClass ClassOf(const ControlTemplate& control) {
   switch (control.Kind()) {
-    case ControlKind::kEdit: return WindowClass::kEdit;
-    case ControlKind::kComboBox: return WindowClass::kComboBox;
-    case ControlKind::kStatic: return WindowClass::kStatic;
-    default: return WindowClass::kButton;
+    case ControlKind::kEdit:
+      return WindowClass::kEdit;
+    case ControlKind::kComboBox:
+      return WindowClass::kComboBox;
+    case ControlKind::kStatic:
+      return WindowClass::kStatic;
+    default:
+      return WindowClass::kButton;
   }
 }
 
@@ -426,11 +437,16 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
       break;
   }
   switch (w->windowClass) {
-    case WindowClass::kEdit: return EditProc(*w, message, wParam, lParam);
-    case WindowClass::kButton: return ButtonProc(*w, message, wParam, lParam);
-    case WindowClass::kComboBox: return ComboProc(*w, message, wParam, lParam);
-    case WindowClass::kDialog: return DialogProc(*w, message, wParam, lParam);
-    case WindowClass::kStatic: return 0;
+    case WindowClass::kEdit:
+      return EditProc(*w, message, wParam, lParam);
+    case WindowClass::kButton:
+      return ButtonProc(*w, message, wParam, lParam);
+    case WindowClass::kComboBox:
+      return ComboProc(*w, message, wParam, lParam);
+    case WindowClass::kDialog:
+      return DialogProc(*w, message, wParam, lParam);
+    case WindowClass::kStatic:
+      return 0;
   }
   return 0;
 }
@@ -455,9 +471,11 @@ bool ReplaceEditSelection(HWND edit, const std::wstring& text) {
   if (!w || w->windowClass != WindowClass::kEdit) return false;
   int kept = TextLength(*w) - (w->selEnd - w->selStart);
   int room = std::max(0, w->limit - kept);
-  std::wstring inserted = text.substr(0, static_cast<std::size_t>(std::min<int>(room, static_cast<int>(text.size()))));
+  std::wstring inserted =
+      text.substr(0, static_cast<std::size_t>(std::min<int>(room, static_cast<int>(text.size()))));
   if (inserted.empty() && w->selStart == w->selEnd) return false;
-  w->text.replace(static_cast<std::size_t>(w->selStart), static_cast<std::size_t>(w->selEnd - w->selStart), inserted);
+  w->text.replace(static_cast<std::size_t>(w->selStart),
+                  static_cast<std::size_t>(w->selEnd - w->selStart), inserted);
   w->caret = w->selStart + static_cast<int>(inserted.size());
   w->selStart = w->selEnd = w->caret;
   ScrollCaret(*w);
@@ -486,7 +504,8 @@ void ClickButton(HWND button) {
         Window* s = FindWindowObject(*it);
         if (!s) continue;
         if (it != first && (s->style & WS_GROUP)) break;
-        if (s->windowClass == WindowClass::kButton && (s->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+        if (s->windowClass == WindowClass::kButton &&
+            (s->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
           s->check = *it == button ? BST_CHECKED : BST_UNCHECKED;
       }
     }
@@ -672,7 +691,9 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
                                        reinterpret_cast<LPARAM>(lpString)));
 }
 
-int GetWindowTextLengthW(HWND hWnd) { return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLengthW(HWND hWnd) {
+  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
   Window* dialog = FindWindowObject(hDlg);
@@ -739,7 +760,8 @@ int MulDiv(int nNumber, int nNumerator, int nDenominator) {
   long long product = static_cast<long long>(nNumber) * nNumerator;
   long long half = std::llabs(static_cast<long long>(nDenominator)) / 2;
   bool negative = (product < 0) != (nDenominator < 0);
-  long long magnitude = (std::llabs(product) + half) / std::llabs(static_cast<long long>(nDenominator));
+  long long magnitude =
+      (std::llabs(product) + half) / std::llabs(static_cast<long long>(nDenominator));
   long long result = negative ? -magnitude : magnitude;
   if (result > 0x7FFFFFFF || result < -0x7FFFFFFFLL - 1) return -1;
   return static_cast<int>(result);

@@ -43,14 +43,14 @@ struct Window {
   int id = 0;
   DWORD style = 0;
   std::wstring text;
-  RECT rect{};          // in the parent's client coordinates; on the screen for a dialog
+  RECT rect{};  // in the parent's client coordinates; on the screen for a dialog
   HWND parent = nullptr;
   std::vector<HWND> children;  // template order
   bool visible = false;
   bool enabled = true;
   HFONT font = nullptr;
-  CWnd* attached = nullptr;          // the object whose window procedure runs
-  std::unique_ptr<CWnd> wrapper;     // FromHandle's object when none is attached
+  CWnd* attached = nullptr;       // the object whose window procedure runs
+  std::unique_ptr<CWnd> wrapper;  // FromHandle's object when none is attached
 
   // Edit: selection [selStart, selEnd), caret at one of its ends; horizontal scroll.
   int selStart = 0;
@@ -72,9 +72,9 @@ struct Window {
   bool ended = false;
   INT_PTR result = 0;
   FontMetrics baseUnits;
-  HFONT ownFont = nullptr;       // the template's font, deleted with the dialog
-  HWND savedFocus = nullptr;     // the focus to restore after an editor command
-  int editorCommands = 0;        // editor commands begun so far
+  HFONT ownFont = nullptr;    // the template's font, deleted with the dialog
+  HWND savedFocus = nullptr;  // the focus to restore after an editor command
+  int editorCommands = 0;     // editor commands begun so far
   bool inEditorCommand = false;
 };
 

@@ -16,27 +16,48 @@ UINT g_ansiCodePage = 936;
 
 const char* IconvName(UINT codePage) {
   switch (codePage) {
-    case 20127: return "ASCII";
-    case 437: return "CP437";
-    case 850: return "CP850";
-    case 866: return "CP866";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1252: return "CP1252";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case 1361: return "JOHAB";
-    case 54936: return "GB18030";
-    default: return nullptr;
+    case 20127:
+      return "ASCII";
+    case 437:
+      return "CP437";
+    case 850:
+      return "CP850";
+    case 866:
+      return "CP866";
+    case 874:
+      return "CP874";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    case 1250:
+      return "CP1250";
+    case 1251:
+      return "CP1251";
+    case 1252:
+      return "CP1252";
+    case 1253:
+      return "CP1253";
+    case 1254:
+      return "CP1254";
+    case 1255:
+      return "CP1255";
+    case 1256:
+      return "CP1256";
+    case 1257:
+      return "CP1257";
+    case 1258:
+      return "CP1258";
+    case 1361:
+      return "JOHAB";
+    case 54936:
+      return "GB18030";
+    default:
+      return nullptr;
   }
 }
 
@@ -118,8 +139,8 @@ UINT GetACP() { return g_ansiCodePage; }
 int MultiByteToWideChar(UINT CodePage, DWORD, LPCCH lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar) {
   if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cchWideChar < 0) return 0;
-  std::size_t length = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1
-                                       : static_cast<std::size_t>(cbMultiByte);
+  std::size_t length =
+      cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
   Sink<wchar_t> sink(cchWideChar == 0 ? nullptr : lpWideCharStr, cchWideChar);
 
   std::size_t ascii = 0;
@@ -132,8 +153,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD, LPCCH lpMultiByteStr, int cbMultiB
     return sink.Result();
   }
   if (Resolve(CodePage) == CP_UTF8) {
-    const std::wstring wide =
-        cad::win::DecodeUtf8Replacing(std::string_view(lpMultiByteStr, length), cad::win::Utf8Range::kRfc2279);
+    const std::wstring wide = cad::win::DecodeUtf8Replacing(
+        std::string_view(lpMultiByteStr, length), cad::win::Utf8Range::kRfc2279);
     sink.Put(wide.data(), wide.size());
     return sink.Result();
   }
@@ -164,8 +185,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWCH lpWideCharStr, int cchWideC
                         LPBOOL lpUsedDefaultChar) {
   if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = FALSE;
   if (lpWideCharStr == nullptr || cchWideChar == 0 || cbMultiByte < 0) return 0;
-  std::size_t length = cchWideChar < 0 ? std::wcslen(lpWideCharStr) + 1
-                                       : static_cast<std::size_t>(cchWideChar);
+  std::size_t length =
+      cchWideChar < 0 ? std::wcslen(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
   Sink<char> sink(cbMultiByte == 0 ? nullptr : lpMultiByteStr, cbMultiByte);
 
   std::size_t ascii = 0;
@@ -182,8 +203,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWCH lpWideCharStr, int cchWideC
   if (Resolve(CodePage) == CP_UTF8) {
     bool replaced = false;
     const std::string bytes = cad::win::EncodeUtf8(std::wstring_view(lpWideCharStr, length),
-                                                   std::string_view(&fallback, 1), cad::win::Utf8Range::kRfc2279,
-                                                   &replaced);
+                                                   std::string_view(&fallback, 1),
+                                                   cad::win::Utf8Range::kRfc2279, &replaced);
     sink.Put(bytes.data(), bytes.size());
     if (lpUsedDefaultChar != nullptr && replaced) *lpUsedDefaultChar = TRUE;
     return sink.Result();

@@ -22,7 +22,8 @@ UINT g_ansiCodePage = 936;
 template <typename Call>
 Call SystemCall(const char* name) {
   // Through a generic pointer: the system hands every call back untyped.
-  return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+  return reinterpret_cast<Call>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
 }
 
 UINT Resolved(UINT codePage) { return codePage == CP_ACP ? g_ansiCodePage : codePage; }
@@ -43,16 +44,16 @@ bool IsCodePageSupported(UINT codePage) { return codePage != CP_ACP && IsValidCo
 
 extern "C" UINT WINAPI GetACP() { return g_ansiCodePage; }
 
-extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
-                                          LPWSTR lpWideCharStr, int cchWideChar) {
+extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr,
+                                          int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
   static const auto call = SystemCall<MultiByteToWideCharCall>("MultiByteToWideChar");
   return call(Resolved(CodePage), dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
 }
 
-extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
-                                          LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
-                                          LPBOOL lpUsedDefaultChar) {
+extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr,
+                                          int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                                          LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   static const auto call = SystemCall<WideCharToMultiByteCall>("WideCharToMultiByte");
-  return call(Resolved(CodePage), dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte, lpDefaultChar,
-              lpUsedDefaultChar);
+  return call(Resolved(CodePage), dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte,
+              lpDefaultChar, lpUsedDefaultChar);
 }

@@ -6,7 +6,9 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "the host's wide text is UTF-32");
 
-constexpr char32_t Limit(Utf8Range range) { return range == Utf8Range::kUnicode ? 0x10FFFF : 0x7FFFFFFF; }
+constexpr char32_t Limit(Utf8Range range) {
+  return range == Utf8Range::kUnicode ? 0x10FFFF : 0x7FFFFFFF;
+}
 
 constexpr bool InRange(char32_t value, char32_t limit) {
   return value <= limit && (value < 0xD800 || value > 0xDFFF);
@@ -43,10 +45,15 @@ void AppendSequence(std::string& out, char32_t value) {
     out.push_back(static_cast<char>(value));
     return;
   }
-  std::size_t length = value < 0x800 ? 2 : value < 0x10000 ? 3 : value < 0x200000 ? 4 : value < 0x4000000 ? 5 : 6;
+  std::size_t length = value < 0x800       ? 2
+                       : value < 0x10000   ? 3
+                       : value < 0x200000  ? 4
+                       : value < 0x4000000 ? 5
+                                           : 6;
   const auto lead = static_cast<char32_t>((0xFF00u >> length) & 0xFFu);
   out.push_back(static_cast<char>(lead | (value >> (6 * (length - 1)))));
-  for (std::size_t k = length - 1; k-- > 0;) out.push_back(static_cast<char>(0x80 | ((value >> (6 * k)) & 0x3F)));
+  for (std::size_t k = length - 1; k-- > 0;)
+    out.push_back(static_cast<char>(0x80 | ((value >> (6 * k)) & 0x3F)));
 }
 
 }  // namespace
@@ -81,7 +88,8 @@ std::wstring DecodeUtf8Replacing(std::string_view utf8, Utf8Range range) {
   return wide;
 }
 
-std::string EncodeUtf8(std::wstring_view wide, std::string_view replacement, Utf8Range range, bool* replaced) {
+std::string EncodeUtf8(std::wstring_view wide, std::string_view replacement, Utf8Range range,
+                       bool* replaced) {
   std::string utf8;
   utf8.reserve(wide.size());
   bool any = false;

@@ -40,14 +40,16 @@ class DrawingCalculationTest : public CalcFixture {
   // Runs the line; an engine error is caught and its message kept in m_error.
   std::string Calculate(const std::string& line, const std::string& input) {
     m_error.clear();
-    return Run([&] {
-      try {
-        RunDrawingCalculation(line);
-      } catch (const ExpressionExcept& e) {
-        m_error = e.Message();
-        if (m_error.empty()) m_error = "<empty message>";
-      }
-    }, input);
+    return Run(
+        [&] {
+          try {
+            RunDrawingCalculation(line);
+          } catch (const ExpressionExcept& e) {
+            m_error = e.Message();
+            if (m_error.empty()) m_error = "<empty message>";
+          }
+        },
+        input);
   }
 
   std::string m_error;
@@ -59,10 +61,14 @@ TEST_F(DrawingCalculationTest, RowsPairTheOrderedTextsOfEveryVariable) {
     OutputMode outputMode;
     int decimals;
     std::vector<std::wstring> a;
-    std::vector<std::wstring> b;  // at x = 10; empty: no column b
+    std::vector<std::wstring> b;      // at x = 10; empty: no column b
     std::vector<std::wstring> after;  // every text of the drawing, in drawing order
   } cases[] = {
-      {"=a+b", kAuto, 1, {L"1", L"2", L"3"}, {L"10", L"20", L"30"},
+      {"=a+b",
+       kAuto,
+       1,
+       {L"1", L"2", L"3"},
+       {L"10", L"20", L"30"},
        {L"1", L"2", L"3", L"11.0", L"22.0", L"33.0"}},
       {"=a*2", kAuto, 2, {L"1", L"2.5", L"-3"}, {}, {L"2.00", L"5.00", L"-6.00"}},
       {"=ans+a", kAuto, 0, {L"1", L"2", L"3"}, {}, {L"1", L"3", L"6"}},
@@ -115,7 +121,8 @@ TEST_F(DrawingCalculationTest, PromptsFollowFirstUseAndNeverAskForTheRowNumber) 
       EXPECT_NE(found, std::string::npos) << Utf8(prompt) << " not asked in order:\n" << transcript;
       if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"请选择变量")), static_cast<int>(c.asked.size())) << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"请选择变量")), static_cast<int>(c.asked.size()))
+        << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(u8"变量i")), 0) << transcript;
   }
 }
@@ -239,7 +246,8 @@ TEST_F(DrawingCalculationTest, WithoutVariablesOneValueOrOneEvaluationPerText) {
     CurrentDocData() = CDocData();
     Settings(c.outputMode, 1);
     // Drawn bottom up, so that the top-down order is not the drawing order.
-    for (int k = 3; k >= 0; --k) AddText(0, -2.0 * k, std::wstring(1, static_cast<wchar_t>(L'a' + 3 - k)).c_str());
+    for (int k = 3; k >= 0; --k)
+      AddText(0, -2.0 * k, std::wstring(1, static_cast<wchar_t>(L'a' + 3 - k)).c_str());
     const std::string transcript = Calculate(c.line, c.input);
     EXPECT_EQ(m_error, c.error.empty() ? std::string() : SysText(c.error));
     EXPECT_EQ(Strings(), c.after) << transcript;

@@ -38,10 +38,12 @@ class PlacementTest : public CalcFixture {
 
   std::string PlaceResults(const std::string& input, std::vector<AcDbObjectId> ids = {}) {
     if (ids.empty()) ids = m_sources;
-    return Run([&] {
-      CTextValueJig jig;
-      PlaceValueTexts(ids, jig, {"r1", "r2", "r3"});
-    }, input);
+    return Run(
+        [&] {
+          CTextValueJig jig;
+          PlaceValueTexts(ids, jig, {"r1", "r2", "r3"});
+        },
+        input);
   }
 
   std::vector<AcDbObjectId> m_sources;
@@ -74,12 +76,15 @@ TEST_F(PlacementTest, NewTextsKeepTheSourcesLayoutAndLookMovedByTheDrag) {
       EXPECT_EQ(made, expected) << "text " << i;
     }
     // The sources stay as they were.
-    EXPECT_EQ(std::vector<SeenText>(after.begin(), after.begin() + static_cast<long>(before.size())), before);
+    EXPECT_EQ(
+        std::vector<SeenText>(after.begin(), after.begin() + static_cast<long>(before.size())),
+        before);
   }
 }
 
 TEST_F(PlacementTest, AnythingButAPickCreatesNothing) {
-  for (const std::string input : {"*cancel*\n", "\n", "0,0\n*cancel*\n", "0,0\n\n", "0,0\n~5,5\n~6,6\n\n", "0,0\n"}) {
+  for (const std::string input :
+       {"*cancel*\n", "\n", "0,0\n*cancel*\n", "0,0\n\n", "0,0\n~5,5\n~6,6\n\n", "0,0\n"}) {
     SCOPED_TRACE(testing::PrintToString(input));
     const std::vector<SeenText> before = Texts();
     PlaceResults(input);
@@ -88,10 +93,12 @@ TEST_F(PlacementTest, AnythingButAPickCreatesNothing) {
 }
 
 TEST_F(PlacementTest, NoSourcesAskNothing) {
-  const std::string transcript = Run([] {
-    CTextValueJig jig;
-    PlaceValueTexts({}, jig, {"r1"});
-  }, "0,0\n1,1\n");
+  const std::string transcript = Run(
+      [] {
+        CTextValueJig jig;
+        PlaceValueTexts({}, jig, {"r1"});
+      },
+      "0,0\n1,1\n");
   EXPECT_EQ(CountOf(transcript, Utf8(u8"指定")), 0) << transcript;
   EXPECT_EQ(Texts().size(), 3u);
 }
@@ -136,10 +143,12 @@ TEST_F(PlacementTest, OneValueStandsAtThePickedPointInTheCurrentSpace) {
     Db()->setTilemode(c.tilemode);
     const std::size_t model = Texts().size();
     const std::size_t paper = Texts(true).size();
-    const std::string transcript = Run([] {
-      CTextValueJig jig;
-      PlaceValueText(jig, "=5");
-    }, c.input);
+    const std::string transcript = Run(
+        [] {
+          CTextValueJig jig;
+          PlaceValueText(jig, "=5");
+        },
+        c.input);
     EXPECT_EQ(CountOf(transcript, Utf8(u8"指定点: ")), CountOf(c.input, "\n")) << transcript;
     const std::vector<SeenText> texts = Texts(!c.tilemode);
     ASSERT_EQ(texts.size(), (c.tilemode ? model : paper) + 1);
@@ -152,10 +161,12 @@ TEST_F(PlacementTest, OneValueStandsAtThePickedPointInTheCurrentSpace) {
 TEST_F(PlacementTest, FixedHeightOrTheDrawingDefaultForASingleValue) {
   for (const double height : {0.0, 4.0}) {
     CurrentDocData().m_textHeight = height;
-    Run([] {
-      CTextValueJig jig;
-      PlaceValueText(jig, "x");
-    }, "3,3\n");
+    Run(
+        [] {
+          CTextValueJig jig;
+          PlaceValueText(jig, "x");
+        },
+        "3,3\n");
     EXPECT_EQ(Texts().back().height, height != 0.0 ? height : Db()->textsize());
   }
 }
@@ -173,16 +184,19 @@ TEST_F(PlacementTest, SpaceThatCannotBeWrittenGetsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.held);
     const std::vector<SeenText> before = Texts();
-    Run([&] {
-      AcDbObject* held = nullptr;
-      ASSERT_EQ(acdbOpenAcDbObject(held, c.blockTable ? Db()->blockTableId() : Db()->modelSpaceId(), c.mode),
-                Acad::eOk);
-      CTextValueJig single;
-      PlaceValueText(single, "x");
-      CTextValueJig multi;
-      PlaceValueTexts(m_sources, multi, {"r1", "r2", "r3"});
-      held->close();
-    }, "5,5\n0,0\n9,9\n");
+    Run(
+        [&] {
+          AcDbObject* held = nullptr;
+          ASSERT_EQ(acdbOpenAcDbObject(
+                        held, c.blockTable ? Db()->blockTableId() : Db()->modelSpaceId(), c.mode),
+                    Acad::eOk);
+          CTextValueJig single;
+          PlaceValueText(single, "x");
+          CTextValueJig multi;
+          PlaceValueTexts(m_sources, multi, {"r1", "r2", "r3"});
+          held->close();
+        },
+        "5,5\n0,0\n9,9\n");
     EXPECT_EQ(Texts(), before);
   }
 }

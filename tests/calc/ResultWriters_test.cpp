@@ -48,10 +48,12 @@ TEST_F(ResultWritersTest, ModifyCyclesTheResultsOverTheTargetsInArrangementOrder
     CurrentDocData().SetOutputMode(kModify);
     SetUp();
     const std::string input = c.targets > 0 ? Targets(c.targets) : Window(100, 100, 101, 101);
-    const std::string transcript = Run([&] {
-      CDTextArray sources;
-      OutputResults(c.results, sources);
-    }, input);
+    const std::string transcript = Run(
+        [&] {
+          CDTextArray sources;
+          OutputResults(c.results, sources);
+        },
+        input);
     EXPECT_EQ(Strings(), c.after) << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(kNote)), c.noted ? 1 : 0) << transcript;
     // Modify asks with the host's selection prompt alone.
@@ -61,11 +63,13 @@ TEST_F(ResultWritersTest, ModifyCyclesTheResultsOverTheTargetsInArrangementOrder
 
 TEST_F(ResultWritersTest, AutoReplacesEachSourceByItsOwnResult) {
   CurrentDocData().SetOutputMode(kAuto);
-  const std::string transcript = Run([] {
-    CDTextArray sources = SelectTexts();
-    // In selection order, which is the drawing order: t1 before t0.
-    OutputResults({"x", "y"}, sources);
-  }, Targets(2));
+  const std::string transcript = Run(
+      [] {
+        CDTextArray sources = SelectTexts();
+        // In selection order, which is the drawing order: t1 before t0.
+        OutputResults({"x", "y"}, sources);
+      },
+      Targets(2));
   EXPECT_EQ(Strings(), (std::vector<std::wstring>{L"t4", L"t3", L"t2", L"x", L"y"})) << transcript;
 }
 
@@ -77,7 +81,8 @@ TEST_F(ResultWritersTest, OneValueGoesIntoEverySelectedText) {
     CurrentDocData().SetOutputMode(mode);
     SetUp();
     const std::string transcript = Run([] { OutputValue("=5"); }, Targets(4));
-    EXPECT_EQ(Strings(), (std::vector<std::wstring>{L"t4", L"=5", L"=5", L"=5", L"=5"})) << transcript;
+    EXPECT_EQ(Strings(), (std::vector<std::wstring>{L"t4", L"=5", L"=5", L"=5", L"=5"}))
+        << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(u8"选择要修改的文本集合:")), 1) << transcript;
     // An empty selection writes and prints nothing more.
     const std::string empty = Run([] { OutputValue("z"); }, "*cancel*\n");

@@ -14,10 +14,12 @@ TEST(TextHelpers, WideToNarrowWritesGbkBytes) {
   } cases[] = {
       {L"", ""},
       {L"L=3500", "L=3500"},
-      {L"\u94A2\u7B4B", "\xB8\xD6\xBD\xEE"},     // 钢筋
-      {L"\u03A612", "\xA6\xB5" "12"},            // Φ12
-      {L"a\uAC00b", "a?b"},                      // Hangul is not in GBK
-      {std::wstring(L"ab\0cd", 5), "ab"},        // up to the first null
+      {L"\u94A2\u7B4B", "\xB8\xD6\xBD\xEE"},  // 钢筋
+      {L"\u03A612",
+       "\xA6\xB5"
+       "12"},                              // Φ12
+      {L"a\uAC00b", "a?b"},                // Hangul is not in GBK
+      {std::wstring(L"ab\0cd", 5), "ab"},  // up to the first null
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WideToNarrow(c.wide), c.narrow) << testing::PrintToString(c.narrow);
@@ -32,9 +34,11 @@ TEST(TextHelpers, NarrowToWideReadsGbkBytes) {
       {"", L""},
       {"abc", L"abc"},
       {"\xB8\xD6\xBD\xEE", L"\u94A2\u7B4B"},
-      {"\xEF\xBB\xBF", L"\u9518\uFFFD"},        // UTF-8 BOM bytes are GBK text, not a BOM
-      {"x\xB8", L"x\uFFFD"},                     // a lone lead byte at the end
-      {"\xFF" "a", L"\uFFFDa"},
+      {"\xEF\xBB\xBF", L"\u9518\uFFFD"},  // UTF-8 BOM bytes are GBK text, not a BOM
+      {"x\xB8", L"x\uFFFD"},              // a lone lead byte at the end
+      {"\xFF"
+       "a",
+       L"\uFFFDa"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NarrowToWide(c.narrow), c.wide) << testing::PrintToString(c.narrow);
@@ -56,10 +60,12 @@ std::string NarrowByCodePage(const std::wstring& wide) {
 }
 
 std::wstring WideByCodePage(const std::string& narrow) {
-  const int count = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+  const int count =
+      MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
   if (count <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(), count);
+  MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(),
+                      count);
   return wide.c_str();
 }
 
@@ -70,20 +76,39 @@ TEST(TextHelpers, ConversionsMatchTheCodePageCallsInEveryCodePage) {
   for (int c = 1; c < 0x80; ++c) everyAscii.push_back(static_cast<char>(c));
   const std::wstring everyAsciiWide(everyAscii.begin(), everyAscii.end());
   const std::wstring wides[] = {
-      L"", L"1034.50", everyAsciiWide, L"12\u00D8", L"\u00D812", L"x\u94A2y",
-      std::wstring(L"ab\0\u94A2", 4), std::wstring(L"\u94A2\0ab", 4), std::wstring(L"ab\0cd", 5), L"a\x7F\x80",
+      L"",
+      L"1034.50",
+      everyAsciiWide,
+      L"12\u00D8",
+      L"\u00D812",
+      L"x\u94A2y",
+      std::wstring(L"ab\0\u94A2", 4),
+      std::wstring(L"\u94A2\0ab", 4),
+      std::wstring(L"ab\0cd", 5),
+      L"a\x7F\x80",
   };
   const std::string narrows[] = {
-      "", "1034.50", everyAscii, "12\xD8", "\xB8\xD6" "12", "x\xB8\xD6y",
-      std::string("ab\0\xB8\xD6", 5), std::string("\xB8\xD6\0ab", 5), std::string("ab\0cd", 5), "a\x7F\x80",
+      "",
+      "1034.50",
+      everyAscii,
+      "12\xD8",
+      "\xB8\xD6"
+      "12",
+      "x\xB8\xD6y",
+      std::string("ab\0\xB8\xD6", 5),
+      std::string("\xB8\xD6\0ab", 5),
+      std::string("ab\0cd", 5),
+      "a\x7F\x80",
   };
   for (UINT codePage : {936u, 1252u, 932u, 65001u}) {
     ASSERT_TRUE(cad::win::SetAnsiCodePage(codePage)) << codePage;
     for (const std::wstring& wide : wides) {
-      EXPECT_EQ(WideToNarrow(wide), NarrowByCodePage(wide)) << codePage << " " << testing::PrintToString(wide);
+      EXPECT_EQ(WideToNarrow(wide), NarrowByCodePage(wide))
+          << codePage << " " << testing::PrintToString(wide);
     }
     for (const std::string& narrow : narrows) {
-      EXPECT_EQ(NarrowToWide(narrow), WideByCodePage(narrow)) << codePage << " " << testing::PrintToString(narrow);
+      EXPECT_EQ(NarrowToWide(narrow), WideByCodePage(narrow))
+          << codePage << " " << testing::PrintToString(narrow);
     }
   }
   ASSERT_TRUE(cad::win::SetAnsiCodePage(936));
@@ -107,7 +132,9 @@ TEST(TextHelpers, CharactersOutsideTheBasicPlaneConvertWhole) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(WideToNarrow(c.wide), c.utf8);
     EXPECT_EQ(NarrowToWide(c.utf8), c.wide);
-    EXPECT_EQ(SysWideText(std::u8string_view(reinterpret_cast<const char8_t*>(c.utf8.data()), c.utf8.size())), c.wide);
+    EXPECT_EQ(SysWideText(std::u8string_view(reinterpret_cast<const char8_t*>(c.utf8.data()),
+                                             c.utf8.size())),
+              c.wide);
   }
   ASSERT_TRUE(cad::win::SetAnsiCodePage(936));
 }
@@ -133,7 +160,7 @@ TEST(TextHelpers, LastCharactersNeverSplitASurrogatePair) {
       {L"a" + pair, 2, L"a" + pair},
       {pair, 2, L""},
       {pair + L"b", 2, pair + L"b"},
-      {std::wstring{L'a', low}, 1, std::wstring{low}},   // a lone unit is a character of its own
+      {std::wstring{L'a', low}, 1, std::wstring{low}},  // a lone unit is a character of its own
       {std::wstring{high, L'b'}, 1, L"b"},
   };
   for (const auto& c : cases) {
@@ -147,9 +174,21 @@ TEST(TextHelpers, NumberCharsKeepsSignsPointsAndDigits) {
     std::string text;
     std::string kept;
   } cases[] = {
-      {"2.5mm", "2.5"}, {"h=3.00", "3.00"}, {"abc", ""}, {"", ""},
-      {"1.2.3", "1.2.3"}, {"-", "-"}, {"\xA6\xB5" "12+4", "12+4"}, {"1e5", "15"},
-      {"%%C12", "12"}, {"%%13225", "25"}, {"%%%-5", "-5"}, {"%%12", "12"}, {"%%1234", "4"},
+      {"2.5mm", "2.5"},
+      {"h=3.00", "3.00"},
+      {"abc", ""},
+      {"", ""},
+      {"1.2.3", "1.2.3"},
+      {"-", "-"},
+      {"\xA6\xB5"
+       "12+4",
+       "12+4"},
+      {"1e5", "15"},
+      {"%%C12", "12"},
+      {"%%13225", "25"},
+      {"%%%-5", "-5"},
+      {"%%12", "12"},
+      {"%%1234", "4"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberChars(c.text), c.kept) << c.text;
 }
@@ -159,8 +198,8 @@ TEST(TextHelpers, NumberCharsAfterSeparatorTakeWhatFollowsTheLastOne) {
     std::string text;
     std::string kept;
   } cases[] = {
-      {"L=1,250mm", "1250"}, {"a:1,b:2", "2"}, {"3.5=", "3.5"}, {"=", ""}, {"", ""},
-      {"x=%%1323600", "3600"}, {"12", "12"}, {"1:2=", "2"},
+      {"L=1,250mm", "1250"},   {"a:1,b:2", "2"}, {"3.5=", "3.5"}, {"=", ""}, {"", ""},
+      {"x=%%1323600", "3600"}, {"12", "12"},     {"1:2=", "2"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberCharsAfterSeparator(c.text), c.kept) << c.text;
 }

@@ -32,7 +32,8 @@ struct Transcript {
 };
 
 std::string RightTrimmed(std::string line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.pop_back();
   return line;
 }
 
@@ -56,9 +57,12 @@ std::vector<Transcript> ReadTranscripts(const fs::path& guide) {
     Transcript transcript;
     transcript.line = static_cast<int>(k + 1);
     const std::size_t colon = marker.find(": ");
-    const bool closed = marker.size() >= close.size() && marker.compare(marker.size() - close.size(), close.size(), close) == 0;
-    if (colon == std::string::npos || !closed || k + 1 >= lines.size() || lines[k + 1] != "```text") {
-      ADD_FAILURE() << "guide line " << transcript.line << ": a transcript marker needs ': ARGUMENTS -->' and a ```text block";
+    const bool closed = marker.size() >= close.size() &&
+                        marker.compare(marker.size() - close.size(), close.size(), close) == 0;
+    if (colon == std::string::npos || !closed || k + 1 >= lines.size() ||
+        lines[k + 1] != "```text") {
+      ADD_FAILURE() << "guide line " << transcript.line
+                    << ": a transcript marker needs ': ARGUMENTS -->' and a ```text block";
       continue;
     }
     const std::string flags = marker.substr(open.size(), colon - open.size());
@@ -68,7 +72,8 @@ std::vector<Transcript> ReadTranscripts(const fs::path& guide) {
     std::istringstream words(marker.substr(colon + 2, marker.size() - close.size() - colon - 2));
     for (std::string word; words >> word;) transcript.arguments.push_back(word);
     std::size_t end = k + 2;
-    for (; end < lines.size() && lines[end] != "```"; ++end) transcript.lines.push_back(RightTrimmed(lines[end]));
+    for (; end < lines.size() && lines[end] != "```"; ++end)
+      transcript.lines.push_back(RightTrimmed(lines[end]));
     k = end;
     transcripts.push_back(std::move(transcript));
   }
@@ -76,8 +81,8 @@ std::vector<Transcript> ReadTranscripts(const fs::path& guide) {
 }
 
 // Whether actual[a...] matches expected[e...], "…" standing for any lines.
-bool Matches(const std::vector<std::string>& expected, std::size_t e, const std::vector<std::string>& actual,
-             std::size_t a) {
+bool Matches(const std::vector<std::string>& expected, std::size_t e,
+             const std::vector<std::string>& actual, std::size_t a) {
   for (; e < expected.size(); ++e, ++a) {
     if (expected[e] == kElided) {
       for (std::size_t skip = a; skip <= actual.size(); ++skip) {
@@ -105,20 +110,26 @@ TEST(Guide, EveryTranscriptIsWhatTheProgramPrints) {
     ScratchFolder folder;
     fs::copy(kSource / "examples", folder.Path() / "examples", fs::copy_options::recursive);
     fs::create_directories(folder.Path() / "docs");
-    fs::copy(kSource / "docs" / "transcripts", folder.Path() / "docs" / "transcripts", fs::copy_options::recursive);
+    fs::copy(kSource / "docs" / "transcripts", folder.Path() / "docs" / "transcripts",
+             fs::copy_options::recursive);
     for (std::size_t k = 0; k + 1 < transcript.arguments.size(); ++k) {
-      if (transcript.arguments[k] == "--script") used.insert(fs::path(transcript.arguments[k + 1]).filename().string());
+      if (transcript.arguments[k] == "--script")
+        used.insert(fs::path(transcript.arguments[k + 1]).filename().string());
     }
     const ProgramRun run = RunProgram(folder, transcript.arguments);
     EXPECT_EQ(run.status, transcript.status);
     const std::vector<std::string> actual = Lines(run.output + run.errors);
     EXPECT_TRUE(Matches(transcript.lines, 0, actual, 0))
-        << "the guide shows:\n" << Joined(transcript.lines) << "the program printed:\n" << Joined(actual);
+        << "the guide shows:\n"
+        << Joined(transcript.lines) << "the program printed:\n"
+        << Joined(actual);
   }
   // Every transcript script is shown in the guide.
-  for (const fs::directory_entry& entry : fs::directory_iterator(kSource / "docs" / "transcripts")) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(kSource / "docs" / "transcripts")) {
     EXPECT_TRUE(used.count(entry.path().filename().string()) > 0)
-        << "docs/transcripts/" << entry.path().filename().string() << " has no transcript in the guide";
+        << "docs/transcripts/" << entry.path().filename().string()
+        << " has no transcript in the guide";
   }
 }
 
@@ -129,9 +140,14 @@ TEST(Guide, ElidedLinesStandForAnyLines) {
     std::vector<std::string> expected;
     bool matches;
   } cases[] = {
-      {{"a", "b", "c", "d"}, true},  {{"a", kElided, "d"}, true}, {{kElided}, true},
-      {{"a", kElided, "b", "c", "d"}, true}, {{"a", "b", "c"}, false}, {{"a", kElided, "c"}, false},
-      {{"a", "x", kElided}, false},  {{kElided, "b", kElided, "e"}, false},
+      {{"a", "b", "c", "d"}, true},
+      {{"a", kElided, "d"}, true},
+      {{kElided}, true},
+      {{"a", kElided, "b", "c", "d"}, true},
+      {{"a", "b", "c"}, false},
+      {{"a", kElided, "c"}, false},
+      {{"a", "x", kElided}, false},
+      {{kElided, "b", kElided, "e"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.expected));

@@ -15,7 +15,9 @@ using AskNumbersTest = DrawingFixture;
 
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
@@ -45,7 +47,8 @@ TEST_F(AskNumbersTest, EveryAnswerIsAskedAndOnlyNumbersAreKept) {
   const std::string shown(prompt.begin(), prompt.end());
   for (const Case& c : cases) {
     std::vector<double> numbers;
-    const std::string transcript = Run([&] { numbers = AskNumbers(SysText(prompt), c.count); }, c.input);
+    const std::string transcript =
+        Run([&] { numbers = AskNumbers(SysText(prompt), c.count); }, c.input);
     EXPECT_EQ(numbers, c.numbers) << c.input << " asked " << c.count;
     EXPECT_EQ(CountOf(transcript, shown), c.shown) << transcript;
   }

@@ -62,19 +62,48 @@ TEST_F(OrderingTest, ModesOrderAndTellTheAxis) {
       {"by X, a column", kByX, {{0, 1}, {0, 3}, {0, 2}}, {{0, 1}, {0, 3}, {0, 2}}, true, "x"},
       {"by Y, a row", kByY, {{3, 0}, {1, 0}, {2, 0}}, {{3, 0}, {1, 0}, {2, 0}}, false, "y"},
       {"auto, a row", kAuto, {{20, 5}, {0, 5}, {10, 5}}, {{0, 5}, {10, 5}, {20, 5}}, true, "xy"},
-      {"auto, a column", kAuto, {{5, 0}, {5, 20}, {5, 10}}, {{5, 20}, {5, 10}, {5, 0}}, false, "xy"},
+      {"auto, a column",
+       kAuto,
+       {{5, 0}, {5, 20}, {5, 10}},
+       {{5, 20}, {5, 10}, {5, 0}},
+       false,
+       "xy"},
       {"auto, a square block",
        kAuto,
        {{0, 0}, {10, 10}, {0, 10}, {10, 0}},
        {{0, 10}, {10, 10}, {0, 0}, {10, 0}},
        false,
        "y"},
-      {"auto, wider than tall", kAuto, {{0, 0}, {10, 1}, {0, 2}}, {{0, 0}, {0, 2}, {10, 1}}, true, "x"},
-      {"auto, taller than wide", kAuto, {{0, 0}, {1, 10}, {2, 5}}, {{1, 10}, {2, 5}, {0, 0}}, false, "xy"},
-      {"auto, negative coordinates", kAuto, {{-1, -5}, {-30, -6}, {-10, -4}}, {{-30, -6}, {-10, -4}, {-1, -5}}, true,
+      {"auto, wider than tall",
+       kAuto,
+       {{0, 0}, {10, 1}, {0, 2}},
+       {{0, 0}, {0, 2}, {10, 1}},
+       true,
+       "x"},
+      {"auto, taller than wide",
+       kAuto,
+       {{0, 0}, {1, 10}, {2, 5}},
+       {{1, 10}, {2, 5}, {0, 0}},
+       false,
        "xy"},
-      {"auto, by a hair wider", kAuto, {{0, 0}, {1 + 1e-12, 1}}, {{0, 0}, {1 + 1e-12, 1}}, true, "xy"},
-      {"auto, by a hair taller", kAuto, {{0, 0}, {1, 1 + 1e-12}}, {{1, 1 + 1e-12}, {0, 0}}, false, "xy"},
+      {"auto, negative coordinates",
+       kAuto,
+       {{-1, -5}, {-30, -6}, {-10, -4}},
+       {{-30, -6}, {-10, -4}, {-1, -5}},
+       true,
+       "xy"},
+      {"auto, by a hair wider",
+       kAuto,
+       {{0, 0}, {1 + 1e-12, 1}},
+       {{0, 0}, {1 + 1e-12, 1}},
+       true,
+       "xy"},
+      {"auto, by a hair taller",
+       kAuto,
+       {{0, 0}, {1, 1 + 1e-12}},
+       {{1, 1 + 1e-12}, {0, 0}},
+       false,
+       "xy"},
       {"by X, no tolerance", kByX, {{1 + 1e-12, 0}, {1, 5}}, {{1, 5}, {1 + 1e-12, 0}}, true, "xy"},
       {"by Y, no tolerance", kByY, {{0, 1}, {5, 1 + 1e-12}}, {{5, 1 + 1e-12}, {0, 1}}, false, "xy"},
   };
@@ -106,7 +135,8 @@ TEST_F(OrderingTest, EmptySequenceIsLeftAloneAndGivesFalse) {
 // Each member moves whole: its id and its own fields go with its position.
 TEST_F(OrderingTest, MembersMoveWithAllTheirFields) {
   CurrentDocData().SetArrangeMode(kAuto);
-  const AcDbObjectId ids[] = {AddText(AcGePoint3d(0, 0, 0), L"a"), AddText(AcGePoint3d(0, 0, 0), L"b"),
+  const AcDbObjectId ids[] = {AddText(AcGePoint3d(0, 0, 0), L"a"),
+                              AddText(AcGePoint3d(0, 0, 0), L"b"),
                               AddText(AcGePoint3d(0, 0, 0), L"c")};
   const double xs[] = {30, 10, 20};
 
@@ -161,7 +191,8 @@ TEST_F(OrderingTest, MembersMoveWithAllTheirFields) {
 }
 
 TEST_F(OrderingTest, SameMembersInAnySelectionOrderGiveTheSameSequence) {
-  const std::vector<AcGePoint2d> grid = {{0, 0}, {10, 0}, {20, 0}, {0, 5}, {10, 5}, {20, 5}, {5, 2}, {15, 3}};
+  const std::vector<AcGePoint2d> grid = {{0, 0},  {10, 0}, {20, 0}, {0, 5},
+                                         {10, 5}, {20, 5}, {5, 2},  {15, 3}};
   for (ArrangeMode mode : {kByX, kByY, kAuto}) {
     CurrentDocData().SetArrangeMode(mode);
     std::vector<AcGePoint2d> points = grid;
@@ -172,7 +203,8 @@ TEST_F(OrderingTest, SameMembersInAnySelectionOrderGiveTheSameSequence) {
       std::reverse(points.begin() + 1, points.end());
       CDTextArray again = Texts(points);
       EXPECT_EQ(OrderTexts(again), firstByX) << "mode " << static_cast<int>(mode);
-      EXPECT_EQ(Positions(again, firstByX ? "x" : "y"), Positions(first, firstByX ? "x" : "y")) << "mode " << static_cast<int>(mode);
+      EXPECT_EQ(Positions(again, firstByX ? "x" : "y"), Positions(first, firstByX ? "x" : "y"))
+          << "mode " << static_cast<int>(mode);
     }
   }
 }
@@ -209,9 +241,16 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
     std::function<AcGePoint2d(std::size_t)> at;
   } layouts[] = {
       {"scattered", [&](std::size_t) { return AcGePoint2d(wide(random), wide(random)); }},
-      {"column with repeats", [&](std::size_t) { return AcGePoint2d(few(random) * 0.5, few(random) * 100.0); }},
-      {"signed zeros", [&](std::size_t i) { return AcGePoint2d(i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : few(random), -0.0); }},
-      {"tiny and huge", [&](std::size_t i) { return AcGePoint2d((i % 2 ? 1e-300 : -1e300) * few(random), i * 1e-9); }},
+      {"column with repeats",
+       [&](std::size_t) { return AcGePoint2d(few(random) * 0.5, few(random) * 100.0); }},
+      {"signed zeros",
+       [&](std::size_t i) {
+         return AcGePoint2d(i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : few(random), -0.0);
+       }},
+      {"tiny and huge",
+       [&](std::size_t i) {
+         return AcGePoint2d((i % 2 ? 1e-300 : -1e300) * few(random), i * 1e-9);
+       }},
   };
   enum Arrangement { kShuffled, kAscending, kDescending };
   for (const Layout& layout : layouts) {
@@ -221,7 +260,8 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
       for (ArrangeMode mode : {kByX, kByY, kAuto}) {
         for (Arrangement arrangement : {kShuffled, kAscending, kDescending}) {
           SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(n) + " members, mode " +
-                       std::to_string(static_cast<int>(mode)) + ", arrangement " + std::to_string(arrangement));
+                       std::to_string(static_cast<int>(mode)) + ", arrangement " +
+                       std::to_string(arrangement));
           CurrentDocData().SetArrangeMode(mode);
           std::vector<AcGePoint2d> arranged = points;
           const auto byX = [](const AcGePoint2d& a, const AcGePoint2d& b) { return a.x < b.x; };
@@ -236,7 +276,8 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
             return orderedByX ? a.m_position.x < b.m_position.x : a.m_position.y > b.m_position.y;
           }));
           std::vector<std::string> before;
-          for (std::size_t i = 0; i < arranged.size(); ++i) before.push_back("t" + std::to_string(i));
+          for (std::size_t i = 0; i < arranged.size(); ++i)
+            before.push_back("t" + std::to_string(i));
           std::vector<std::string> after;
           for (const CDText& text : seq) {
             after.push_back(text.m_text);

@@ -139,7 +139,8 @@ TEST_F(TextTest, JustificationChoosesThePointReadAndWritten) {
 TEST_F(TextTest, ConstructorFromAnIdTakesTheInsertionPointWhateverTheJustification) {
   for (const Justification& j : kJustifications) {
     SCOPED_TRACE(j.name);
-    const AcDbObjectId id = AddJustifiedText(j.horizontal, j.vertical, AcGePoint3d(1, 2, 0), AcGePoint3d(20, 30, 0));
+    const AcDbObjectId id =
+        AddJustifiedText(j.horizontal, j.vertical, AcGePoint3d(1, 2, 0), AcGePoint3d(20, 30, 0));
     const TextState state = ReadText(id);
     std::optional<CDText> text;
     Run([&] { text.emplace(id); });
@@ -163,7 +164,8 @@ TEST_F(TextTest, ConstructorFromAnIdThatIsNoTextStaysEmpty) {
 
 // Characters the code page (GBK here) lacks survive a write that does not change the text.
 TEST_F(TextTest, UnchangedContentIsNotWrittenThroughTheCodePage) {
-  const wchar_t* contents[] = {L"\u00d812@200", L"5m\u00b2", L"\ud55c\uad6d 10", L"\u957f\u5ea6 12.5", L""};
+  const wchar_t* contents[] = {L"\u00d812@200", L"5m\u00b2", L"\ud55c\uad6d 10",
+                               L"\u957f\u5ea6 12.5", L""};
   for (const wchar_t* content : contents) {
     SCOPED_TRACE(WideToNarrow(content));
     const AcDbObjectId id = AddText(AcGePoint3d(5, 5, 0), content);
@@ -303,7 +305,14 @@ TEST_F(DotTest, WritingBackRebuildsTheDotAsTwoHalfCircles) {
     double writtenWidth;
   } cases[] = {
       {"unchanged", {{10, 22}, {10, 18}}, 1, 1, -1, -1, {{8, 20}, {12, 20}}, 1},
-      {"start and end widths differ", {{10, 22}, {10, 18}}, 0.5, 1.5, -1, -1, {{8, 20}, {12, 20}}, 0.5},
+      {"start and end widths differ",
+       {{10, 22}, {10, 18}},
+       0.5,
+       1.5,
+       -1,
+       -1,
+       {{8, 20}, {12, 20}},
+       0.5},
       {"already from the left", {{8, 20}, {12, 20}}, 0.3, 0.3, -1, -1, {{8, 20}, {12, 20}}, 0.3},
       {"from the right", {{12, 20}, {8, 20}}, 0.3, 0.3, -1, -1, {{8, 20}, {12, 20}}, 0.3},
       {"larger", {{10, 22}, {10, 18}}, 1, 1, 3, 0.2, {{7, 20}, {13, 20}}, 0.2},
@@ -417,7 +426,9 @@ struct Kind;
 template <>
 struct Kind<CDText> {
   static AcDbObjectId Add(DrawingFixture& f) { return f.AddText(AcGePoint3d(1, 1, 0), L"3"); }
-  static AcDbObjectId AddOther(DrawingFixture& f) { return f.AddLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)); }
+  static AcDbObjectId AddOther(DrawingFixture& f) {
+    return f.AddLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+  }
   static void Change(CDText& w) {
     w.m_position = AcGePoint3d(50, 50, 0);
     w.m_text = "9";
@@ -430,7 +441,9 @@ struct Kind<CDText> {
 
 template <>
 struct Kind<CLine> {
-  static AcDbObjectId Add(DrawingFixture& f) { return f.AddLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 2, 0)); }
+  static AcDbObjectId Add(DrawingFixture& f) {
+    return f.AddLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 2, 0));
+  }
   static AcDbObjectId AddOther(DrawingFixture& f) { return f.AddText(AcGePoint3d(1, 1, 0), L"3"); }
   static void Change(CLine& w) { w.m_end = AcGePoint3d(50, 50, 0); }
   static std::string State(AcDbObjectId id) {
@@ -445,11 +458,14 @@ struct Kind<CLine> {
 template <>
 struct Kind<CDot> {
   static AcDbObjectId Add(DrawingFixture& f) { return f.AddDot(AcGePoint2d(0, 0), 1, 0.5); }
-  static AcDbObjectId AddOther(DrawingFixture& f) { return f.AddBlockReference(AcGePoint3d(0, 0, 0)); }
+  static AcDbObjectId AddOther(DrawingFixture& f) {
+    return f.AddBlockReference(AcGePoint3d(0, 0, 0));
+  }
   static void Change(CDot& w) { w.m_radius = 7; }
   static std::string State(AcDbObjectId id) {
     std::string state;
-    for (const Vertex& v : ReadPolyline(id).vertices) state += Show(AcGePoint3d(v.point.x, v.point.y, v.startWidth));
+    for (const Vertex& v : ReadPolyline(id).vertices)
+      state += Show(AcGePoint3d(v.point.x, v.point.y, v.startWidth));
     return state;
   }
 };

@@ -25,8 +25,9 @@ class SelectionTest : public DrawingFixture {
     t2 = AddText(AcGePoint3d(10, 0, 0), L"12");
     dot = AddDot(AcGePoint2d(30, 0), 1, 0.5);
     open = AddPolyline({AcGePoint2d(33, 1), AcGePoint2d(33, -1)}, {1, 1}, false);
-    rect = AddPolyline({AcGePoint2d(35, -1), AcGePoint2d(37, -1), AcGePoint2d(37, 1), AcGePoint2d(35, 1)},
-                       {0, 0, 0, 0}, true);
+    rect = AddPolyline(
+        {AcGePoint2d(35, -1), AcGePoint2d(37, -1), AcGePoint2d(37, 1), AcGePoint2d(35, 1)},
+        {0, 0, 0, 0}, true);
     t3 = AddText(AcGePoint3d(20, 0, 0), L"CD");
     PutOnLockedLayer(t3);
     l2 = AddLine(AcGePoint3d(5, -5, 0), AcGePoint3d(5, 10, 0));
@@ -43,8 +44,9 @@ class SelectionTest : public DrawingFixture {
   }
   std::string Names(const std::vector<AcDbObjectId>& ids) const {
     const std::pair<AcDbObjectId, const char*> names[] = {
-        {t1, "t1"},     {t2, "t2"},     {t3, "t3"}, {l1, "l1"},       {l2, "l2"},        {dot, "dot"},
-        {open, "open"}, {rect, "rect"}, {b1, "b1"}, {mtext, "mtext"}, {attdef, "attdef"},
+        {t1, "t1"}, {t2, "t2"},       {t3, "t3"},         {l1, "l1"},
+        {l2, "l2"}, {dot, "dot"},     {open, "open"},     {rect, "rect"},
+        {b1, "b1"}, {mtext, "mtext"}, {attdef, "attdef"},
     };
     std::string text;
     for (const AcDbObjectId& id : ids) {
@@ -125,10 +127,12 @@ TEST_F(SelectionTest, ErasedEntitiesAreNotOffered) {
 
 TEST_F(SelectionTest, ObjectIdsComeWithTheGivenFilterOrWithoutOne) {
   EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "w\n-1,-1\n13,2\n\n"), "t1 t2");
-  EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "50.5,0.5\n51,2.5\n\n"), "mtext attdef");
+  EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "50.5,0.5\n51,2.5\n\n"),
+            "mtext attdef");
   EXPECT_EQ(Selected([] { return SelectObjectIds(nullptr); }, "all\n\n"),
             "t1 l1 t2 dot open rect t3 l2 b1 mtext attdef");
-  EXPECT_EQ(Selected([] { return SelectObjectIds(TypeFilter(kPolylineKind)); }, "all\n\n"), "dot open rect");
+  EXPECT_EQ(Selected([] { return SelectObjectIds(TypeFilter(kPolylineKind)); }, "all\n\n"),
+            "dot open rect");
   EXPECT_EQ(Selected([] { return SelectObjectIds(TypeFilter(kLineKind)); }, "5,5\n\n"), "l1 l2");
 }
 

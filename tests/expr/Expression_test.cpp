@@ -17,16 +17,16 @@ TEST(ExpressionTest, OperatorsAndPriorities) {
     std::string input;
     double expected;
   } cases[] = {
-      {"=2+3*4", 14},      {"=(2+3)*4", 20},        {"=7-2-1", 4},
-      {"=8/2/2", 2},       {"=2^3^2", 64},          {"=2*10%4", 4},
-      {"=10-2^2*2", 2},    {"=2*(3+4)*5", 70},      {"=7%3*2", 2},
-      {"=-5", -5},         {"=-(-3)", 3},           {"=-2^2", -4},
-      {"=(-2)^2", 4},      {"=3*(-2)", -6},         {"=+7", 7},
-      {"=1 + 2", 3},       {"=\t1+\x81\x40 2", 3},  {"=1e5", 100000},
-      {"=1.5E-3", 0.0015}, {"=.5+5.", 5.5},         {"=2.5e+1", 25},
-      {"=SQRT(4)", 2},     {"=sin(30)+2", 2.5},     {"=abs(-2)", 2},
-      {"=3<*>2", 6},        {"ans=9-1", 8},          {"=2*ans+1", 1},
-      {"=-7%3", -1},       {"=5-(2)", 3},           {"=atan2(0,-(1))", 3.14159265358979312},
+      {"=2+3*4", 14},      {"=(2+3)*4", 20},       {"=7-2-1", 4},
+      {"=8/2/2", 2},       {"=2^3^2", 64},         {"=2*10%4", 4},
+      {"=10-2^2*2", 2},    {"=2*(3+4)*5", 70},     {"=7%3*2", 2},
+      {"=-5", -5},         {"=-(-3)", 3},          {"=-2^2", -4},
+      {"=(-2)^2", 4},      {"=3*(-2)", -6},        {"=+7", 7},
+      {"=1 + 2", 3},       {"=\t1+\x81\x40 2", 3}, {"=1e5", 100000},
+      {"=1.5E-3", 0.0015}, {"=.5+5.", 5.5},        {"=2.5e+1", 25},
+      {"=SQRT(4)", 2},     {"=sin(30)+2", 2.5},    {"=abs(-2)", 2},
+      {"=3<*>2", 6},       {"ans=9-1", 8},         {"=2*ans+1", 1},
+      {"=-7%3", -1},       {"=5-(2)", 3},          {"=atan2(0,-(1))", 3.14159265358979312},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -44,10 +44,18 @@ TEST(ExpressionTest, TextResults) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"=\"ab\"&\"c\"", "abc"},    {"=1+2&3", "33"},        {"=\"x\"&1", "x1"},
-      {"=\"(x\"&\")\"", "(x)"},    {"=\"\"&\"\"", ""},      {"=\"L\"&2*3&\"m\"", "L6m"},
-      {"=\"a b\"", "a b"},         {"=\"\xb8\xd6\"&1", "\xb8\xd6" "1"},
-      {"=1/3&\"\"", "0.333333333333"}, {"=-2.5&(1e14)", "-2.51e14"},
+      {"=\"ab\"&\"c\"", "abc"},
+      {"=1+2&3", "33"},
+      {"=\"x\"&1", "x1"},
+      {"=\"(x\"&\")\"", "(x)"},
+      {"=\"\"&\"\"", ""},
+      {"=\"L\"&2*3&\"m\"", "L6m"},
+      {"=\"a b\"", "a b"},
+      {"=\"\xb8\xd6\"&1",
+       "\xb8\xd6"
+       "1"},
+      {"=1/3&\"\"", "0.333333333333"},
+      {"=-2.5&(1e14)", "-2.51e14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -321,12 +329,8 @@ TEST(ExpressionTest, EachRunReadsTheCurrentBindings) {
     const char* result;
     std::u8string message;  // instead of a result
   } rows[] = {
-      {nullptr, 3, "6", u8""},
-      {"L=5", 3, "15", u8""},
-      {nullptr, 0.5, "2.5", u8""},
-      {"x", 0.5, "", u8"数字错误"},
-      {"-4", 0.5, "-2", u8""},
-      {"1e3", 0.25, "3.25", u8""},
+      {nullptr, 3, "6", u8""},      {"L=5", 3, "15", u8""},  {nullptr, 0.5, "2.5", u8""},
+      {"x", 0.5, "", u8"数字错误"}, {"-4", 0.5, "-2", u8""}, {"1e3", 0.25, "3.25", u8""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("a=") + (row.a != nullptr ? row.a : "(kept)"));
@@ -412,11 +416,19 @@ TEST(ExpressionTest, FindEntry) {
     std::string name;
     std::int32_t arity, priority, callKind;
   } cases[] = {
-      {"^", 2, 4, kOperator},  {"%", 2, 3, kOperator},       {"*", 2, 2, kOperator},
-      {"/", 2, 2, kOperator},  {"+", 2, 1, kOperator},       {"-", 2, 1, kOperator},
-      {"&", 2, 0, kOperator},  {",", 2, 0, kOperator},       {"=", 2, -1, kOperator},
-      {"SIN", 1, 0, kRealOfReal}, {"Mid", 3, 0, kTextOfTextAndTwoIntegers},
-      {"pi", 0, 0, kRealOfNothing}, {"len", 1, 0, kIntegerOfText},
+      {"^", 2, 4, kOperator},
+      {"%", 2, 3, kOperator},
+      {"*", 2, 2, kOperator},
+      {"/", 2, 2, kOperator},
+      {"+", 2, 1, kOperator},
+      {"-", 2, 1, kOperator},
+      {"&", 2, 0, kOperator},
+      {",", 2, 0, kOperator},
+      {"=", 2, -1, kOperator},
+      {"SIN", 1, 0, kRealOfReal},
+      {"Mid", 3, 0, kTextOfTextAndTwoIntegers},
+      {"pi", 0, 0, kRealOfNothing},
+      {"len", 1, 0, kIntegerOfText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

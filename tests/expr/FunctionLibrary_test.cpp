@@ -22,28 +22,49 @@ TEST(FunctionLibraryTest, NumericResults) {
     double expected;
     double tolerance;
   } cases[] = {
-      {"=sin(30)", 0.5, 1e-14},          {"=cos(60)", 0.5, 1e-14},
-      {"=tan(45)", 1, 1e-14},            {"=asin(0.5)", 30, 1e-12},
-      {"=acos(0.5)", 60, 1e-12},         {"=atan(1)", 45, 1e-12},
-      {"=atan2(1,1)", std::atan(1.0), 0}, {"=sinh(0)", 0, 0},
-      {"=cosh(0)", 1, 0},                {"=tanh(0)", 0, 0},
-      {"=ln(1)", 0, 0},                  {"=log(2,8)", 3, 1e-15},
-      {"=log(8,2)", 1.0 / 3, 1e-15},     {"=log10(1000)", 3, 0},
-      {"=exp(0)", 1, 0},                 {"=sqrt(16)", 4, 0},
-      {"=power(2,10)", 1024, 0},         {"=pi()", 3.14159265358979, 0},
-      {"=PI()", 3.14159265358979, 0},    {"=degrees(pi())", 180, 0},
+      {"=sin(30)", 0.5, 1e-14},
+      {"=cos(60)", 0.5, 1e-14},
+      {"=tan(45)", 1, 1e-14},
+      {"=asin(0.5)", 30, 1e-12},
+      {"=acos(0.5)", 60, 1e-12},
+      {"=atan(1)", 45, 1e-12},
+      {"=atan2(1,1)", std::atan(1.0), 0},
+      {"=sinh(0)", 0, 0},
+      {"=cosh(0)", 1, 0},
+      {"=tanh(0)", 0, 0},
+      {"=ln(1)", 0, 0},
+      {"=log(2,8)", 3, 1e-15},
+      {"=log(8,2)", 1.0 / 3, 1e-15},
+      {"=log10(1000)", 3, 0},
+      {"=exp(0)", 1, 0},
+      {"=sqrt(16)", 4, 0},
+      {"=power(2,10)", 1024, 0},
+      {"=pi()", 3.14159265358979, 0},
+      {"=PI()", 3.14159265358979, 0},
+      {"=degrees(pi())", 180, 0},
       {"=radians(180)", 3.14159265358979, 0},
-      {"=int(2.5)", 3, 0},               {"=int(-2.5)", -2, 0},
-      {"=int(-2.6)", -3, 0},             {"=int(1e20)", 2147483647, 0},
-      {"=int(mod(1,0))", 0, 0},          {"=floor(-1.5)", -2, 0},
-      {"=ceiling(-1.5)", -1, 0},         {"=sign(3)", 1, 0},
-      {"=sign(-4)", -1, 0},              {"=sign(0)", 0, 0},
-      {"=mod(7,3)", 1, 0},               {"=mod(-7,3)", -1, 0},
-      {"=fact(0)", 1, 0},                {"=fact(0.5)", 1, 0},
-      {"=fact(5)", 120, 0},              {"=fact(5.9)", 120, 0},
-      {"=fact(171)", kInf, 0},           {"=fact(1e15)", kInf, 0},
-      {"=abs(-2.5)", 2.5, 0},            {"=len(\"abc\")", 3, 0},
-      {"=len(\"\")", 0, 0},              {"=len(\"\xd6\xd0\xce\xc4\")", 4, 0},
+      {"=int(2.5)", 3, 0},
+      {"=int(-2.5)", -2, 0},
+      {"=int(-2.6)", -3, 0},
+      {"=int(1e20)", 2147483647, 0},
+      {"=int(mod(1,0))", 0, 0},
+      {"=floor(-1.5)", -2, 0},
+      {"=ceiling(-1.5)", -1, 0},
+      {"=sign(3)", 1, 0},
+      {"=sign(-4)", -1, 0},
+      {"=sign(0)", 0, 0},
+      {"=mod(7,3)", 1, 0},
+      {"=mod(-7,3)", -1, 0},
+      {"=fact(0)", 1, 0},
+      {"=fact(0.5)", 1, 0},
+      {"=fact(5)", 120, 0},
+      {"=fact(5.9)", 120, 0},
+      {"=fact(171)", kInf, 0},
+      {"=fact(1e15)", kInf, 0},
+      {"=abs(-2.5)", 2.5, 0},
+      {"=len(\"abc\")", 3, 0},
+      {"=len(\"\")", 0, 0},
+      {"=len(\"\xd6\xd0\xce\xc4\")", 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -85,9 +106,9 @@ TEST(FunctionLibraryTest, IntegerResultsAreMarked) {
     std::string input;
     ValueKind kind;
   } cases[] = {
-      {"=int(1.2)", ValueKind::kInteger},   {"=sign(-1)", ValueKind::kInteger},
-      {"=len(\"a\")", ValueKind::kInteger}, {"=floor(1.2)", ValueKind::kNumber},
-      {"=left(\"ab\",1)", ValueKind::kText},  {"=int(1)+0", ValueKind::kNumber},
+      {"=int(1.2)", ValueKind::kInteger},    {"=sign(-1)", ValueKind::kInteger},
+      {"=len(\"a\")", ValueKind::kInteger},  {"=floor(1.2)", ValueKind::kNumber},
+      {"=left(\"ab\",1)", ValueKind::kText}, {"=int(1)+0", ValueKind::kNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -101,13 +122,20 @@ TEST(FunctionLibraryTest, TextFunctions) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"=left(\"abcdef\",2)", "ab"},         {"=left(\"abc\",10)", "abc"},
-      {"=left(\"abc\",1e20)", "abc"},        {"=left(\"abc\",1.5)", "ab"},
-      {"=right(\"abcdef\",2)", "ef"},        {"=right(\"abc\",10)", "abc"},
-      {"=right(\"abc\",1e20)", "abc"},       {"=mid(\"abcdef\",2,3)", "cde"},
-      {"=mid(\"abcdef\",-3,2)", "ab"},       {"=mid(\"abcdef\",4,10)", "ef"},
-      {"=mid(\"abcdef\",9,1)", ""},          {"=mid(\"abcdef\",1e20,1)", ""},
-      {"=mid(\"abcdef\",0,1e20)", "abcdef"}, {"=left(\"\xd6\xd0\xce\xc4\",3)", "\xd6\xd0\xce"},
+      {"=left(\"abcdef\",2)", "ab"},
+      {"=left(\"abc\",10)", "abc"},
+      {"=left(\"abc\",1e20)", "abc"},
+      {"=left(\"abc\",1.5)", "ab"},
+      {"=right(\"abcdef\",2)", "ef"},
+      {"=right(\"abc\",10)", "abc"},
+      {"=right(\"abc\",1e20)", "abc"},
+      {"=mid(\"abcdef\",2,3)", "cde"},
+      {"=mid(\"abcdef\",-3,2)", "ab"},
+      {"=mid(\"abcdef\",4,10)", "ef"},
+      {"=mid(\"abcdef\",9,1)", ""},
+      {"=mid(\"abcdef\",1e20,1)", ""},
+      {"=mid(\"abcdef\",0,1e20)", "abcdef"},
+      {"=left(\"\xd6\xd0\xce\xc4\",3)", "\xd6\xd0\xce"},
       {"=substitute(\"aaa\",\"aa\",\"b\")", "ba"},
       {"=substitute(\"a.b.c\",\".\",\"--\")", "a--b--c"},
       {"=substitute(\"abc\",\"\",\"x\")", "abc"},
@@ -161,10 +189,10 @@ TEST(FunctionLibraryTest, BarMassByRoundedDiameter) {
     double diameter;
     double kg;
   } cases[] = {
-      {6, 0.222},  {8, 0.395},   {10, 0.617}, {12, 0.888}, {14, 1.21},  {16, 1.58},
-      {18, 2.0},   {20, 2.47},   {22, 2.98},  {25, 3.85},  {28, 4.83},  {32, 6.31},
-      {36, 7.99},  {40, 9.87},   {50, 15.42}, {12.4, 0.888}, {12.5, 0},  {24.6, 3.85},
-      {0, 0},      {-6, 0},      {7, 0},      {1e20, 0},   {-1e20, 0},
+      {6, 0.222}, {8, 0.395}, {10, 0.617}, {12, 0.888},   {14, 1.21}, {16, 1.58},
+      {18, 2.0},  {20, 2.47}, {22, 2.98},  {25, 3.85},    {28, 4.83}, {32, 6.31},
+      {36, 7.99}, {40, 9.87}, {50, 15.42}, {12.4, 0.888}, {12.5, 0},  {24.6, 3.85},
+      {0, 0},     {-6, 0},    {7, 0},      {1e20, 0},     {-1e20, 0},
   };
   Expression engine;
   engine.SetExpression("=kg(d)");

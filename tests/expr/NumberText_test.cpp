@@ -132,7 +132,9 @@ TEST(ReadNumberTest, ReadsTheNumberOutOfADrawingText) {
       {"5.", 5},
       {"+7", 7},
       {"-12.25", -12.25},
-      {"\x80\xff" "7\xa1", 7},
+      {"\x80\xff"
+       "7\xa1",
+       7},
       {"1.2.3=5", 5},
       {"--5:6", 6},
       {"3-4=+2", 2},
@@ -159,9 +161,8 @@ TEST(ReadNumberTest, LoneMinusIsNegativeZero) {
 
 TEST(ReadNumberTest, RefusesTextsWithoutASingleNumber) {
   const std::string cases[] = {
-      "", "abc", "=", "3-4", "1.2.3", "7+", "--5", "+-5", "12=:", "L=", "3=x", "5=1.2.3",
-      "=:-+1",
-      Narrow(u8"钢筋"),
+      "",    "abc",  "=",  "3-4", "1.2.3",   "7+",    "--5",
+      "+-5", "12=:", "L=", "3=x", "5=1.2.3", "=:-+1", Narrow(u8"钢筋"),
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -176,11 +177,7 @@ TEST(ReadNumberTest, ReadsOnlyTheViewedBytes) {
     std::size_t length;
     double value;
   } cases[] = {
-      {"L=12=5", 4, 12},
-      {"12.5", 2, 12},
-      {"7=", 1, 7},
-      {"3:45", 2, 3},
-      {"-8x9", 2, -8},
+      {"L=12=5", 4, 12}, {"12.5", 2, 12}, {"7=", 1, 7}, {"3:45", 2, 3}, {"-8x9", 2, -8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -211,8 +208,9 @@ double DigitByDigit(std::string_view digits) {
 // the correctly rounded value of their digits.
 TEST(ReadNumberTest, LongNumbersRoundDigitByDigit) {
   const char* const cases[] = {
-      "87915795054720153",    "877018180942867666", "8977315987030740675",
-      "900719925474099",      "9007199254740993",   "900719925474099.3",
+      "87915795054720153",    "877018180942867666",
+      "8977315987030740675",  "900719925474099",
+      "9007199254740993",     "900719925474099.3",
       "87915795054720153.25", "123456789012345678901234567890",
   };
   for (const char* digits : cases) {
@@ -231,18 +229,10 @@ TEST(ReadLiteralTest, ReadsLiteralsWithExponents) {
     const char* text;
     double value;
   } cases[] = {
-      {"0", 0},
-      {"42", 42},
-      {".25", 0.25},
-      {"3.", 3},
-      {"1e5", 1e5},
-      {"1.5E-3", 1.5e-3},
-      {"2e+2", 200},
-      {"1.5e20", 1.5e20},
-      {"0.15e-19", 1.5e-20},
-      {"1e307", 1e307},
-      {"1e-307", 1e-307},
-      {"1e0307", 1e307},
+      {"0", 0},         {"42", 42},         {".25", 0.25},
+      {"3.", 3},        {"1e5", 1e5},       {"1.5E-3", 1.5e-3},
+      {"2e+2", 200},    {"1.5e20", 1.5e20}, {"0.15e-19", 1.5e-20},
+      {"1e307", 1e307}, {"1e-307", 1e-307}, {"1e0307", 1e307},
       {"-5", -5},
   };
   for (const auto& c : cases) {
@@ -253,8 +243,10 @@ TEST(ReadLiteralTest, ReadsLiteralsWithExponents) {
 
 TEST(ReadLiteralTest, RefusesMalformedLiterals) {
   const char* const cases[] = {
-      "1.2.3", "1e308", "1e-308", "1e99999999999999999999", "1e.", "1e5.", "1e+", "1e-",
-      "1e", "1e5e5", "1e-+5", "1e5-", "5-", "1x", "1 ", "L=3",
+      "1.2.3", "1e308", "1e-308", "1e99999999999999999999",
+      "1e.",   "1e5.",  "1e+",    "1e-",
+      "1e",    "1e5e5", "1e-+5",  "1e5-",
+      "5-",    "1x",    "1 ",     "L=3",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

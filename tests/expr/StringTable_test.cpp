@@ -92,7 +92,7 @@ TEST(StringTableTest, HeldTextsAnswerAsIfInternedWhenHeld) {
   enum Op { kHold, kIntern, kIndexOfHeld, kSize, kHoldsNext };
   std::mt19937 random(7);
   CStringTable table;
-  std::vector<std::string> model;  // the entries, in order
+  std::vector<std::string> model;                              // the entries, in order
   std::vector<std::pair<std::uint32_t, std::uint32_t>> holds;  // number, index in the model
   const auto modelIntern = [&](const std::string& text) {
     const auto it = std::find(model.begin(), model.end(), text);

@@ -18,12 +18,8 @@ TEST(ValueTest, ToTextOfEachKind) {
     Value value;
     std::string text;
   } cases[] = {
-      {Value::Boolean(0), "false"},
-      {Value::Boolean(2.5), "true"},
-      {Value::Boolean(-1), "true"},
-      {Value::Text(label), "L=3500"},
-      {Value::Number(12), "12"},
-      {Value::Integer(-3), "-3"},
+      {Value::Boolean(0), "false"},   {Value::Boolean(2.5), "true"}, {Value::Boolean(-1), "true"},
+      {Value::Text(label), "L=3500"}, {Value::Number(12), "12"},     {Value::Integer(-3), "-3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -37,8 +33,7 @@ TEST(ValueTest, ToNumberReadsTextsAndPassesPayloads) {
   EXPECT_EQ(ToNumber(Value::Text(table.Intern("L=3500"))), 3500);
   EXPECT_EQ(ToNumber(Value::Integer(7)), 7);
   EXPECT_EQ(ToNumber(Value::Boolean(2.5)), 2.5);
-  EXPECT_EQ(MessageOf([&] { ToNumber(Value::Text(table.Intern("abc"))); }),
-            Narrow(u8"数字错误"));
+  EXPECT_EQ(MessageOf([&] { ToNumber(Value::Text(table.Intern("abc"))); }), Narrow(u8"数字错误"));
 }
 
 TEST(ValueTest, UnknownKindAndStaleIndexAreRefused) {
@@ -61,9 +56,19 @@ TEST(ValueTest, RoundToIntTruncatesAfterAddingAHalfAndSaturates) {
     double x;
     std::int32_t expected;
   } cases[] = {
-      {2.5, 3},     {2.49, 2},     {2.4, 2},      {-0.6, 0},     {-2.4, -1},
-      {-2.6, -2},   {0, 0},        {1e20, kMax},  {-1e20, kMin}, {inf, kMax},
-      {-inf, kMin}, {nan, 0},      {2147483646.4, 2147483646},
+      {2.5, 3},
+      {2.49, 2},
+      {2.4, 2},
+      {-0.6, 0},
+      {-2.4, -1},
+      {-2.6, -2},
+      {0, 0},
+      {1e20, kMax},
+      {-1e20, kMin},
+      {inf, kMax},
+      {-inf, kMin},
+      {nan, 0},
+      {2147483646.4, 2147483646},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);

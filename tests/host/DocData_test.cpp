@@ -60,7 +60,8 @@ TEST(DocDataTest, HeightBoxTextKeepsTheNumberItsNumberCharactersStartWith) {
       {"1.2.3", 1.2},
       {"-", 0.0},
       {"x-1y.5", -1.5},
-      {"1e3", 13.0},  // the exponent letter is dropped, its digits stay
+      {"1e3", 13.0},  // the exponent letter is dropped, its
+                      // digits stay
       {" 7 ", 7.0},
       {"+.5", 0.5},
       {"--2", 0.0},
@@ -84,9 +85,16 @@ TEST(DocDataTest, HeightIsShownWithoutTrailingZeros) {
     double height;
     std::string text;
   } cases[] = {
-      {2.5, "2.5"},   {3.0, "3"},     {0.0, "0"},       {0.125, "0.125"},
-      {100.0, "100"}, {-2.5, "-2.5"}, {1e-7, "0"},      {10.05, "10.05"},
-      {1234567.0, "1234567"},         {0.1234567, "0.123457"},
+      {2.5, "2.5"},
+      {3.0, "3"},
+      {0.0, "0"},
+      {0.125, "0.125"},
+      {100.0, "100"},
+      {-2.5, "-2.5"},
+      {1e-7, "0"},
+      {10.05, "10.05"},
+      {1234567.0, "1234567"},
+      {0.1234567, "0.123457"},
   };
   for (const Case& c : cases) {
     CDocData record;
@@ -155,14 +163,29 @@ TEST_F(DecimalTextTest, SameTextAsTheCLibraryOverManyValues) {
     const int length = std::snprintf(buffer, sizeof buffer, "%.*f", places, x + kNudge);
     return std::string(buffer, static_cast<std::size_t>(length));
   };
-  std::vector<double> values = {0.0, -0.0, -1e-12, -5e-13, 1e-300, -1e-300, 0.5, 2.5, -2.5, 0.125,
-                                1e22, 1e23, 9.999999999999999e99, 1e100, -1e100};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                -1e-12,
+                                -5e-13,
+                                1e-300,
+                                -1e-300,
+                                0.5,
+                                2.5,
+                                -2.5,
+                                0.125,
+                                1e22,
+                                1e23,
+                                9.999999999999999e99,
+                                1e100,
+                                -1e100};
   for (int k = 0; k < 40000; ++k) {
     const double bits = std::bit_cast<double>(random());
     if (std::fabs(bits) <= 1e100) values.push_back(bits);
     // Binary fractions and values just off a decimal tie.
-    values.push_back(static_cast<double>(random() % 100000) / static_cast<double>(1 << (random() % 12)));
-    values.push_back((static_cast<double>(random() % 2000001) - 1e6 + 0.5) / std::pow(10.0, static_cast<double>(random() % 8)));
+    values.push_back(static_cast<double>(random() % 100000) /
+                     static_cast<double>(1 << (random() % 12)));
+    values.push_back((static_cast<double>(random() % 2000001) - 1e6 + 0.5) /
+                     std::pow(10.0, static_cast<double>(random() % 8)));
   }
   int mismatches = 0;
   for (std::size_t k = 0; k < values.size(); ++k) {
@@ -171,7 +194,8 @@ TEST_F(DecimalTextTest, SameTextAsTheCLibraryOverManyValues) {
     const std::string want = expected(values[k], places);
     const std::string got = FormatDecimals(values[k]);
     if (got != want && ++mismatches <= 10) {
-      ADD_FAILURE() << std::hexfloat << values[k] << " with " << places << " places: " << got << " instead of " << want;
+      ADD_FAILURE() << std::hexfloat << values[k] << " with " << places << " places: " << got
+                    << " instead of " << want;
     }
   }
   EXPECT_EQ(mismatches, 0);

@@ -24,13 +24,17 @@ TEST_F(ModuleLoadTest, CommandsAreTransparentInTableOrderAndGoneAfterUnload) {
     const wchar_t* local;
     const wchar_t* global;
   } table[] = {
-      {L"qix_getlinelen", L"_GetLineLen"}, {L"qix_SplitText", L"_SplitText"}, {L"qix_AligLeft", L"_AligLeft"},
-      {L"qix_Split", L"_Split"},           {L"qix_tm", L"_main"},
+      {L"qix_getlinelen", L"_GetLineLen"},
+      {L"qix_SplitText", L"_SplitText"},
+      {L"qix_AligLeft", L"_AligLeft"},
+      {L"qix_Split", L"_Split"},
+      {L"qix_tm", L"_main"},
   };
   ASSERT_TRUE(LoadModule());
   std::vector<std::wstring> registered;
   for (const AcEdCommand* command : cad::commands::Commands().All()) {
-    if (std::wstring(command->groupName()) == L"QIX_TM") registered.emplace_back(command->localName());
+    if (std::wstring(command->groupName()) == L"QIX_TM")
+      registered.emplace_back(command->localName());
   }
   std::vector<std::wstring> expected;
   for (const auto& entry : table) expected.emplace_back(entry.local);
@@ -58,7 +62,7 @@ TEST_F(ModuleLoadTest, AliasIsTheDescriptionsLastTwoCharacters) {
   struct Case {
     std::string description;  // UTF-8, as in the registry file
     std::wstring alias;
-    std::wstring notAlias;    // a name that must not open the palette
+    std::wstring notAlias;  // a name that must not open the palette
   } cases[] = {
       {"Tallymere tools cc", L"cc", L"tools"},
       {"calculator xy", L"xy", L"cc"},
@@ -91,7 +95,8 @@ TEST_F(ModuleLoadTest, AliasIsTheDescriptionsLastTwoCharacters) {
 }
 
 TEST_F(ModuleLoadTest, UnregisteredApplicationGetsNoAliasAndLoadsSilently) {
-  for (const std::string& registry : {std::string(), std::string("[OtherApp]\nDESCRIPTION=other cc\n")}) {
+  for (const std::string& registry :
+       {std::string(), std::string("[OtherApp]\nDESCRIPTION=other cc\n")}) {
     SCOPED_TRACE("registry \"" + registry + "\"");
     ASSERT_TRUE(LoadModule(registry));
     EXPECT_EQ(TakeOutput(), "");

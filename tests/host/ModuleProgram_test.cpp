@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ModuleFixture.h"
 #include "tests/support/Files.h"
+#include "tests/support/ModuleFixture.h"
 
 extern char** environ;
 
@@ -43,8 +43,9 @@ ProgramRun RunProgram(const std::string& script, const std::string& registry,
     return run;
   }
   static int runs = 0;
-  const fs::path dir = fs::temp_directory_path() / ("tallymere-program-" + std::to_string(getpid()) +
-                                                     "-" + std::to_string(++runs));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("tallymere-program-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "run.scr", std::ios::binary) << script;
@@ -67,8 +68,10 @@ ProgramRun RunProgram(const std::string& script, const std::string& registry,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -126,13 +129,39 @@ TEST(ProgramTest, ScriptsRunWithTheModuleAsAUserWould) {
     std::vector<std::string> absent;       // texts nowhere in the transcript
   } cases[] = {
       {"loaded by default", {}, "", "qix_tm\n=1+2\n!close\n", 0, {"=3"}, {}, {"Tallymere tools"}},
-      {"evaluation error keeps the line", {}, "", "qix_tm\n=1/0\n!close\n", 0, {"=1/0"},
-       {Utf8(u8"除零异常")}, {}},
+      {"evaluation error keeps the line",
+       {},
+       "",
+       "qix_tm\n=1/0\n!close\n",
+       0,
+       {"=1/0"},
+       {Utf8(u8"除零异常")},
+       {}},
       {"pad button", {}, "", "qix_tm\n!click ×\n!close\n", 0, {"=a*b/1000"}, {}, {}},
-      {"alias from the registry", {}, kRegistry, "cc\n!close\n", 0, {}, {"Tallymere tools cc\n", "Tallymere 3.0"}, {}},
-      {"palette at a prompt of another command", {}, "", "ARX\n'qix_tm\n=2*4\n!close\n*cancel*\n", 0,
-       {"=8"}, {}, {}},
-      {"last input shown again", {}, "", "qix_tm\n=5-1\n!close\nqix_tm\n!close\n", 0, {"=5-1", "=4"}, {}, {}},
+      {"alias from the registry",
+       {},
+       kRegistry,
+       "cc\n!close\n",
+       0,
+       {},
+       {"Tallymere tools cc\n", "Tallymere 3.0"},
+       {}},
+      {"palette at a prompt of another command",
+       {},
+       "",
+       "ARX\n'qix_tm\n=2*4\n!close\n*cancel*\n",
+       0,
+       {"=8"},
+       {},
+       {}},
+      {"last input shown again",
+       {},
+       "",
+       "qix_tm\n=5-1\n!close\nqix_tm\n!close\n",
+       0,
+       {"=5-1", "=4"},
+       {},
+       {}},
       {"unload", {}, "", "ARX\nUnload\nTallymere v80\n", 0, {}, {kUnloadMessage}, {"stays mapped"}},
   };
   for (const Case& c : cases) {
@@ -140,13 +169,16 @@ TEST(ProgramTest, ScriptsRunWithTheModuleAsAUserWould) {
     const ProgramRun run = RunProgram(c.script, c.registry, c.options);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     for (const std::string& input : c.shownInputs) {
-      EXPECT_TRUE(PictureShowsInput(run.output, input)) << "no input line \"" << input << "\" in\n" << run.output;
+      EXPECT_TRUE(PictureShowsInput(run.output, input)) << "no input line \"" << input << "\" in\n"
+                                                        << run.output;
     }
     for (const std::string& text : c.printed) {
-      EXPECT_NE(run.output.find(text), std::string::npos) << "\"" << text << "\" not in\n" << run.output;
+      EXPECT_NE(run.output.find(text), std::string::npos) << "\"" << text << "\" not in\n"
+                                                          << run.output;
     }
     for (const std::string& text : c.absent) {
-      EXPECT_EQ(run.output.find(text), std::string::npos) << "\"" << text << "\" in\n" << run.output;
+      EXPECT_EQ(run.output.find(text), std::string::npos) << "\"" << text << "\" in\n"
+                                                          << run.output;
     }
   }
 }
@@ -165,7 +197,8 @@ TEST(ProgramTest, PaletteCommandIsUnknownWithoutTheModuleAndAfterUnload) {
     SCOPED_TRACE(c.name);
     const ProgramRun run = RunProgram(c.script, "", c.options);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output.find("Tallymere 3.0"), std::string::npos) << "a palette opened:\n" << run.output;
+    EXPECT_EQ(run.output.find("Tallymere 3.0"), std::string::npos) << "a palette opened:\n"
+                                                                   << run.output;
     EXPECT_NE(run.errors.find("run.scr:"), std::string::npos) << "no script error: " << run.errors;
   }
 }
@@ -180,10 +213,16 @@ TEST(ProgramTest, PaletteHidesForTheDrawingAndComesBackOnlyAfterAnError) {
     std::vector<std::string> printed;
     int status;  // a script whose calculation failed fails
   } cases[] = {
-      {"calculation ends the palette", text + "4\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\nLIST\nL\n\n", 0,
-       {Utf8(u8"请选择变量a的值："), "Command: LIST", "Text: \"8.0\""}, 0},
-      {"error brings it back", text + "x\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\n!close\n", 1,
-       {Utf8(u8"请选择变量a的值："), Utf8(u8"数字错误")}, 1},
+      {"calculation ends the palette",
+       text + "4\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\nLIST\nL\n\n",
+       0,
+       {Utf8(u8"请选择变量a的值："), "Command: LIST", "Text: \"8.0\""},
+       0},
+      {"error brings it back",
+       text + "x\n\nqix_tm\n!click 132\n=a*2\nw\n-1,-1\n5,2\n\n!close\n",
+       1,
+       {Utf8(u8"请选择变量a的值："), Utf8(u8"数字错误")},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,7 +95,8 @@ TEST_F(PaletteTest, FirstOpeningShowsTheDefaultsExpanded) {
     EXPECT_EQ(d.State(IDC_DECIMALS).text, L"1");
     ExpectCaretAtEnd(d);
     EXPECT_TRUE(d.State(IDC_HEIGHT).reachable) << "the settings area is folded";
-    EXPECT_NE(SendMessageW(d.Dialog(), WM_ACAD_KEEPFOCUS, 0, 0), 0) << "the palette gives up the focus";
+    EXPECT_NE(SendMessageW(d.Dialog(), WM_ACAD_KEEPFOCUS, 0, 0), 0)
+        << "the palette gives up the focus";
   });
 }
 
@@ -110,10 +111,10 @@ TEST_F(PaletteTest, InputLineFontIsHalfAgainTheDialogFont) {
 }
 
 TEST_F(PaletteTest, FoldingCutsAtThePadAndUnfoldingRestoresTheHeight) {
-  const std::vector<int> kept = {IDC_INPUT, IDC_EQUALS, IDC_EXPAND, IDC_PAD_MULTIPLY,
+  const std::vector<int> kept = {IDC_INPUT,   IDC_EQUALS,  IDC_EXPAND,  IDC_PAD_MULTIPLY,
                                  IDC_PAD_STB, IDC_PAD_CLR, IDC_PAD_SPL, IDC_PAD_PICKLINE};
-  const std::vector<int> folded = {IDC_HEIGHT, IDC_OUT_NEW, IDC_OUT_AUTO, IDC_ARR_X,
-                                   IDC_ARR_AUTO, IDC_DECIMALS};
+  const std::vector<int> folded = {IDC_HEIGHT, IDC_OUT_NEW,  IDC_OUT_AUTO,
+                                   IDC_ARR_X,  IDC_ARR_AUTO, IDC_DECIMALS};
   WithPalette([&](DialogDriver& d) {
     const RECT expanded = d.WindowRect();
     const RECT pad = d.State(IDC_PAD).rect;
@@ -242,7 +243,7 @@ TEST_F(PaletteTest, HeightBoxStoresItsNumberAtEveryChange) {
     std::wstring text;
     std::wstring shownNext;
   } cases[] = {
-      {L"2.5mm", L"2.5"}, {L"h=3.00", L"3"}, {L"abc", L"0"}, {L"", L"0"},
+      {L"2.5mm", L"2.5"}, {L"h=3.00", L"3"}, {L"abc", L"0"},       {L"", L"0"},
       {L"1.2.3", L"1.2"}, {L"-", L"0"},      {L"0.125", L"0.125"},
   };
   for (const Case& c : cases) {

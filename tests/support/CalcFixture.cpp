@@ -23,7 +23,8 @@ void PrintTo(const SeenText& text, std::ostream* os) {
 
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
     ++count;
   }
   return count;
@@ -46,8 +47,9 @@ AcDbObjectId CalcFixture::AddText(double x, double y, const wchar_t* text, bool 
 std::vector<SeenText> CalcFixture::Texts(bool paper) const {
   std::vector<SeenText> texts;
   AcDbBlockTableRecord* space = nullptr;
-  EXPECT_EQ(acdbOpenObject(space, paper ? Db()->paperSpaceId() : Db()->modelSpaceId(), AcDb::kForRead),
-            Acad::eOk);
+  EXPECT_EQ(
+      acdbOpenObject(space, paper ? Db()->paperSpaceId() : Db()->modelSpaceId(), AcDb::kForRead),
+      Acad::eOk);
   if (space == nullptr) return texts;
   AcDbBlockTableRecordIterator* it = nullptr;
   EXPECT_EQ(space->newIterator(it), Acad::eOk);
@@ -55,7 +57,8 @@ std::vector<SeenText> CalcFixture::Texts(bool paper) const {
     AcDbEntity* entity = nullptr;
     if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
     if (const AcDbText* text = AcDbText::cast(entity)) {
-      texts.push_back({text->textString(), text->position(), text->height(), text->layer(), text->rotation()});
+      texts.push_back(
+          {text->textString(), text->position(), text->height(), text->layer(), text->rotation()});
     }
     entity->close();
   }

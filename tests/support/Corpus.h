@@ -37,12 +37,12 @@ inline void PrintTo(const Corpus& corpus, std::ostream* out) { *out << corpus.na
 }  // namespace tallymere_test
 
 // Ends the test when the corpus has no drawings: a skip, or a failure where it is required.
-#define TALLYMERE_NEED_CORPUS(corpus)                                 \
-  do {                                                                \
-    const ::tallymere_test::Corpus& need_ = (corpus);                 \
-    const std::string missing_ = ::tallymere_test::Missing(need_);    \
-    if (!missing_.empty()) {                                          \
+#define TALLYMERE_NEED_CORPUS(corpus)                                       \
+  do {                                                                      \
+    const ::tallymere_test::Corpus& need_ = (corpus);                       \
+    const std::string missing_ = ::tallymere_test::Missing(need_);          \
+    if (!missing_.empty()) {                                                \
       if (need_.required) FAIL() << missing_ << ", which is required here"; \
-      GTEST_SKIP() << missing_;                                       \
-    }                                                                 \
+      GTEST_SKIP() << missing_;                                             \
+    }                                                                       \
   } while (false)

@@ -14,8 +14,10 @@ AcDbObjectId DrawingBuilder::AddText(const AcGePoint3d& position, const wchar_t*
   return Append(new AcDbText(position, text, AcDbObjectId::kNull, 1.0));
 }
 
-AcDbObjectId DrawingBuilder::AddJustifiedText(AcDb::TextHorzMode horizontal, AcDb::TextVertMode vertical,
-                                              const AcGePoint3d& position, const AcGePoint3d& alignment) {
+AcDbObjectId DrawingBuilder::AddJustifiedText(AcDb::TextHorzMode horizontal,
+                                              AcDb::TextVertMode vertical,
+                                              const AcGePoint3d& position,
+                                              const AcGePoint3d& alignment) {
   auto* text = new AcDbText(position, L"12.5", AcDbObjectId::kNull, 1.0);
   text->setHorizontalMode(horizontal);
   text->setVerticalMode(vertical);
@@ -28,20 +30,22 @@ AcDbObjectId DrawingBuilder::AddLine(const AcGePoint3d& start, const AcGePoint3d
   return Append(new AcDbLine(start, end));
 }
 
-AcDbObjectId DrawingBuilder::AddPolyline(const std::vector<AcGePoint2d>& points, const std::vector<double>& bulges,
-                                         bool closed, double startWidth, double endWidth) {
+AcDbObjectId DrawingBuilder::AddPolyline(const std::vector<AcGePoint2d>& points,
+                                         const std::vector<double>& bulges, bool closed,
+                                         double startWidth, double endWidth) {
   auto* polyline = new AcDbPolyline;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    polyline->addVertexAt(static_cast<unsigned>(i), points[i], i < bulges.size() ? bulges[i] : 0.0, startWidth,
-                          endWidth);
+    polyline->addVertexAt(static_cast<unsigned>(i), points[i], i < bulges.size() ? bulges[i] : 0.0,
+                          startWidth, endWidth);
   }
   polyline->setClosed(closed);
   return Append(polyline);
 }
 
 AcDbObjectId DrawingBuilder::AddDot(const AcGePoint2d& centre, double radius, double width) {
-  return AddPolyline({AcGePoint2d(centre.x, centre.y + radius), AcGePoint2d(centre.x, centre.y - radius)}, {1.0, 1.0},
-                     true, width, width);
+  return AddPolyline(
+      {AcGePoint2d(centre.x, centre.y + radius), AcGePoint2d(centre.x, centre.y - radius)},
+      {1.0, 1.0}, true, width, width);
 }
 
 AcDbObjectId DrawingBuilder::AddBlockReference(const AcGePoint3d& position) {

@@ -21,8 +21,9 @@ class DrawingBuilder {
                                 const AcGePoint3d& position, const AcGePoint3d& alignment);
   AcDbObjectId AddLine(const AcGePoint3d& start, const AcGePoint3d& end);
   // A closed polyline through the points, each vertex with that bulge and widths.
-  AcDbObjectId AddPolyline(const std::vector<AcGePoint2d>& points, const std::vector<double>& bulges,
-                           bool closed, double startWidth = 0.0, double endWidth = 0.0);
+  AcDbObjectId AddPolyline(const std::vector<AcGePoint2d>& points,
+                           const std::vector<double>& bulges, bool closed, double startWidth = 0.0,
+                           double endWidth = 0.0);
   // A donut as the host's DONUT draws it: two half circles from the top, width w.
   AcDbObjectId AddDot(const AcGePoint2d& centre, double radius, double width);
   AcDbObjectId AddBlockReference(const AcGePoint3d& position);

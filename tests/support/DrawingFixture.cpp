@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "cad/program/HostCommandTable.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
+#include "cad/program/HostCommandTable.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ DrawingFixture::DrawingFixture() {
   cad::program::RegisterHostCommands();
   cad::editor::TheConsole().SetOutput(m_out, m_err);
   m_documents.NewDrawing();
-  EXPECT_EQ(acedRegCmds->addCommand(kGroup, kCommand, kCommand, ACRX_CMD_MODAL, RunBody), Acad::eOk);
+  EXPECT_EQ(acedRegCmds->addCommand(kGroup, kCommand, kCommand, ACRX_CMD_MODAL, RunBody),
+            Acad::eOk);
 }
 
 DrawingFixture::~DrawingFixture() {

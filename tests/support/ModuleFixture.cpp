@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "cad/program/HostCommandTable.h"
-#include "cad/modules/AppRegistry.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/editor/Console.h"
+#include "cad/modules/AppRegistry.h"
+#include "cad/program/HostCommandTable.h"
 
 void SessionFrontEnd::RunModal(HWND dialog) {
   ++m_openings;

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/modules/ModuleLoader.h"
 #include "cad/docs/DocumentManager.h"
+#include "cad/modules/ModuleLoader.h"
 #include "cad/ui/DialogDriver.h"
 #include "cad/ui/FrontEnd.h"
 
@@ -73,13 +73,12 @@ bool LoadBuildModule(cad::modules::ModuleLoader& loader);
 // How often `part` occurs in `text`.
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
     ++count;
   }
   return count;
 }
 
 // The UTF-8 bytes of a u8 literal, as the transcript holds them.
-inline std::string Utf8(std::u8string_view text) {
-  return std::string(text.begin(), text.end());
-}
+inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

@@ -36,8 +36,8 @@ std::string ShellQuoted(const std::string& text) {
 
 // Starts the program in folder at a new pseudo-terminal; its master side goes to terminal.
 // The line editor's history goes into the folder; environment holds NAME=VALUE settings.
-pid_t StartAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments, int& terminal,
-                      const std::vector<std::string>& environment = {}) {
+pid_t StartAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                      int& terminal, const std::vector<std::string>& environment = {}) {
   const std::string program = (BinFolder() / "tallymere").string();
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
@@ -83,7 +83,8 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(m_path, code);
 }
 
-std::filesystem::path ScratchFolder::Write(const std::string& name, const std::string& content) const {
+std::filesystem::path ScratchFolder::Write(const std::string& name,
+                                           const std::string& content) const {
   const std::filesystem::path path = m_path / name;
   std::ofstream out(path, std::ios::binary);
   out << content;
@@ -156,7 +157,8 @@ bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
     if (untilEnd) continue;
     const Waiting waiting = WaitsForInput(child, terminal);
     if (waiting == Waiting::kYes) return true;
-    if (waiting == Waiting::kUnknown && std::chrono::steady_clock::now() - lastOutput > kQuiet) return true;
+    if (waiting == Waiting::kUnknown && std::chrono::steady_clock::now() - lastOutput > kQuiet)
+      return true;
   }
   return false;
 }
@@ -164,7 +166,8 @@ bool ReadUntilWaiting(pid_t child, int terminal, std::string& output,
 }  // namespace
 
 ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::string>& keys,
-                          const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+                          const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
   int terminal = -1;
   const pid_t child = StartAtTerminal(folder, arguments, terminal, environment);
   ProgramRun run;
@@ -175,12 +178,14 @@ ProgramRun TypeAtTerminal(const ScratchFolder& folder, const std::vector<std::st
   bool alive = true;
   for (const std::string& piece : typed) {
     alive = ReadUntilWaiting(child, terminal, run.output, deadline, false);
-    if (!alive || write(terminal, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+    if (!alive || write(terminal, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
+      break;
   }
   if (alive) ReadUntilWaiting(child, terminal, run.output, deadline, true);
   int raw = 0;
   pid_t ended = 0;
-  while ((ended = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((ended = waitpid(child, &raw, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
     usleep(1000);
   }
   if (ended != child) {
@@ -213,7 +218,8 @@ ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<T
   auto readUntil = [&](const std::function<bool()>& test) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!test()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd ready{terminal, POLLIN, 0};
       if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -231,15 +237,17 @@ ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<T
   std::size_t from = 0;
   for (const TerminalStep& step : steps) {
     std::size_t found = std::string::npos;
-    onTime = readUntil([&] { return (found = run.output.find(step.after, from)) != std::string::npos; });
+    onTime =
+        readUntil([&] { return (found = run.output.find(step.after, from)) != std::string::npos; });
     if (!onTime) break;
     from = found + step.after.size();
     // Keys typed before the program reads them can be lost (an end of file typed before
     // the line editor takes the terminal over): type once it waits in its read.
-    onTime = ReadUntilWaiting(child, terminal, run.output, std::chrono::steady_clock::now() + std::chrono::seconds(10),
-                              false);
+    onTime = ReadUntilWaiting(child, terminal, run.output,
+                              std::chrono::steady_clock::now() + std::chrono::seconds(10), false);
     if (!onTime) break;
-    if (write(terminal, step.typed.data(), step.typed.size()) != static_cast<ssize_t>(step.typed.size())) {
+    if (write(terminal, step.typed.data(), step.typed.size()) !=
+        static_cast<ssize_t>(step.typed.size())) {
       onTime = false;
       break;
     }
@@ -248,7 +256,8 @@ ProgramRun RunAtTerminalInSteps(const ScratchFolder& folder, const std::vector<T
   // The terminal closes as the program ends; it may take a moment more to be reaped.
   int raw = 0;
   pid_t reaped = 0;
-  for (int tries = 0; onTime && (reaped = waitpid(child, &raw, WNOHANG)) == 0 && tries < 1000; ++tries) {
+  for (int tries = 0; onTime && (reaped = waitpid(child, &raw, WNOHANG)) == 0 && tries < 1000;
+       ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (reaped != child) {

@@ -11,7 +11,9 @@
 namespace tallymere_test {
 
 // Both streams of the run, for the trace of a failing check.
-inline std::string Shown(const ProgramRun& run) { return "stdout: " + run.output + "\nstderr: " + run.errors; }
+inline std::string Shown(const ProgramRun& run) {
+  return "stdout: " + run.output + "\nstderr: " + run.errors;
+}
 
 // Standard error is empty when `expected` is "", else holds it.
 inline testing::AssertionResult ErrorsAre(const ProgramRun& run, const std::string& expected) {
@@ -24,13 +26,16 @@ inline testing::AssertionResult ErrorsAre(const ProgramRun& run, const std::stri
 }
 
 // Every part occurs in text, the first occurrence of each after the first of the one before.
-inline testing::AssertionResult InOrder(const std::string& text, std::initializer_list<std::string> parts) {
+inline testing::AssertionResult InOrder(const std::string& text,
+                                        std::initializer_list<std::string> parts) {
   std::size_t previous = 0;
   bool first = true;
   for (const std::string& part : parts) {
     const std::size_t at = text.find(part);
-    if (at == std::string::npos) return testing::AssertionFailure() << "missing: \"" << part << "\"";
-    if (!first && at <= previous) return testing::AssertionFailure() << "out of order: \"" << part << "\"";
+    if (at == std::string::npos)
+      return testing::AssertionFailure() << "missing: \"" << part << "\"";
+    if (!first && at <= previous)
+      return testing::AssertionFailure() << "out of order: \"" << part << "\"";
     previous = at;
     first = false;
   }

@@ -35,8 +35,8 @@ TEST_F(KeywordToolsTest, OnlyTheWholeExactKeywordRunsItsTool) {
     std::string text;
     bool runsTool;
   } cases[] = {
-      {"spl", true}, {"Spl", false}, {"SPL", false}, {" spl", false}, {"spl ", false},
-      {"spl2", false}, {"sp", false}, {"=", false}, {"=5", false},
+      {"spl", true},   {"Spl", false}, {"SPL", false}, {" spl", false}, {"spl ", false},
+      {"spl2", false}, {"sp", false},  {"=", false},   {"=5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -76,7 +76,8 @@ TEST_F(KeywordToolsTest, LiteralTextGoesIntoEverySelectedTextByTheOutputMode) {
     AddText(0, 0, L"a");
     const std::string transcript = Run([&] { DispatchKeyword(m_map, "==5"); }, c.input);
     EXPECT_EQ(Strings(), c.after) << transcript;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"选择要修改的文本集合:")), c.mode == kNew ? 0 : 1) << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"选择要修改的文本集合:")), c.mode == kNew ? 0 : 1)
+        << transcript;
   }
 }
 

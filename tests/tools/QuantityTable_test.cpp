@@ -17,9 +17,12 @@ struct Row {
 };
 
 // Columns at these x, rows from y = 0 down by 2.
-constexpr double kDiameterX = 0, kLengthX = 10, kCountX = 20, kTotalLengthX = 30, kWeightX = 40, kTotalsX = 50;
+constexpr double kDiameterX = 0, kLengthX = 10, kCountX = 20, kTotalLengthX = 30, kWeightX = 40,
+                 kTotalsX = 50;
 
-std::string ColumnWindow(double x, std::size_t rows) { return Window(x - 0.5, -2.0 * rows, x + 8, 1.5); }
+std::string ColumnWindow(double x, std::size_t rows) {
+  return Window(x - 0.5, -2.0 * rows, x + 8, 1.5);
+}
 const std::string kNothing = Window(500, 500, 501, 501);
 
 class QuantityTableTest : public ToolFixture {
@@ -43,7 +46,8 @@ class QuantityTableTest : public ToolFixture {
   // The six selections in order, each a window around its column.
   static std::string AllColumns(std::size_t rows, std::size_t totals) {
     std::string input;
-    for (double x : {kDiameterX, kLengthX, kCountX, kTotalLengthX, kWeightX}) input += ColumnWindow(x, rows);
+    for (double x : {kDiameterX, kLengthX, kCountX, kTotalLengthX, kWeightX})
+      input += ColumnWindow(x, rows);
     return input + ColumnWindow(kTotalsX, totals);
   }
   std::vector<std::wstring> StringsOf(const std::vector<AcDbObjectId>& ids) {
@@ -66,19 +70,36 @@ TEST_F(QuantityTableTest, FillsLengthsWeightsAndTotalsPerDiameter) {
       {"one row", {{L"&12", L"3600", L"4"}}, 1, {L"14.40"}, {L"12.8"}, {L"&12:13"}},
       // &12: 12.8 + 4.3 (0.888 x 4.80 = 4.2624); ^12: 0.888 x 2.00 = 1.776 -> 1.8.
       {"groups by the whole diameter text, in byte order",
-       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}, {L"&12", L"1200", L"4"}}, 2,
-       {L"14.40", L"2.00", L"4.80"}, {L"12.8", L"1.8", L"4.3"}, {L"&12:17", L"^12:2"}},
+       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}, {L"&12", L"1200", L"4"}},
+       2,
+       {L"14.40", L"2.00", L"4.80"},
+       {L"12.8", L"1.8", L"4.3"},
+       {L"&12:17", L"^12:2"}},
       {"diameter and total in two columns",
-       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}, {L"&12", L"1200", L"4"}}, 4,
-       {L"14.40", L"2.00", L"4.80"}, {L"12.8", L"1.8", L"4.3"}, {L"&12:", L"17", L"^12:", L"2"}},
+       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}, {L"&12", L"1200", L"4"}},
+       4,
+       {L"14.40", L"2.00", L"4.80"},
+       {L"12.8", L"1.8", L"4.3"},
+       {L"&12:", L"17", L"^12:", L"2"}},
       {"a count that fits neither leaves the totals",
-       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}}, 3,
-       {L"14.40", L"2.00"}, {L"12.8", L"1.8"}, {L"-", L"-", L"-"}},
+       {{L"&12", L"3600", L"4"}, {L"^12", L"1000", L"2"}},
+       3,
+       {L"14.40", L"2.00"},
+       {L"12.8", L"1.8"},
+       {L"-", L"-", L"-"}},
       // Characters around the numbers are dropped: 4根 is 4, L=6,000 is 6000.
-      {"numbers read from their characters", {{L"%%C25", L"L=6,000", L"4\u6839"}}, 1, {L"24.00"}, {L"92.4"},
+      {"numbers read from their characters",
+       {{L"%%C25", L"L=6,000", L"4\u6839"}},
+       1,
+       {L"24.00"},
+       {L"92.4"},
        {L"%%C25:92"}},
       // %%132 is the grade, 25 the diameter: kg(25) = 3.85, 3.85 x 12.00 = 46.2.
-      {"a steel grade code before the diameter", {{L"%%13225", L"6000", L"2"}}, 1, {L"12.00"}, {L"46.2"},
+      {"a steel grade code before the diameter",
+       {{L"%%13225", L"6000", L"2"}},
+       1,
+       {L"12.00"},
+       {L"46.2"},
        {L"%%13225:46"}},
   };
   for (const auto& c : cases) {
@@ -109,8 +130,20 @@ TEST_F(QuantityTableTest, EndsWhereACountDiffersOrANumberCannotBeRead) {
       {"counts", {{L"&12", L"3600", L"4"}, {L"&10", L"100", L"1"}}, 2, false, false, 3, 0},
       {"total lengths", {{L"&12", L"3600", L"4"}, {L"&10", L"100", L"1"}}, 3, false, false, 3, 0},
       {"weights", {{L"&12", L"3600", L"4"}, {L"&10", L"100", L"1"}}, 4, true, false, 2, 0},
-      {"a length without a number", {{L"&12", L"3600", L"4"}, {L"&10", L"abc", L"1"}}, 6, false, false, 2, 1},
-      {"a diameter without a number", {{L"&12", L"3600", L"4"}, {L"abc", L"100", L"1"}}, 6, true, false, 1, 1},
+      {"a length without a number",
+       {{L"&12", L"3600", L"4"}, {L"&10", L"abc", L"1"}},
+       6,
+       false,
+       false,
+       2,
+       1},
+      {"a diameter without a number",
+       {{L"&12", L"3600", L"4"}, {L"abc", L"100", L"1"}},
+       6,
+       true,
+       false,
+       1,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,7 +163,8 @@ TEST_F(QuantityTableTest, EndsWhereACountDiffersOrANumberCannotBeRead) {
     const std::wstring firstLength = StringOf(m_totalLengths[0]);
     EXPECT_EQ(firstLength != L"-", c.lengthsWritten || c.numberErrors > 0) << transcript;
     if (c.lengthsWritten) {
-      EXPECT_EQ(StringsOf(m_totalLengths), (std::vector<std::wstring>{L"14.40", L"0.10"})) << transcript;
+      EXPECT_EQ(StringsOf(m_totalLengths), (std::vector<std::wstring>{L"14.40", L"0.10"}))
+          << transcript;
     }
     EXPECT_EQ(StringOf(m_weights[1]) != L"-", c.weightsWritten) << transcript;
     EXPECT_EQ(StringsOf(m_totals), (std::vector<std::wstring>{L"-", L"-"})) << transcript;
@@ -141,13 +175,19 @@ TEST_F(QuantityTableTest, EndsWhereACountDiffersOrANumberCannotBeRead) {
 
 TEST_F(QuantityTableTest, DiametersWithoutUnitWeightAreNamed) {
   Configure({IDC_OUT_MODIFY, IDC_ARR_AUTO, 1});
-  Schedule({{L"&13", L"1000", L"1"}, {L"&12", L"1000", L"1"}, {L"&7", L"1000", L"1"}, {L"&13", L"1000", L"1"},
+  Schedule({{L"&13", L"1000", L"1"},
+            {L"&12", L"1000", L"1"},
+            {L"&7", L"1000", L"1"},
+            {L"&13", L"1000", L"1"},
             {L"&99", L"1000", L"1"}},
            4);
   const std::string transcript = Keyword(L"stb", AllColumns(5, 4));
-  EXPECT_EQ(CountOf(transcript, Utf8(u8"\n注意：4行直径无单位重量：&13、&7、&13\n")), 1) << transcript;
-  EXPECT_EQ(StringsOf(m_weights), (std::vector<std::wstring>{L"0.0", L"0.9", L"0.0", L"0.0", L"0.0"}));
-  EXPECT_EQ(StringsOf(m_totals), (std::vector<std::wstring>{L"&12:1", L"&13:0", L"&7:0", L"&99:0"})) << transcript;
+  EXPECT_EQ(CountOf(transcript, Utf8(u8"\n注意：4行直径无单位重量：&13、&7、&13\n")), 1)
+      << transcript;
+  EXPECT_EQ(StringsOf(m_weights),
+            (std::vector<std::wstring>{L"0.0", L"0.9", L"0.0", L"0.0", L"0.0"}));
+  EXPECT_EQ(StringsOf(m_totals), (std::vector<std::wstring>{L"&12:1", L"&13:0", L"&7:0", L"&99:0"}))
+      << transcript;
 }
 
 }  // namespace

@@ -18,8 +18,16 @@ TEST_F(ReformatTest, PlainNumbersTakeTheDecimalPlacesAndOthersStay) {
   } cases[] = {
       // Exact halves move upwards: 0.125 to 0.13, -0.125 to -0.12.
       {2,
-       {{L"3.5", L"3.50"}, {L"12", L"12.00"}, {L"0.125", L"0.13"}, {L"-0.125", L"-0.12"}, {L"+7", L"7.00"},
-        {L".5", L"0.50"}, {L"3.5m", L"3.5m"}, {L"L=3.5", L"L=3.5"}, {L"1+2", L"1+2"}, {L"%%13225", L"%%13225"},
+       {{L"3.5", L"3.50"},
+        {L"12", L"12.00"},
+        {L"0.125", L"0.13"},
+        {L"-0.125", L"-0.12"},
+        {L"+7", L"7.00"},
+        {L".5", L"0.50"},
+        {L"3.5m", L"3.5m"},
+        {L"L=3.5", L"L=3.5"},
+        {L"1+2", L"1+2"},
+        {L"%%13225", L"%%13225"},
         {L"1 2", L"1 2"}}},
       {0, {{L"2.5", L"3"}, {L"-0", L"0"}, {L"007", L"7"}}},
   };
@@ -28,10 +36,13 @@ TEST_F(ReformatTest, PlainNumbersTakeTheDecimalPlacesAndOthersStay) {
     m_documents.NewDrawing();
     Configure({IDC_OUT_NEW, IDC_ARR_X, c.decimals});
     std::vector<AcDbObjectId> ids;
-    for (std::size_t k = 0; k < c.texts.size(); ++k) ids.push_back(AddText(0, 3.0 * k, c.texts[k].first));
+    for (std::size_t k = 0; k < c.texts.size(); ++k)
+      ids.push_back(AddText(0, 3.0 * k, c.texts[k].first));
     const std::string transcript = Keyword(L"sdot", Window(-1, -1, 20, 3.0 * c.texts.size()));
-    for (std::size_t k = 0; k < ids.size(); ++k) EXPECT_EQ(StringOf(ids[k]), c.texts[k].second) << k << transcript;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用设置小数位数命令。请选择一组文本:")), 1) << transcript;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+      EXPECT_EQ(StringOf(ids[k]), c.texts[k].second) << k << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用设置小数位数命令。请选择一组文本:")), 1)
+        << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(u8"数字错误")), 0) << transcript;
   }
 }
@@ -71,10 +82,8 @@ TEST_F(ReformatTest, DotsTakeTheDiameterAroundTheirCentres) {
     double diameter;
     bool refused;
   } cases[] = {
-      {"2", "2\n", true, 2.0, false},
-      {"zero is applied", "0\n", true, 0.0, false},
-      {"Enter", "\n", false, 0.0, false},
-      {"cancel", "*cancel*\n", false, 0.0, false},
+      {"2", "2\n", true, 2.0, false},         {"zero is applied", "0\n", true, 0.0, false},
+      {"Enter", "\n", false, 0.0, false},     {"cancel", "*cancel*\n", false, 0.0, false},
       {"negative", "-1\n", false, 0.0, true},
   };
   const AcGePoint2d centres[] = {{5, 5}, {20, 8}};
@@ -85,7 +94,8 @@ TEST_F(ReformatTest, DotsTakeTheDiameterAroundTheirCentres) {
     const AcDbObjectId dots[] = {AddDot(centres[0], 1.0, 0.5), AddDot(centres[1], 2.0, 4.0)};
     const AcDbObjectId locked = AddDot(AcGePoint2d(30, 5), 1.0, 0.5);
     PutOnLockedLayer(locked);
-    const AcDbObjectId square = AddPolyline({{40, 0}, {42, 0}, {42, 2}, {40, 2}}, {}, true, 0.5, 0.5);
+    const AcDbObjectId square =
+        AddPolyline({{40, 0}, {42, 0}, {42, 2}, {40, 2}}, {}, true, 0.5, 0.5);
     const std::vector<Vertex> lockedBefore = Vertices(locked);
     const std::vector<Vertex> squareBefore = Vertices(square);
     const std::vector<Vertex> before[] = {Vertices(dots[0]), Vertices(dots[1])};
@@ -98,14 +108,16 @@ TEST_F(ReformatTest, DotsTakeTheDiameterAroundTheirCentres) {
       for (int v = 0; v < 2; ++v) {
         const double side = v == 0 ? -1.0 : 1.0;
         const AcGePoint2d expected =
-            c.changed ? AcGePoint2d(centres[k].x + side * c.diameter / 4, centres[k].y) : before[k][v].point;
+            c.changed ? AcGePoint2d(centres[k].x + side * c.diameter / 4, centres[k].y)
+                      : before[k][v].point;
         EXPECT_DOUBLE_EQ(after[v].point.x, expected.x) << transcript;
         EXPECT_DOUBLE_EQ(after[v].point.y, expected.y) << transcript;
         EXPECT_DOUBLE_EQ(after[v].bulge, 1.0);
         EXPECT_DOUBLE_EQ(after[v].width, c.changed ? c.diameter / 2 : before[k][v].width);
       }
     }
-    for (const auto& [id, was] : {std::pair{locked, lockedBefore}, std::pair{square, squareBefore}}) {
+    for (const auto& [id, was] :
+         {std::pair{locked, lockedBefore}, std::pair{square, squareBefore}}) {
       const std::vector<Vertex> now = Vertices(id);
       ASSERT_EQ(now.size(), was.size());
       for (std::size_t v = 0; v < now.size(); ++v) {
@@ -113,9 +125,11 @@ TEST_F(ReformatTest, DotsTakeTheDiameterAroundTheirCentres) {
         EXPECT_EQ(now[v].width, was[v].width);
       }
     }
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用设置钢筋小圆点半径命令。请选择一组小圆点:")), 1) << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用设置钢筋小圆点半径命令。请选择一组小圆点:")), 1)
+        << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(u8"\n请输入小圆点外径：")), 1) << transcript;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n小圆点外径不能为负。")), c.refused ? 1 : 0) << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n小圆点外径不能为负。")), c.refused ? 1 : 0)
+        << transcript;
   }
 }
 

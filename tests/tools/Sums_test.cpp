@@ -13,7 +13,8 @@ class SumsTest : public ToolFixture {
   // A column of texts at x, top row at y = 0 and each next 2 lower.
   std::vector<AcDbObjectId> Column(double x, const std::vector<const wchar_t*>& texts) {
     std::vector<AcDbObjectId> ids;
-    for (std::size_t row = 0; row < texts.size(); ++row) ids.push_back(AddText(x, -2.0 * row, texts[row]));
+    for (std::size_t row = 0; row < texts.size(); ++row)
+      ids.push_back(AddText(x, -2.0 * row, texts[row]));
     return ids;
   }
   std::vector<std::wstring> StringsOf(const std::vector<AcDbObjectId>& ids) {
@@ -24,7 +25,9 @@ class SumsTest : public ToolFixture {
 };
 
 // The window around the column at x with `rows` texts.
-std::string ColumnWindow(double x, std::size_t rows) { return Window(x - 0.5, -2.0 * rows, x + 8, 1.5); }
+std::string ColumnWindow(double x, std::size_t rows) {
+  return Window(x - 0.5, -2.0 * rows, x + 8, 1.5);
+}
 
 const std::string kNothing = Window(500, 500, 501, 501);
 
@@ -34,13 +37,24 @@ TEST_F(SumsTest, SumAddsTheReadableTextsAndWritesByTheOutputMode) {
     int output;
     std::vector<const wchar_t*> texts;
     std::string input;
-    std::wstring target;   // the target text afterwards ("" for mode new)
-    std::wstring placed;   // the new text of mode new
-    int errors;            // texts printed with the number error
+    std::wstring target;  // the target text afterwards ("" for mode new)
+    std::wstring placed;  // the new text of mode new
+    int errors;           // texts printed with the number error
   } cases[] = {
-      {"modify", IDC_OUT_MODIFY, {L"1.5", L"2", L"abc"}, ColumnWindow(0, 3) + ColumnWindow(20, 1), L"3.50", L"", 1},
-      {"auto writes like modify", IDC_OUT_AUTO, {L"L=1,250", L"%%13225"}, ColumnWindow(0, 2) + ColumnWindow(20, 1),
-       L"1275.00", L"", 0},
+      {"modify",
+       IDC_OUT_MODIFY,
+       {L"1.5", L"2", L"abc"},
+       ColumnWindow(0, 3) + ColumnWindow(20, 1),
+       L"3.50",
+       L"",
+       1},
+      {"auto writes like modify",
+       IDC_OUT_AUTO,
+       {L"L=1,250", L"%%13225"},
+       ColumnWindow(0, 2) + ColumnWindow(20, 1),
+       L"1275.00",
+       L"",
+       0},
       {"new", IDC_OUT_NEW, {L"0.125", L"0.12"}, ColumnWindow(0, 2) + "40,40\n", L"t", L"0.25", 0},
       {"no target selected", IDC_OUT_MODIFY, {L"4"}, ColumnWindow(0, 1) + kNothing, L"t", L"", 0},
       {"no text selected", IDC_OUT_MODIFY, {L"4"}, kNothing + ColumnWindow(20, 1), L"t", L"", 0},
@@ -60,7 +74,8 @@ TEST_F(SumsTest, SumAddsTheReadableTextsAndWritesByTheOutputMode) {
     }
     EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用求和命令。请选择一组文本:")), 1) << transcript;
     const bool selected = c.input.rfind("w\n-0.5", 0) == 0;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"选择要修改的文本集合:")), selected && c.output != IDC_OUT_NEW ? 1 : 0)
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"选择要修改的文本集合:")),
+              selected && c.output != IDC_OUT_NEW ? 1 : 0)
         << transcript;
     const std::vector<std::wstring> strings = Strings();
     EXPECT_EQ(strings.size(), c.texts.size() + 1 + (c.placed.empty() ? 0 : 1));
@@ -81,19 +96,41 @@ TEST_F(SumsTest, ClassifiedSumGroupsByTheWholeIndexText) {
     int errors;
   } cases[] = {
       {"one line per group, by class and descending index",
-       {L"&12", L"&10", L"&12", L"^8"}, {L"5", L"7", L"3", L"2"}, 3, {L"&12:8", L"&10:7", L"^8:2"}, 0},
+       {L"&12", L"&10", L"&12", L"^8"},
+       {L"5", L"7", L"3", L"2"},
+       3,
+       {L"&12:8", L"&10:7", L"^8:2"},
+       0},
       {"index and sum in two columns",
-       {L"&12", L"&10", L"&12", L"^8"}, {L"5", L"7", L"3", L"2"}, 6,
-       {L"&12:", L"8", L"&10:", L"7", L"^8:", L"2"}, 0},
+       {L"&12", L"&10", L"&12", L"^8"},
+       {L"5", L"7", L"3", L"2"},
+       6,
+       {L"&12:", L"8", L"&10:", L"7", L"^8:", L"2"},
+       0},
       {"a count that fits neither writes nothing",
-       {L"&12", L"&10", L"&12", L"^8"}, {L"5", L"7", L"3", L"2"}, 4, {L"t", L"t", L"t", L"t"}, 0},
+       {L"&12", L"&10", L"&12", L"^8"},
+       {L"5", L"7", L"3", L"2"},
+       4,
+       {L"t", L"t", L"t", L"t"},
+       0},
       {"the classes $, &, ^ come before the rest",
-       {L"b", L"^1", L"$9", L"a", L"&3"}, {L"1", L"2", L"3", L"4", L"5"}, 5,
-       {L"$9:3", L"&3:5", L"^1:2", L"b:1", L"a:4"}, 0},
+       {L"b", L"^1", L"$9", L"a", L"&3"},
+       {L"1", L"2", L"3", L"4", L"5"},
+       5,
+       {L"$9:3", L"&3:5", L"^1:2", L"b:1", L"a:4"},
+       0},
       {"case and a trailing blank make groups of their own",
-       {L"a", L"A", L"a ", L"a"}, {L"1", L"2", L"4", L"8"}, 3, {L"a :4", L"a:9", L"A:2"}, 0},
+       {L"a", L"A", L"a ", L"a"},
+       {L"1", L"2", L"4", L"8"},
+       3,
+       {L"a :4", L"a:9", L"A:2"},
+       0},
       {"data reduced to its number characters, unreadable data left out",
-       {L"k", L"k", L"k"}, {L"L=1,250", L"x", L"%%13225"}, 1, {L"k:1275"}, 1},
+       {L"k", L"k", L"k"},
+       {L"L=1,250", L"x", L"%%13225"},
+       1,
+       {L"k:1275"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +145,8 @@ TEST_F(SumsTest, ClassifiedSumGroupsByTheWholeIndexText) {
                              ColumnWindow(20, c.targets));
     EXPECT_EQ(StringsOf(targets), c.written) << transcript;
     EXPECT_EQ(CountOf(transcript, Utf8(u8"数字错误")), c.errors) << transcript;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"要修改的文本个数不匹配。")), c.what[0] == 'a' && c.targets == 4 ? 1 : 0)
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"要修改的文本个数不匹配。")),
+              c.what[0] == 'a' && c.targets == 4 ? 1 : 0)
         << transcript;
   }
 }
@@ -121,7 +159,8 @@ TEST_F(SumsTest, ClassifiedSumEndsOnAnEmptyIndexOrAMismatchedDataGroup) {
   } cases[] = {
       {"no index text", kNothing, u8"索引组不能为空。"},
       {"index selection cancelled", "*cancel*\n", u8"索引组不能为空。"},
-      {"fewer data texts", ColumnWindow(0, 2) + Window(9.5, -0.5, 18, 1.5), u8"索引与数据个数不匹配。"},
+      {"fewer data texts", ColumnWindow(0, 2) + Window(9.5, -0.5, 18, 1.5),
+       u8"索引与数据个数不匹配。"},
       {"data selection cancelled", ColumnWindow(0, 2) + "*cancel*\n", u8"索引与数据个数不匹配。"},
   };
   for (const auto& c : cases) {
@@ -151,7 +190,9 @@ TEST_F(SumsTest, ClassifiedSumPlacesLineKFromReferenceTextK) {
   // References by ascending index: &10 (row 1, y -2), &12 (row 0, y 0), ^8 (row 3, y -6).
   const std::vector<std::pair<std::wstring, AcGePoint3d>> placed(texts.begin() + 8, texts.end());
   const std::vector<std::pair<std::wstring, AcGePoint3d>> expected = {
-      {L"&12:8", AcGePoint3d(110, -2, 0)}, {L"&10:7", AcGePoint3d(110, 0, 0)}, {L"^8:2", AcGePoint3d(110, -6, 0)}};
+      {L"&12:8", AcGePoint3d(110, -2, 0)},
+      {L"&10:7", AcGePoint3d(110, 0, 0)},
+      {L"^8:2", AcGePoint3d(110, -6, 0)}};
   ASSERT_EQ(placed.size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
     SCOPED_TRACE(k);

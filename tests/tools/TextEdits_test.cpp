@@ -29,22 +29,45 @@ TEST_F(TextEditsTest, AlignmentGivesTheFirstTextsCoordinateAcrossTheOrder) {
     std::string input;
   } cases[] = {
       // By Y the text at y 20 comes first: every x becomes 10.
-      {"a column by Y", L"al", IDC_ARR_Y,
-       {{12, 10, false, 10, 10}, {10, 20, false, 10, 20}, {15, 0, false, 10, 0}}, kAll},
-      {"a row by X", L"al", IDC_ARR_X, {{10, 1, false, 10, 3}, {20, 2, false, 20, 3}, {0, 3, false, 0, 3}}, kAll},
+      {"a column by Y",
+       L"al",
+       IDC_ARR_Y,
+       {{12, 10, false, 10, 10}, {10, 20, false, 10, 20}, {15, 0, false, 10, 0}},
+       kAll},
+      {"a row by X",
+       L"al",
+       IDC_ARR_X,
+       {{10, 1, false, 10, 3}, {20, 2, false, 20, 3}, {0, 3, false, 0, 3}},
+       kAll},
       // Auto: 2 wide, 20 tall, so by Y; the top text's x.
-      {"auto on a tall column", L"al", IDC_ARR_AUTO,
-       {{0, 0, false, 1, 0}, {2, 10, false, 1, 10}, {1, 20, false, 1, 20}}, kAll},
-      {"auto on a wide row", L"al", IDC_ARR_AUTO,
-       {{10, 1, false, 10, 0}, {0, 0, false, 0, 0}, {20, 2, false, 20, 0}}, kAll},
+      {"auto on a tall column",
+       L"al",
+       IDC_ARR_AUTO,
+       {{0, 0, false, 1, 0}, {2, 10, false, 1, 10}, {1, 20, false, 1, 20}},
+       kAll},
+      {"auto on a wide row",
+       L"al",
+       IDC_ARR_AUTO,
+       {{10, 1, false, 10, 0}, {0, 0, false, 0, 0}, {20, 2, false, 20, 0}},
+       kAll},
       // By X a tall column takes the y of its leftmost text; auto, a new drawing's mode,
       // would align the x values.
-      {"the command with the drawing's own order", L"qix_AligLeft", IDC_ARR_X,
-       {{0, 0, false, 0, 0}, {2, 10, false, 2, 0}, {1, 20, false, 1, 0}}, kAll},
-      {"a locked text stays", L"al", IDC_ARR_Y,
-       {{10, 20, false, 10, 20}, {12, 10, true, 12, 10}, {15, 0, false, 10, 0}}, kAll},
+      {"the command with the drawing's own order",
+       L"qix_AligLeft",
+       IDC_ARR_X,
+       {{0, 0, false, 0, 0}, {2, 10, false, 2, 0}, {1, 20, false, 1, 0}},
+       kAll},
+      {"a locked text stays",
+       L"al",
+       IDC_ARR_Y,
+       {{10, 20, false, 10, 20}, {12, 10, true, 12, 10}, {15, 0, false, 10, 0}},
+       kAll},
       {"one text", L"qix_AligLeft", IDC_ARR_Y, {{12, 10, false, 12, 10}}, kAll},
-      {"a cancelled selection", L"al", IDC_ARR_Y, {{12, 10, false, 12, 10}, {10, 20, false, 10, 20}}, "*cancel*\n"},
+      {"a cancelled selection",
+       L"al",
+       IDC_ARR_Y,
+       {{12, 10, false, 12, 10}, {10, 20, false, 10, 20}},
+       "*cancel*\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,17 +84,18 @@ TEST_F(TextEditsTest, AlignmentGivesTheFirstTextsCoordinateAcrossTheOrder) {
       const AcGePoint3d p = TextPoint(ids[k]);
       EXPECT_EQ(p, AcGePoint3d(c.texts[k].xAfter, c.texts[k].yAfter, 0)) << transcript;
     }
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用文本对齐命令。请选择一组文本：")), 1) << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用文本对齐命令。请选择一组文本：")), 1)
+        << transcript;
   }
 }
 
 // Centred texts line up by their alignment points; their insertion points follow.
 TEST_F(TextEditsTest, AlignmentMovesJustifiedTextsByTheirAlignmentPoints) {
   Configure({IDC_OUT_NEW, IDC_ARR_Y, 2});
-  const AcDbObjectId top =
-      AddJustifiedText(AcDb::kTextCenter, AcDb::kTextBase, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 20, 0));
-  const AcDbObjectId below =
-      AddJustifiedText(AcDb::kTextCenter, AcDb::kTextBase, AcGePoint3d(0, 0, 0), AcGePoint3d(14, 10, 0));
+  const AcDbObjectId top = AddJustifiedText(AcDb::kTextCenter, AcDb::kTextBase,
+                                            AcGePoint3d(0, 0, 0), AcGePoint3d(10, 20, 0));
+  const AcDbObjectId below = AddJustifiedText(AcDb::kTextCenter, AcDb::kTextBase,
+                                              AcGePoint3d(0, 0, 0), AcGePoint3d(14, 10, 0));
   const std::string transcript = Keyword(L"al", kAll);
   EXPECT_EQ(TextPoint(top, true), AcGePoint3d(10, 20, 0)) << transcript;
   EXPECT_EQ(TextPoint(below, true), AcGePoint3d(10, 10, 0)) << transcript;
@@ -96,11 +120,14 @@ TEST_F(TextEditsTest, SwapExchangesExactlyTwoContents) {
     SCOPED_TRACE(c.name);
     m_documents.NewDrawing();
     std::vector<AcDbObjectId> ids;
-    for (std::size_t k = 0; k < c.texts.size(); ++k) ids.push_back(AddText(10.0 * k, 0, c.texts[k]));
+    for (std::size_t k = 0; k < c.texts.size(); ++k)
+      ids.push_back(AddText(10.0 * k, 0, c.texts[k]));
     std::string transcript;
     for (int run = 0; run < c.runs; ++run) transcript += Keyword(L"dc", c.input);
-    for (std::size_t k = 0; k < ids.size(); ++k) EXPECT_EQ(StringOf(ids[k]), c.after[k]) << k << transcript;
-    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用交换文本命令。请选择一对文本：")), c.runs) << transcript;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+      EXPECT_EQ(StringOf(ids[k]), c.after[k]) << k << transcript;
+    EXPECT_EQ(CountOf(transcript, Utf8(u8"\n已启用交换文本命令。请选择一对文本：")), c.runs)
+        << transcript;
   }
 }
 
@@ -126,7 +153,8 @@ TEST_F(TextEditsTest, NumberExtractionKeepsTheNumberAfterTheLastSeparator) {
   };
   Configure({IDC_OUT_NEW, IDC_ARR_X, 2});
   std::vector<AcDbObjectId> ids;
-  for (std::size_t k = 0; k < std::size(cases); ++k) ids.push_back(AddText(0, 3.0 * k, cases[k].before));
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    ids.push_back(AddText(0, 3.0 * k, cases[k].before));
   const AcDbObjectId locked = AddText(30, 0, L"L=5");
   PutOnLockedLayer(locked);
   const std::string transcript = Keyword(L"gn", Window(-1, -1, 40, 3.0 * std::size(cases)));

@@ -20,7 +20,9 @@ std::string Number(double x) {
 template <typename T>
 class Opened {
  public:
-  explicit Opened(AcDbObjectId id) { EXPECT_EQ(acdbOpenObject(m_object, id, AcDb::kForRead), Acad::eOk); }
+  explicit Opened(AcDbObjectId id) {
+    EXPECT_EQ(acdbOpenObject(m_object, id, AcDb::kForRead), Acad::eOk);
+  }
   ~Opened() {
     if (m_object != nullptr) m_object->close();
   }
@@ -47,7 +49,9 @@ std::string Picks(const std::vector<AcGePoint2d>& points) {
 
 void ToolFixture::SetUp() { ASSERT_TRUE(LoadModule()); }
 
-void ToolFixture::TearDown() { EXPECT_EQ(Db()->openObjectCount(), 0u) << "an object was left open"; }
+void ToolFixture::TearDown() {
+  EXPECT_EQ(Db()->openObjectCount(), 0u) << "an object was left open";
+}
 
 AcDbObjectId ToolFixture::AddText(double x, double y, const wchar_t* text, double height) {
   return Append(new AcDbText(AcGePoint3d(x, y, 0), text, AcDbObjectId::kNull, height));
@@ -148,7 +152,8 @@ std::vector<std::pair<std::wstring, AcGePoint3d>> ToolFixture::Texts() const {
   for (; !it->done(); it->step()) {
     AcDbEntity* entity = nullptr;
     if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-    if (const AcDbText* text = AcDbText::cast(entity)) texts.emplace_back(text->textString(), text->position());
+    if (const AcDbText* text = AcDbText::cast(entity))
+      texts.emplace_back(text->textString(), text->position());
     entity->close();
   }
   delete it;

@@ -40,13 +40,14 @@ TEST(CommandStack, AddCommandRefusesTakenAndUntypeableNames) {
   };
   for (const Case& test : cases) {
     CommandStack stack;
-    ASSERT_EQ(stack.addCommand(L"APP", L"_main", L"qix_tm", ACRX_CMD_TRANSPARENT, &First), Acad::eOk);
+    ASSERT_EQ(stack.addCommand(L"APP", L"_main", L"qix_tm", ACRX_CMD_TRANSPARENT, &First),
+              Acad::eOk);
     // Not null beforehand, so that a refusal must clear it.
     AcEdCommand* added = stack.lookupCmd(L"_main", true);
-    const Acad::ErrorStatus status =
-        stack.addCommand(test.group, test.global, test.local, 0, test.function, nullptr, -1, nullptr, &added);
-    SCOPED_TRACE(std::wstring(L"group ") + test.group + L" global " + (test.global ? test.global : L"(null)") +
-                 L" local " + test.local);
+    const Acad::ErrorStatus status = stack.addCommand(test.group, test.global, test.local, 0,
+                                                      test.function, nullptr, -1, nullptr, &added);
+    SCOPED_TRACE(std::wstring(L"group ") + test.group + L" global " +
+                 (test.global ? test.global : L"(null)") + L" local " + test.local);
     EXPECT_EQ(status, test.expected);
     EXPECT_EQ(added != nullptr, test.expected == Acad::eOk);
     // A refused registration leaves the name with its owner.
@@ -65,10 +66,10 @@ TEST(CommandStack, FindTakesLocalGlobalAndUnderscoredGlobalNamesInAnyCase) {
     AcRxFunctionPtr expected;  // null: nothing found
   };
   const Case cases[] = {
-      {L"qix_tm", &First},  {L"QIX_TM", &First},   {L"_main", &First},  {L"__main", &First},
-      {L"main", nullptr},   {L"qix_split", &Second}, {L"split", &Second}, {L"_SPLIT", &Second},
-      {L"line", &Third},    {L"_line", &Third},    {L"LIN", nullptr},   {L"", nullptr},
-      {L"_", nullptr},      {L"qix_tm ", nullptr}, {L"'qix_tm", nullptr},
+      {L"qix_tm", &First}, {L"QIX_TM", &First},     {L"_main", &First},    {L"__main", &First},
+      {L"main", nullptr},  {L"qix_split", &Second}, {L"split", &Second},   {L"_SPLIT", &Second},
+      {L"line", &Third},   {L"_line", &Third},      {L"LIN", nullptr},     {L"", nullptr},
+      {L"_", nullptr},     {L"qix_tm ", nullptr},   {L"'qix_tm", nullptr},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::wstring(L"typed \"") + test.typed + L"\"");
@@ -137,7 +138,8 @@ TEST(CommandStack, RemoveIfDropsMatchingCommandsAndEmptyGroups) {
   ASSERT_EQ(stack.addCommand(L"A", L"_one", L"one", 0, &First), Acad::eOk);
   ASSERT_EQ(stack.addCommand(L"B", L"_two", L"two", 0, &First), Acad::eOk);
   ASSERT_EQ(stack.addCommand(L"B", L"_three", L"three", 0, &Second), Acad::eOk);
-  const int removed = stack.RemoveIf([](const cad::commands::Command& c) { return c.functionAddr() == &First; });
+  const int removed =
+      stack.RemoveIf([](const cad::commands::Command& c) { return c.functionAddr() == &First; });
   EXPECT_EQ(removed, 2);
   ASSERT_EQ(stack.All().size(), 1u);
   EXPECT_STREQ(stack.All()[0]->localName(), L"three");

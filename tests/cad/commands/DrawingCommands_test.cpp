@@ -17,17 +17,18 @@ using tallymere_test::ScratchFolder;
 using tallymere_test::Shown;
 
 struct MadeCase {
-    const char* name;
-    std::string script;                 // ends by listing what it made
-    std::vector<std::string> present;   // each in the transcript
-    std::vector<std::string> absent;    // none in the transcript
+  const char* name;
+  std::string script;                // ends by listing what it made
+  std::vector<std::string> present;  // each in the transcript
+  std::vector<std::string> absent;   // none in the transcript
 };
 
 const MadeCase kMadeCases[] = {
     {"left text, the next line below",
      "TEXT\n10,20\n2.5\n0\n12.5\nabc\n\nLIST\nALL\n\n",
      {"Current text style:  \"Standard\"  Text height:  2.5000\n",
-      "Text: \"12.5\"\n  Style: \"Standard\"  Justification: Left\n  Position: X=10.0000  Y=20.0000  Z=0.0000\n",
+      "Text: \"12.5\"\n  Style: \"Standard\"  Justification: Left\n  Position: X=10.0000  "
+      "Y=20.0000  Z=0.0000\n",
       "Text: \"abc\"", "Position: X=10.0000  Y=15.8333  Z=0.0000"},
      {"Alignment point"}},
     {"middle-center turned a quarter",
@@ -45,7 +46,8 @@ const MadeCase kMadeCases[] = {
      {}},
     {"aligned text fills its baseline",
      "TEXT\nJ\nA\n0,0\n10,0\nAB\n\nLIST\nALL\n\n",
-     {"Justification: Align", "Alignment point: X=10.0000  Y=0.0000", "Height: 5.0000  Rotation: 0  Width factor: 1.0000"},
+     {"Justification: Align", "Alignment point: X=10.0000  Y=0.0000",
+      "Height: 5.0000  Rotation: 0  Width factor: 1.0000"},
      {"Specify height", "Specify rotation"}},
     {"fit text keeps its height and stretches",
      "TEXT\nJ\nF\n0,0\n0,10\n2\nAB\n\nLIST\nALL\n\n",
@@ -87,26 +89,32 @@ const MadeCase kMadeCases[] = {
      {"All segments already undone.", "Length: 5.0000"},
      {}},
     {"erase keeps what lies on a locked layer",
-     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nS\n0\nLO\nL1\n\nLINE\n0,5\n1,5\n\nERASE\nALL\n\nLIST\nALL\n\n",
+     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nS\n0\nLO\nL1\n\nLINE\n0,5\n1,"
+     "5\n\nERASE\nALL\n\nLIST\nALL\n\n",
      {"1 was on a locked layer.", "LINE  Handle:", "Layer: \"L1\""},
      {"Layer: \"0\""}},
     {"unlocked layer can be erased from",
-     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nLO\n*\nU\nl1\n\nERASE\nALL\n\nLIST\nALL\n\n",
+     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nLO\n*"
+     "\nU\nl1\n\nERASE\nALL\n\nLIST\nALL\n\n",
      {},
      {"locked layer", "LINE  Handle:"}},
     {"paper space when tile mode is off",
-     "TILEMODE\n0\nTEXT\n0,0\n\n\nP1\n\nLIST\nALL\n\nTILEMODE\n1\nTEXT\n0,0\n\n\nM1\n\nLIST\nALL\n\n",
+     "TILEMODE\n0\nTEXT\n0,0\n\n\nP1\n\nLIST\nALL\n\nTILEMODE\n1\nTEXT\n0,"
+     "0\n\n\nM1\n\nLIST\nALL\n\n",
      {"Text: \"P1\"", "Space: Paper space", "Text: \"M1\"", "Space: Model space"},
      {}},
     {"block made of selected objects and inserted",
      "LINE\n1,1\n3,1\n\n-BLOCK\nB\n1,1\nW\n0,0\n5,5\n\n-INSERT\nB\n10,10\n2\n\n90\nLIST\nALL\n\n",
-     {"Block \"B\" made of 1 object.", "INSERT  Handle:", "Block: \"B\"  Position: X=10.0000  Y=10.0000",
+     {"Block \"B\" made of 1 object.",
+      "INSERT  Handle:", "Block: \"B\"  Position: X=10.0000  Y=10.0000",
       "X scale: 2.0000  Y scale: 2.0000  Z scale: 2.0000  Rotation: 90"},
      {"LINE  Handle:"}},
     {"a block leaves out what lies on a locked layer",
-     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nS\n0\nLO\nL1\n\nLINE\n0,5\n1,5\n\n-BLOCK\nB\n0,0\nALL\n\n"
+     "-LAYER\nN\nL1\nS\nL1\n\nLINE\n0,0\n1,0\n\n-LAYER\nS\n0\nLO\nL1\n\nLINE\n0,5\n1,5\n\n-"
+     "BLOCK\nB\n0,0\nALL\n\n"
      "LIST\nALL\n\n",
-     {"1 was on a locked layer.", "Block \"B\" made of 1 object.", "LINE  Handle:", "Layer: \"L1\""},
+     {"1 was on a locked layer.", "Block \"B\" made of 1 object.",
+      "LINE  Handle:", "Layer: \"L1\""},
      {"Layer: \"0\""}},
     {"coordinates of seventy digits are listed in full",
      "TEXT\n" + std::string(70, '4') + ",0\n\n\nfar\n\nLIST\nALL\n\n",
@@ -119,40 +127,43 @@ const MadeCase kMadeCases[] = {
 };
 
 TEST(DrawingCommands, WhatTheyMakeIsWhatLISTShows) {
-    for (const MadeCase& c : kMadeCases) {
-        ScratchFolder folder;
-        // Saved at the end, so that the script leaves no unsaved changes to report.
-        const auto run = RunScript(folder, c.script + "SAVEAS\nend.dxf\n");
-        SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.errors, "");
-        for (const std::string& text : c.present) EXPECT_NE(run.output.find(text), std::string::npos) << text;
-        for (const std::string& text : c.absent) EXPECT_EQ(run.output.find(text), std::string::npos) << text;
-    }
+  for (const MadeCase& c : kMadeCases) {
+    ScratchFolder folder;
+    // Saved at the end, so that the script leaves no unsaved changes to report.
+    const auto run = RunScript(folder, c.script + "SAVEAS\nend.dxf\n");
+    SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    for (const std::string& text : c.present)
+      EXPECT_NE(run.output.find(text), std::string::npos) << text;
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(run.output.find(text), std::string::npos) << text;
+  }
 }
 
 TEST(DrawingCommands, AWindowSelectsAReferenceOnlyAroundItsWholeBox) {
-    ScratchFolder folder;
-    const auto run = RunScript(folder,
-                               "LINE\n1,1\n3,1\n\n-BLOCK\nB\n1,1\nW\n0,0\n5,5\n\n-INSERT\nB\n10,10\n2\n\n90\n"
-                               "LIST\nW\n9,9\n11,13\n\nLIST\nW\n9,9\n11,15\n\n");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    // The contents run from (10,10) to (10,14) once scaled and turned: only the second
-    // window holds them.
-    EXPECT_EQ(Count(run.output, "INSERT  Handle:"), 1) << run.output;
+  ScratchFolder folder;
+  const auto run =
+      RunScript(folder,
+                "LINE\n1,1\n3,1\n\n-BLOCK\nB\n1,1\nW\n0,0\n5,5\n\n-INSERT\nB\n10,10\n2\n\n90\n"
+                "LIST\nW\n9,9\n11,13\n\nLIST\nW\n9,9\n11,15\n\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  // The contents run from (10,10) to (10,14) once scaled and turned: only the second
+  // window holds them.
+  EXPECT_EQ(Count(run.output, "INSERT  Handle:"), 1) << run.output;
 }
 
 TEST(DrawingCommands, EachLineSegmentIsItsOwnEntity) {
-    ScratchFolder folder;
-    const auto run = RunScript(folder, "LINE\n0,0\n10,0\n10,10\nU\n0,10\n5,5\nC\nLIST\nALL\n\n");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(Count(run.output, "LINE  Handle:"), 4) << run.output;
+  ScratchFolder folder;
+  const auto run = RunScript(folder, "LINE\n0,0\n10,0\n10,10\nU\n0,10\n5,5\nC\nLIST\nALL\n\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Count(run.output, "LINE  Handle:"), 4) << run.output;
 }
 
 struct RefusedCase {
-    const char* name;
-    std::string script;
-    std::string error;  // in standard error
+  const char* name;
+  std::string script;
+  std::string error;  // in standard error
 };
 
 const RefusedCase kRefusedCases[] = {
@@ -161,36 +172,43 @@ const RefusedCase kRefusedCases[] = {
     {"invalid layer name", "-LAYER\nN\nok,a<b\n", "script.scr:3: Invalid layer name \"a<b\"."},
     {"unknown option", "-LAYER\nFreeze\n", "script.scr:2:"},
     {"unknown block to insert", "-INSERT\nnope\n", "script.scr:2: Block \"nope\" not found."},
-    {"a space is no block to insert", "-INSERT\n*Model_Space\n", "script.scr:2: Block \"*Model_Space\" not found."},
+    {"a space is no block to insert", "-INSERT\n*Model_Space\n",
+     "script.scr:2: Block \"*Model_Space\" not found."},
     {"invalid block name", "-BLOCK\nB*\n", "script.scr:2: Invalid block name \"B*\"."},
-    {"block name taken", "LINE\n0,0\n1,0\n\n-BLOCK\nB\n0,0\nALL\n\n-BLOCK\nb\n", "script.scr:11: Block \"b\" already exists."},
-    {"donut inside wider than outside", "DONUT\n2\n1\n", "script.scr:3: The outside diameter must be greater"},
+    {"block name taken", "LINE\n0,0\n1,0\n\n-BLOCK\nB\n0,0\nALL\n\n-BLOCK\nb\n",
+     "script.scr:11: Block \"b\" already exists."},
+    {"donut inside wider than outside", "DONUT\n2\n1\n",
+     "script.scr:3: The outside diameter must be greater"},
     {"negative donut diameter", "DONUT\n-1\n", "script.scr:2:"},
     {"tile mode out of range", "TILEMODE\n2\n", "script.scr:2: Requires 0 or 1."},
     {"zero text height", "TEXT\n0,0\n0\n", "script.scr:3:"},
     {"unknown justification", "TEXT\nJ\nXX\n", "script.scr:3:"},
-    {"baseline of no length", "TEXT\nJ\nA\n1,1\n1,1\n", "script.scr:5: The two endpoints of the baseline must differ."},
-    {"zero scale", "LINE\n0,0\n1,0\n\n-BLOCK\nB\n0,0\nALL\n\n-INSERT\nB\n0,0\n0\n", "script.scr:13:"},
+    {"baseline of no length", "TEXT\nJ\nA\n1,1\n1,1\n",
+     "script.scr:5: The two endpoints of the baseline must differ."},
+    {"zero scale", "LINE\n0,0\n1,0\n\n-BLOCK\nB\n0,0\nALL\n\n-INSERT\nB\n0,0\n0\n",
+     "script.scr:13:"},
 };
 
 TEST(DrawingCommands, BadAnswersEndTheScriptWithAClearMessage) {
-    for (const RefusedCase& c : kRefusedCases) {
-        ScratchFolder folder;
-        const auto run = RunScript(folder, c.script + "LIST\nALL\n\n");
-        SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find(c.error), std::string::npos);
-        EXPECT_EQ(run.output.find("Command: LIST"), std::string::npos) << "the run goes no further";
-    }
+  for (const RefusedCase& c : kRefusedCases) {
+    ScratchFolder folder;
+    const auto run = RunScript(folder, c.script + "LIST\nALL\n\n");
+    SCOPED_TRACE(std::string(c.name) + "\n" + Shown(run));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(c.error), std::string::npos);
+    EXPECT_EQ(run.output.find("Command: LIST"), std::string::npos) << "the run goes no further";
+  }
 }
 
 TEST(DrawingCommands, EscapeKeepsWhatIsMadeAndLeavesNothingOpen) {
-    ScratchFolder folder;
-    const auto run = RunScript(folder, "TEXT\n0,0\n\n\nkept\n*cancel*\nLINE\n0,0\n5,0\n*cancel*\nLIST\nALL\n\nSAVEAS\nend.dxf\n");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-    EXPECT_NE(run.output.find("Text: \"kept\""), std::string::npos) << run.output;
-    EXPECT_EQ(Count(run.output, "LINE  Handle:"), 1) << run.output;
+  ScratchFolder folder;
+  const auto run = RunScript(
+      folder,
+      "TEXT\n0,0\n\n\nkept\n*cancel*\nLINE\n0,0\n5,0\n*cancel*\nLIST\nALL\n\nSAVEAS\nend.dxf\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("Text: \"kept\""), std::string::npos) << run.output;
+  EXPECT_EQ(Count(run.output, "LINE  Handle:"), 1) << run.output;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ using tallymere_test::Shown;
 // program has printed `until`, `meanwhile` runs (another program at work).
 tallymere_test::ProgramRun RunInTwoParts(const ScratchFolder& folder, const std::string& drawing,
                                          const std::string& first, const std::string& until,
-                                         const std::function<void()>& meanwhile, const std::string& second) {
+                                         const std::function<void()>& meanwhile,
+                                         const std::string& second) {
   int input[2];
   tallymere_test::ProgramRun run;
   if (pipe(input) != 0) return run;
@@ -51,11 +52,14 @@ tallymere_test::ProgramRun RunInTwoParts(const ScratchFolder& folder, const std:
     dup2(o, 1);
     dup2(e, 2);
     if (chdir(folder.Path().c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), "--no-module", drawing.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--no-module", drawing.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(input[0]);
-  auto feed = [&](const std::string& text) { return write(input[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()); };
+  auto feed = [&](const std::string& text) {
+    return write(input[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  };
   EXPECT_TRUE(feed(first));
   for (int waited = 0; ReadFile(out).find(until) == std::string::npos && waited < 1000; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -94,11 +98,15 @@ TEST(FileGuard, FileChangedBehindTheSessionIsOverwrittenOnlyWhenTheUserSaysSo) {
     const std::string other = ReadFile(folder.Path() / "other.dxf");
     const auto run = RunInTwoParts(
         folder, "X.dxf", "TEXT\n0,-5\n1\n0\nmine\n\n", "Enter text: \nCommand: ",
-        [&] { fs::copy_file(folder.Path() / "other.dxf", folder.Path() / "X.dxf", fs::copy_options::overwrite_existing); },
+        [&] {
+          fs::copy_file(folder.Path() / "other.dxf", folder.Path() / "X.dxf",
+                        fs::copy_options::overwrite_existing);
+        },
         "QSAVE\n" + c.answers);
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.output.find("X.dxf was changed by another program since it was opened. Overwrite it? [Yes/No] <N>: "),
+    EXPECT_NE(run.output.find("X.dxf was changed by another program since it was opened. Overwrite "
+                              "it? [Yes/No] <N>: "),
               std::string::npos);
     EXPECT_NE(run.output.find(c.printed), std::string::npos);
     const std::string now = ReadFile(folder.Path() / "X.dxf");
@@ -115,13 +123,17 @@ TEST(FileGuard, DrawingAnotherSessionHasOpenIsReadOnlyAndAStaleLockIsTakenOver) 
   {
     std::unique_ptr<cad::dxf::DrawingLock> other;
     std::string detail;
-    ASSERT_EQ(cad::dxf::DrawingLock::Take(drawing, other, detail), cad::dxf::DrawingLock::Outcome::kLocked) << detail;
+    ASSERT_EQ(cad::dxf::DrawingLock::Take(drawing, other, detail),
+              cad::dxf::DrawingLock::Outcome::kLocked)
+        << detail;
     const auto run = RunScript(folder, edit, {"--no-module", "X.dxf"});
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.status, 1) << "a refused save fails the script";
-    EXPECT_NE(run.output.find("X.dxf is open in another session (process " + std::to_string(getpid())),
+    EXPECT_NE(
+        run.output.find("X.dxf is open in another session (process " + std::to_string(getpid())),
+        std::string::npos);
+    EXPECT_NE(run.output.find("Error: X.dxf is open in another session; use SAVEAS."),
               std::string::npos);
-    EXPECT_NE(run.output.find("Error: X.dxf is open in another session; use SAVEAS."), std::string::npos);
     EXPECT_NE(run.output.find("Saved Y.dxf"), std::string::npos);
     EXPECT_EQ(ReadFile(drawing).find("mine"), std::string::npos);
     EXPECT_TRUE(fs::exists(cad::dxf::LockPath(drawing))) << "the other session's lock stays";
@@ -149,7 +161,9 @@ TEST(FileGuard, NoLockInAFolderWithoutWriteAccess) {
     std::unique_ptr<cad::dxf::DrawingLock> lock;
     std::string detail;
     const auto outcome = cad::dxf::DrawingLock::Take(drawing.string(), lock, detail);
-    _exit(outcome == cad::dxf::DrawingLock::Outcome::kNoLock && detail.find("cannot make") == 0 ? 0 : 1);
+    _exit(outcome == cad::dxf::DrawingLock::Outcome::kNoLock && detail.find("cannot make") == 0
+              ? 0
+              : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -172,8 +186,9 @@ TEST(FileGuard, TwoSessionsSavingOneFileNeverLoseAnEditSilently) {
     std::vector<std::thread> sessions;
     for (int s = 0; s < 2; ++s) {
       sessions.emplace_back([&, s] {
-        runs[s] = RunScript(scripts[s], "TEXT\n0,-5\n1\n0\nedit" + std::to_string(s) + "\n\nQSAVE\n",
-                            {"--no-module", drawing});
+        runs[s] =
+            RunScript(scripts[s], "TEXT\n0,-5\n1\n0\nedit" + std::to_string(s) + "\n\nQSAVE\n",
+                      {"--no-module", drawing});
       });
     }
     for (std::thread& session : sessions) session.join();
@@ -181,9 +196,11 @@ TEST(FileGuard, TwoSessionsSavingOneFileNeverLoseAnEditSilently) {
     for (int s = 0; s < 2; ++s) {
       SCOPED_TRACE(Shown(runs[s]));
       const bool kept_edit = kept.find("edit" + std::to_string(s)) != std::string::npos;
-      const bool said = runs[s].status == 1 &&
-                        (runs[s].output.find("X.dxf is open in another session; use SAVEAS.") != std::string::npos ||
-                         runs[s].errors.find("the input ends inside a command") != std::string::npos);
+      const bool said =
+          runs[s].status == 1 &&
+          (runs[s].output.find("X.dxf is open in another session; use SAVEAS.") !=
+               std::string::npos ||
+           runs[s].errors.find("the input ends inside a command") != std::string::npos);
       EXPECT_TRUE(kept_edit || said);
     }
   }

@@ -26,7 +26,8 @@ testing::AssertionResult Sequence(const std::string& text, const std::vector<std
   std::size_t at = 0;
   for (const std::string& part : parts) {
     const std::size_t found = text.find(part, at);
-    if (found == std::string::npos) return testing::AssertionFailure() << "\"" << part << "\" not in order";
+    if (found == std::string::npos)
+      return testing::AssertionFailure() << "\"" << part << "\" not in order";
     at = found + part.size();
   }
   return testing::AssertionSuccess();
@@ -75,7 +76,8 @@ TEST(UndoCommands, UndoAndRedoOfEachKindOfCommandRestoreTheDrawingByteForByte) {
     ScratchFolder folder;
     ASSERT_TRUE(MakeBase(folder));
     const std::vector<std::string> arguments =
-        c.module ? std::vector<std::string>{"base.dxf"} : std::vector<std::string>{"--no-module", "base.dxf"};
+        c.module ? std::vector<std::string>{"base.dxf"}
+                 : std::vector<std::string>{"--no-module", "base.dxf"};
     // The command alone, for what REDO must bring back.
     const auto plain = RunScript(folder, c.command + "SAVEAS\nafter.dxf\n", arguments);
     EXPECT_EQ(plain.status, 0) << Shown(plain);
@@ -84,14 +86,17 @@ TEST(UndoCommands, UndoAndRedoOfEachKindOfCommandRestoreTheDrawingByteForByte) {
     const auto run = RunScript(folder, script, arguments);
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(Sequence(run.output, {std::string("Undone: ") + c.name, std::string("Redone: ") + c.name}));
+    EXPECT_TRUE(
+        Sequence(run.output, {std::string("Undone: ") + c.name, std::string("Redone: ") + c.name}));
     const std::string base = ReadFile(folder.Path() / "base.dxf");
     const std::string before = ReadFile(folder.Path() / "before.dxf");
     const std::string after = ReadFile(folder.Path() / "after.dxf");
     EXPECT_EQ(before, base) << "an unchanged drawing is saved as read";
     EXPECT_NE(after, before) << "the command changed nothing";
-    EXPECT_TRUE(ReadFile(folder.Path() / "undone.dxf") == before) << "U did not restore the drawing";
-    EXPECT_TRUE(ReadFile(folder.Path() / "redone.dxf") == after) << "REDO did not bring the change back";
+    EXPECT_TRUE(ReadFile(folder.Path() / "undone.dxf") == before)
+        << "U did not restore the drawing";
+    EXPECT_TRUE(ReadFile(folder.Path() / "redone.dxf") == after)
+        << "REDO did not bring the change back";
   }
 }
 
@@ -104,19 +109,30 @@ struct ScriptCase {
 
 TEST(UndoCommands, StepsCountsAndTheRedoList) {
   const ScriptCase cases[] = {
-      {"nothing to undo or redo; LIST is no step", "U\nREDO\nLIST\nALL\n\nU\n",
-       {"Nothing to undo.", "Nothing to redo.", "Command: LIST", "Nothing to undo."}, {}},
+      {"nothing to undo or redo; LIST is no step",
+       "U\nREDO\nLIST\nALL\n\nU\n",
+       {"Nothing to undo.", "Nothing to redo.", "Command: LIST", "Nothing to undo."},
+       {}},
       {"UNDO with a count, then everything",
-       "SAVEAS\ns0.dxf\nTEXT\n0,20\n1\n0\nt1\n\nSAVEAS\ns1.dxf\nLINE\n0,0\n1,1\n\nERASE\nL\n\nUNDO\n2\nSAVEAS\nu2.dxf\n"
+       "SAVEAS\ns0.dxf\nTEXT\n0,20\n1\n0\nt1\n\nSAVEAS\ns1.dxf\nLINE\n0,0\n1,"
+       "1\n\nERASE\nL\n\nUNDO\n2\nSAVEAS\nu2.dxf\n"
        "UNDO\n\nSAVEAS\nu3.dxf\nUNDO\n5\nREDO\nSAVEAS\nr.dxf\n",
        {"Enter the number of operations to undo <1>: 2", "Undone: ERASE", "Undone: LINE",
-        "Enter the number of operations to undo <1>: \n", "Undone: TEXT", "Nothing to undo.", "Redone: TEXT"},
+        "Enter the number of operations to undo <1>: \n", "Undone: TEXT", "Nothing to undo.",
+        "Redone: TEXT"},
        {"s1.dxf", "u2.dxf", "s0.dxf", "u3.dxf", "r.dxf", "s1.dxf"}},
-      {"a change clears the redo list", "TEXT\n0,20\n1\n0\nt1\n\nU\nLINE\n0,0\n1,1\n\nREDO\nU\nU\n",
-       {"Undone: TEXT", "Command: REDO", "Nothing to redo.", "Undone: LINE", "Nothing to undo."}, {}},
-      {"a cancelled command keeps what it made", "TEXT\n0,20\n1\n0\nkept\n*cancel*\nU\n", {"Undone: TEXT"}, {}},
-      {"U is no step of its own", "TEXT\n0,20\n1\n0\nt1\n\nU\nU\nREDO\nREDO\n",
-       {"Undone: TEXT", "Nothing to undo.", "Redone: TEXT", "Nothing to redo."}, {}},
+      {"a change clears the redo list",
+       "TEXT\n0,20\n1\n0\nt1\n\nU\nLINE\n0,0\n1,1\n\nREDO\nU\nU\n",
+       {"Undone: TEXT", "Command: REDO", "Nothing to redo.", "Undone: LINE", "Nothing to undo."},
+       {}},
+      {"a cancelled command keeps what it made",
+       "TEXT\n0,20\n1\n0\nkept\n*cancel*\nU\n",
+       {"Undone: TEXT"},
+       {}},
+      {"U is no step of its own",
+       "TEXT\n0,20\n1\n0\nt1\n\nU\nU\nREDO\nREDO\n",
+       {"Undone: TEXT", "Nothing to undo.", "Redone: TEXT", "Nothing to redo."},
+       {}},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,12 +154,14 @@ TEST(UndoCommands, EachDrawingKeepsItsOwnSteps) {
   ASSERT_TRUE(MakeBase(folder));
   // Drawing 1 gets a text, drawing 2 (new) a line; U in each takes back only its own.
   const std::string script =
-      "TEXT\n0,20\n1\n0\nin one\n\nNEW\nLINE\n0,0\n1,1\n\nSAVEAS\ntwo.dxf\nSWITCH\n1\nU\nSAVEAS\none.dxf\n"
+      "TEXT\n0,20\n1\n0\nin "
+      "one\n\nNEW\nLINE\n0,0\n1,1\n\nSAVEAS\ntwo.dxf\nSWITCH\n1\nU\nSAVEAS\none.dxf\n"
       "SWITCH\n2\nU\nU\n";
   const auto run = RunScript(folder, script, {"--no-module", "base.dxf"});
   SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(Sequence(run.output, {"Undone: TEXT", "Command: SWITCH", "Undone: LINE", "Nothing to undo."}));
+  EXPECT_TRUE(Sequence(run.output,
+                       {"Undone: TEXT", "Command: SWITCH", "Undone: LINE", "Nothing to undo."}));
   EXPECT_TRUE(ReadFile(folder.Path() / "one.dxf") == ReadFile(folder.Path() / "base.dxf"));
   EXPECT_NE(ReadFile(folder.Path() / "two.dxf").find("LINE"), std::string::npos);
 }

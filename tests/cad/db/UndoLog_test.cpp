@@ -14,215 +14,217 @@ namespace {
 // order (handle, class, erased, owner, text and position of texts), the layers (name,
 // lock, found by name) and the header.
 std::wstring Describe(AcDbDatabase& db) {
-    std::wostringstream out;
-    AcDbBlockTable* blocks = nullptr;
-    db.getBlockTable(blocks, AcDb::kForRead);
-    for (AcDbObjectId blockId : blocks->recordIds()) {
-        AcDbBlockTableRecord* block = nullptr;
-        if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) continue;
-        out << L"block " << block->name() << L" " << blockId.handle().value()
-            << (blockId.isErased() ? L" erased" : L"") << L":";
-        for (AcDbObjectId id : block->entityIds()) {
-            AcDbEntity* entity = nullptr;
-            if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) {
-                out << L" [" << id.handle().value() << L" cannot be opened]";
-                continue;
-            }
-            out << L" [" << id.handle().value() << L" " << entity->isA()->name() << (id.isErased() ? L" erased" : L"")
-                    << L" in " << entity->ownerId().handle().value() << L" on " << entity->layer();
-            if (auto* text = AcDbText::cast(entity)) {
-                out << L" '" << text->textStringValue() << L"' @" << text->position().x;
-            }
-            out << L"]";
-            entity->close();
-        }
-        out << L"\n";
-        block->close();
+  std::wostringstream out;
+  AcDbBlockTable* blocks = nullptr;
+  db.getBlockTable(blocks, AcDb::kForRead);
+  for (AcDbObjectId blockId : blocks->recordIds()) {
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead, true) != Acad::eOk) continue;
+    out << L"block " << block->name() << L" " << blockId.handle().value()
+        << (blockId.isErased() ? L" erased" : L"") << L":";
+    for (AcDbObjectId id : block->entityIds()) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) {
+        out << L" [" << id.handle().value() << L" cannot be opened]";
+        continue;
+      }
+      out << L" [" << id.handle().value() << L" " << entity->isA()->name()
+          << (id.isErased() ? L" erased" : L"") << L" in " << entity->ownerId().handle().value()
+          << L" on " << entity->layer();
+      if (auto* text = AcDbText::cast(entity)) {
+        out << L" '" << text->textStringValue() << L"' @" << text->position().x;
+      }
+      out << L"]";
+      entity->close();
     }
-    blocks->close();
-    AcDbLayerTable* layers = nullptr;
-    db.getLayerTable(layers, AcDb::kForRead);
-    for (AcDbObjectId id : layers->recordIds()) {
-        AcDbLayerTableRecord* layer = nullptr;
-        if (acdbOpenObject(layer, id, AcDb::kForRead, true) != Acad::eOk) continue;
-        out << L"layer " << layer->name() << (layer->isLocked() ? L" locked" : L"")
-                << (layers->has(layer->name().c_str()) ? L" found" : L"") << L"\n";
-        layer->close();
-    }
-    layers->close();
-    out << L"header clayer " << db.clayer().handle().value() << L" tilemode " << db.tilemode() << L" seed "
-            << db.handseed().value() << L"\n";
-    return out.str();
+    out << L"\n";
+    block->close();
+  }
+  blocks->close();
+  AcDbLayerTable* layers = nullptr;
+  db.getLayerTable(layers, AcDb::kForRead);
+  for (AcDbObjectId id : layers->recordIds()) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, id, AcDb::kForRead, true) != Acad::eOk) continue;
+    out << L"layer " << layer->name() << (layer->isLocked() ? L" locked" : L"")
+        << (layers->has(layer->name().c_str()) ? L" found" : L"") << L"\n";
+    layer->close();
+  }
+  layers->close();
+  out << L"header clayer " << db.clayer().handle().value() << L" tilemode " << db.tilemode()
+      << L" seed " << db.handseed().value() << L"\n";
+  return out.str();
 }
 
 class UndoLogTest : public DbFixture {
-  protected:
-    // Runs change as one step.
-    void Step(const std::function<void()>& change) {
-        cad::db::BeginUndoStep();
-        change();
-        cad::db::EndUndoStep(L"STEP");
-    }
-    AcDbObjectId AddText(const wchar_t* content, double x) {
-        return Add(new AcDbText(AcGePoint3d(x, 0, 0), content, AcDbObjectId::kNull, 1.0));
-    }
-    template <class T>
-    void Edit(AcDbObjectId id, const std::function<void(T*)>& edit) {
-        T* object = nullptr;
-        ASSERT_EQ(acdbOpenObject(object, id, AcDb::kForWrite), Acad::eOk);
-        edit(object);
-        object->close();
-    }
+ protected:
+  // Runs change as one step.
+  void Step(const std::function<void()>& change) {
+    cad::db::BeginUndoStep();
+    change();
+    cad::db::EndUndoStep(L"STEP");
+  }
+  AcDbObjectId AddText(const wchar_t* content, double x) {
+    return Add(new AcDbText(AcGePoint3d(x, 0, 0), content, AcDbObjectId::kNull, 1.0));
+  }
+  template <class T>
+  void Edit(AcDbObjectId id, const std::function<void(T*)>& edit) {
+    T* object = nullptr;
+    ASSERT_EQ(acdbOpenObject(object, id, AcDb::kForWrite), Acad::eOk);
+    edit(object);
+    object->close();
+  }
 };
 
 TEST_F(UndoLogTest, UndoRestoresAndRedoRepeatsEachKindOfChange) {
-    const struct {
-        const char* name;
-        std::function<void(AcDbObjectId first, AcDbObjectId second)> change;
-    } cases[] = {
-            {"text contents and position",
-              [this](AcDbObjectId first, AcDbObjectId) {
-                  Edit<AcDbText>(first, [](AcDbText* text) {
-                      text->setTextString(L"changed");
-                      text->setPosition(AcGePoint3d(9, 9, 0));
-                  });
-              }},
-            {"erase",
-             [this](AcDbObjectId, AcDbObjectId second) {
-                 Edit<AcDbEntity>(second, [](AcDbEntity* e) { e->erase(); });
-             }},
-            {"append, then erase what was appended",
-              [this](AcDbObjectId, AcDbObjectId) {
-                  const AcDbObjectId made = AddText(L"brief", 5);
-                  AddText(L"stays", 6);
-                  Edit<AcDbEntity>(made, [](AcDbEntity* e) { e->erase(); });
-              }},
-            {"append, then move it to the front",
-              [this](AcDbObjectId, AcDbObjectId) {
-                  const AcDbObjectId made = AddText(L"front", 7);
-                  Edit<AcDbBlockTableRecord>(m_db->modelSpaceId(), [&](AcDbBlockTableRecord* space) {
-                      space->moveInDrawOrder(made, 0);
-                  });
-              }},
-            {"a new block takes entities over",
-              [this](AcDbObjectId first, AcDbObjectId second) {
-                  const AcDbObjectId block = AddBlock(L"B");
-                  Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
-                      EXPECT_EQ(record->assumeOwnershipOf({second, first}), Acad::eOk);
-                  });
-              }},
-            // Found by the fuzzer: the owner of an entity appended in the step went unrecorded.
-            {"append, then a new block takes it over",
-             [this](AcDbObjectId first, AcDbObjectId) {
-                 const AcDbObjectId made = AddText(L"moved", 8);
-                 const AcDbObjectId block = AddBlock(L"B");
-                 Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
-                     EXPECT_EQ(record->assumeOwnershipOf({made, first}), Acad::eOk);
-                 });
-             }},
-            {"layer renamed, locked, made current; tile mode",
-              [this](AcDbObjectId, AcDbObjectId) {
-                  const AcDbObjectId layer = AddLayer(L"NEW");
-                  Edit<AcDbLayerTableRecord>(layer, [](AcDbLayerTableRecord* l) {
-                      l->setName(L"RENAMED");
-                      l->setIsLocked(true);
-                  });
-                  m_db->setClayer(layer);
-                  m_db->setTilemode(false);
-              }},
-            {"entity moved to another layer; layer 0 opened for write, not changed",
-              [this](AcDbObjectId first, AcDbObjectId) {
-                  const AcDbObjectId layer = AddLayer(L"OTHER");
-                  Edit<AcDbEntity>(first, [&](AcDbEntity* e) { e->setLayer(layer); });
-                  AcDbLayerTableRecord* zero = nullptr;
-                  ASSERT_EQ(acdbOpenObject(zero, m_db->layerZeroId(), AcDb::kForWrite), Acad::eOk);
-                  zero->close();
-              }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_db = std::make_unique<AcDbDatabase>();
-        acdbHostApplicationServices()->setWorkingDatabase(m_db.get());
-        const AcDbObjectId first = AddText(L"one", 1);
-        const AcDbObjectId second = AddText(L"two", 2);
-        AddLayer(L"KEPT");
-        cad::db::UndoLog& log = m_db->hostUndoLog();
-        const std::wstring before = Describe(*m_db);
-        Step([&] { c.change(first, second); });
-        const std::wstring after = Describe(*m_db);
-        ASSERT_NE(after, before) << "the case changed nothing";
-        ASSERT_EQ(log.UndoCount(), 1u);
-        EXPECT_EQ(log.Undo(1), std::vector<std::wstring>{L"STEP"});
-        EXPECT_EQ(Describe(*m_db), before);
-        EXPECT_EQ(log.Redo(), std::vector<std::wstring>{L"STEP"});
-        EXPECT_EQ(Describe(*m_db), after);
-        log.Undo(1);
-        EXPECT_EQ(Describe(*m_db), before);
-        // The ids of the objects that were there stay theirs.
-        AcDbText* text = nullptr;
-        ASSERT_EQ(acdbOpenObject(text, first, AcDb::kForRead), Acad::eOk);
-        EXPECT_EQ(text->textStringValue(), L"one");
-        text->close();
-    }
+  const struct {
+    const char* name;
+    std::function<void(AcDbObjectId first, AcDbObjectId second)> change;
+  } cases[] = {
+      {"text contents and position",
+       [this](AcDbObjectId first, AcDbObjectId) {
+         Edit<AcDbText>(first, [](AcDbText* text) {
+           text->setTextString(L"changed");
+           text->setPosition(AcGePoint3d(9, 9, 0));
+         });
+       }},
+      {"erase",
+       [this](AcDbObjectId, AcDbObjectId second) {
+         Edit<AcDbEntity>(second, [](AcDbEntity* e) { e->erase(); });
+       }},
+      {"append, then erase what was appended",
+       [this](AcDbObjectId, AcDbObjectId) {
+         const AcDbObjectId made = AddText(L"brief", 5);
+         AddText(L"stays", 6);
+         Edit<AcDbEntity>(made, [](AcDbEntity* e) { e->erase(); });
+       }},
+      {"append, then move it to the front",
+       [this](AcDbObjectId, AcDbObjectId) {
+         const AcDbObjectId made = AddText(L"front", 7);
+         Edit<AcDbBlockTableRecord>(m_db->modelSpaceId(), [&](AcDbBlockTableRecord* space) {
+           space->moveInDrawOrder(made, 0);
+         });
+       }},
+      {"a new block takes entities over",
+       [this](AcDbObjectId first, AcDbObjectId second) {
+         const AcDbObjectId block = AddBlock(L"B");
+         Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
+           EXPECT_EQ(record->assumeOwnershipOf({second, first}), Acad::eOk);
+         });
+       }},
+      // Found by the fuzzer: the owner of an entity appended in the step went unrecorded.
+      {"append, then a new block takes it over",
+       [this](AcDbObjectId first, AcDbObjectId) {
+         const AcDbObjectId made = AddText(L"moved", 8);
+         const AcDbObjectId block = AddBlock(L"B");
+         Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
+           EXPECT_EQ(record->assumeOwnershipOf({made, first}), Acad::eOk);
+         });
+       }},
+      {"layer renamed, locked, made current; tile mode",
+       [this](AcDbObjectId, AcDbObjectId) {
+         const AcDbObjectId layer = AddLayer(L"NEW");
+         Edit<AcDbLayerTableRecord>(layer, [](AcDbLayerTableRecord* l) {
+           l->setName(L"RENAMED");
+           l->setIsLocked(true);
+         });
+         m_db->setClayer(layer);
+         m_db->setTilemode(false);
+       }},
+      {"entity moved to another layer; layer 0 opened for write, not changed",
+       [this](AcDbObjectId first, AcDbObjectId) {
+         const AcDbObjectId layer = AddLayer(L"OTHER");
+         Edit<AcDbEntity>(first, [&](AcDbEntity* e) { e->setLayer(layer); });
+         AcDbLayerTableRecord* zero = nullptr;
+         ASSERT_EQ(acdbOpenObject(zero, m_db->layerZeroId(), AcDb::kForWrite), Acad::eOk);
+         zero->close();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_db = std::make_unique<AcDbDatabase>();
+    acdbHostApplicationServices()->setWorkingDatabase(m_db.get());
+    const AcDbObjectId first = AddText(L"one", 1);
+    const AcDbObjectId second = AddText(L"two", 2);
+    AddLayer(L"KEPT");
+    cad::db::UndoLog& log = m_db->hostUndoLog();
+    const std::wstring before = Describe(*m_db);
+    Step([&] { c.change(first, second); });
+    const std::wstring after = Describe(*m_db);
+    ASSERT_NE(after, before) << "the case changed nothing";
+    ASSERT_EQ(log.UndoCount(), 1u);
+    EXPECT_EQ(log.Undo(1), std::vector<std::wstring>{L"STEP"});
+    EXPECT_EQ(Describe(*m_db), before);
+    EXPECT_EQ(log.Redo(), std::vector<std::wstring>{L"STEP"});
+    EXPECT_EQ(Describe(*m_db), after);
+    log.Undo(1);
+    EXPECT_EQ(Describe(*m_db), before);
+    // The ids of the objects that were there stay theirs.
+    AcDbText* text = nullptr;
+    ASSERT_EQ(acdbOpenObject(text, first, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(text->textStringValue(), L"one");
+    text->close();
+  }
 }
 
 TEST_F(UndoLogTest, UndoneAppendsFreeTheirHandlesAndARedoneOneHasItsOwnAgain) {
-    cad::db::UndoLog& log = m_db->hostUndoLog();
-    AcDbObjectId made;
-    Step([&] { made = AddText(L"new", 1); });
-    const AcDbHandle handle = made.handle();
-    log.Undo(1);
-    AcDbObjectId found;
-    EXPECT_EQ(m_db->getAcDbObjectId(found, false, handle), Acad::eUnknownHandle);
-    EXPECT_TRUE(made.isErased());
-    EXPECT_EQ(m_db->handseed(), handle) << "the next object gets the freed handle";
-    log.Redo();
-    EXPECT_EQ(m_db->getAcDbObjectId(found, false, handle), Acad::eOk);
-    EXPECT_EQ(found, made);
-    // A change after an undo clears the redo list; the new object takes the freed handle.
-    log.Undo(1);
-    Step([&] { found = AddText(L"other", 2); });
-    EXPECT_EQ(found.handle(), handle);
-    EXPECT_EQ(log.RedoCount(), 0u);
-    EXPECT_TRUE(log.Redo().empty());
+  cad::db::UndoLog& log = m_db->hostUndoLog();
+  AcDbObjectId made;
+  Step([&] { made = AddText(L"new", 1); });
+  const AcDbHandle handle = made.handle();
+  log.Undo(1);
+  AcDbObjectId found;
+  EXPECT_EQ(m_db->getAcDbObjectId(found, false, handle), Acad::eUnknownHandle);
+  EXPECT_TRUE(made.isErased());
+  EXPECT_EQ(m_db->handseed(), handle) << "the next object gets the freed handle";
+  log.Redo();
+  EXPECT_EQ(m_db->getAcDbObjectId(found, false, handle), Acad::eOk);
+  EXPECT_EQ(found, made);
+  // A change after an undo clears the redo list; the new object takes the freed handle.
+  log.Undo(1);
+  Step([&] { found = AddText(L"other", 2); });
+  EXPECT_EQ(found.handle(), handle);
+  EXPECT_EQ(log.RedoCount(), 0u);
+  EXPECT_TRUE(log.Redo().empty());
 }
 
 TEST_F(UndoLogTest, StepsThatChangeNothingAreNone) {
-    const AcDbObjectId text = AddText(L"one", 1);
-    cad::db::UndoLog& log = m_db->hostUndoLog();
-    Step([] {});
-    Step([&] { Edit<AcDbText>(text, [](AcDbText*) {}); });
-    Step([&] {
-        AcDbText* read = nullptr;
-        ASSERT_EQ(acdbOpenObject(read, text, AcDb::kForRead), Acad::eOk);
-        read->close();
-    });
-    EXPECT_EQ(log.UndoCount(), 0u);
-    // Outside a step nothing is recorded.
-    Edit<AcDbText>(text, [](AcDbText* t) { t->setTextString(L"unrecorded"); });
-    EXPECT_EQ(log.UndoCount(), 0u);
-    EXPECT_TRUE(log.Undo(1).empty());
+  const AcDbObjectId text = AddText(L"one", 1);
+  cad::db::UndoLog& log = m_db->hostUndoLog();
+  Step([] {});
+  Step([&] { Edit<AcDbText>(text, [](AcDbText*) {}); });
+  Step([&] {
+    AcDbText* read = nullptr;
+    ASSERT_EQ(acdbOpenObject(read, text, AcDb::kForRead), Acad::eOk);
+    read->close();
+  });
+  EXPECT_EQ(log.UndoCount(), 0u);
+  // Outside a step nothing is recorded.
+  Edit<AcDbText>(text, [](AcDbText* t) { t->setTextString(L"unrecorded"); });
+  EXPECT_EQ(log.UndoCount(), 0u);
+  EXPECT_TRUE(log.Undo(1).empty());
 }
 
 // Each database keeps its own steps; one step spans every database it changed.
 TEST_F(UndoLogTest, DatabasesKeepTheirOwnSteps) {
-    AcDbDatabase other;
-    const AcDbObjectId mine = AddText(L"mine", 1);
-    Step([&] {
-        Edit<AcDbText>(mine, [](AcDbText* t) { t->setTextString(L"changed"); });
-        AppendEntity(other.modelSpaceId(), new AcDbText(AcGePoint3d(0, 0, 0), L"theirs", AcDbObjectId::kNull, 1.0));
-    });
-    EXPECT_EQ(m_db->hostUndoLog().UndoCount(), 1u);
-    EXPECT_EQ(other.hostUndoLog().UndoCount(), 1u);
-    other.hostUndoLog().Undo(1);
-    AcDbBlockTableRecord* space = nullptr;
-    ASSERT_EQ(acdbOpenObject(space, other.modelSpaceId(), AcDb::kForRead), Acad::eOk);
-    EXPECT_TRUE(space->entityIds().empty());
-    space->close();
-    AcDbText* text = nullptr;
-    ASSERT_EQ(acdbOpenObject(text, mine, AcDb::kForRead), Acad::eOk);
-    EXPECT_EQ(text->textStringValue(), L"changed");
-    text->close();
+  AcDbDatabase other;
+  const AcDbObjectId mine = AddText(L"mine", 1);
+  Step([&] {
+    Edit<AcDbText>(mine, [](AcDbText* t) { t->setTextString(L"changed"); });
+    AppendEntity(other.modelSpaceId(),
+                 new AcDbText(AcGePoint3d(0, 0, 0), L"theirs", AcDbObjectId::kNull, 1.0));
+  });
+  EXPECT_EQ(m_db->hostUndoLog().UndoCount(), 1u);
+  EXPECT_EQ(other.hostUndoLog().UndoCount(), 1u);
+  other.hostUndoLog().Undo(1);
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, other.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(space->entityIds().empty());
+  space->close();
+  AcDbText* text = nullptr;
+  ASSERT_EQ(acdbOpenObject(text, mine, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(text->textStringValue(), L"changed");
+  text->close();
 }
 
 }  // namespace

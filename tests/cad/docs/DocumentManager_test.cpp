@@ -17,13 +17,17 @@ class Recorder : public AcApDocManagerReactor {
  public:
   void documentCreated(AcApDocument* d) override { Add(L"created", d); }
   void documentToBeDestroyed(AcApDocument* d) override { Add(L"closing", d); }
-  void documentDestroyed(const ACHAR* name) override { events.push_back(std::wstring(L"closed ") + name); }
+  void documentDestroyed(const ACHAR* name) override {
+    events.push_back(std::wstring(L"closed ") + name);
+  }
   void documentToBeDeactivated(AcApDocument* d) override { Add(L"leaving", d); }
   void documentBecameCurrent(AcApDocument* d) override { Add(L"current", d); }
   std::vector<std::wstring> events;
 
  private:
-  void Add(const wchar_t* event, AcApDocument* d) { events.push_back(std::wstring(event) + L" " + d->docTitle()); }
+  void Add(const wchar_t* event, AcApDocument* d) {
+    events.push_back(std::wstring(event) + L" " + d->docTitle());
+  }
 };
 
 std::wstring Joined(const std::vector<std::wstring>& events) {
@@ -71,9 +75,11 @@ TEST(DocumentManager, ClosingPicksTheNeighbourAndNeverLeavesNone) {
     manager.CloseDrawing(manager.At(static_cast<std::size_t>(test.closed)));
     std::wstring left;
     for (std::size_t i = 0; i < manager.Count(); ++i) {
-      left += std::wstring(manager.At(i).docTitle()) + (manager.Current() == &manager.At(i) ? L"* " : L" ");
+      left += std::wstring(manager.At(i).docTitle()) +
+              (manager.Current() == &manager.At(i) ? L"* " : L" ");
     }
-    SCOPED_TRACE(L"closing " + std::to_wstring(test.closed) + L" of " + std::to_wstring(test.drawings));
+    SCOPED_TRACE(L"closing " + std::to_wstring(test.closed) + L" of " +
+                 std::to_wstring(test.drawings));
     EXPECT_EQ(left, test.left);
     EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), manager.Current()->database());
   }
@@ -90,15 +96,17 @@ TEST(DocumentManager, ReactorsHearOfEveryChangeInOrder) {
     manager.MakeCurrent(0);
     manager.MakeCurrent(0);
     manager.CloseDrawing(manager.At(0));
-    EXPECT_EQ(Joined(recorder.events),
-              L"created Drawing1.dxf; current Drawing1.dxf; "
-              L"created Drawing2.dxf; leaving Drawing1.dxf; current Drawing2.dxf; "
-              L"leaving Drawing2.dxf; current Drawing1.dxf; "
-              L"closing Drawing1.dxf; leaving Drawing1.dxf; current Drawing2.dxf; closed Drawing1.dxf; ");
+    EXPECT_EQ(
+        Joined(recorder.events),
+        L"created Drawing1.dxf; current Drawing1.dxf; "
+        L"created Drawing2.dxf; leaving Drawing1.dxf; current Drawing2.dxf; "
+        L"leaving Drawing2.dxf; current Drawing1.dxf; "
+        L"closing Drawing1.dxf; leaving Drawing1.dxf; current Drawing2.dxf; closed Drawing1.dxf; ");
     recorder.events.clear();
   }
   // The manager's end closes the drawings left, announcing each.
-  EXPECT_EQ(Joined(recorder.events), L"closing Drawing2.dxf; leaving Drawing2.dxf; closed Drawing2.dxf; ");
+  EXPECT_EQ(Joined(recorder.events),
+            L"closing Drawing2.dxf; leaving Drawing2.dxf; closed Drawing2.dxf; ");
   EXPECT_EQ(acDocManagerPtr(), nullptr);
   EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), nullptr);
 }

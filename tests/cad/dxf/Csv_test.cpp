@@ -20,9 +20,9 @@ using cad::dxf::TableCells;
 struct ReadCase {
   const char* name;
   std::string bytes;
-  TableCells rows;       // expected when error is empty
-  const char* error;     // part of the message, or "" when the file is taken
-  UINT codePage = 0;     // the code page the bytes were read in
+  TableCells rows;    // expected when error is empty
+  const char* error;  // part of the message, or "" when the file is taken
+  UINT codePage = 0;  // the code page the bytes were read in
 };
 
 // 钢筋 in UTF-8 and in GBK.
@@ -30,23 +30,38 @@ const std::string kSteelUtf8 = "\xE9\x92\xA2\xE7\xAD\x8B";
 const std::string kSteelGbk = "\xB8\xD6\xBD\xEE";
 
 const ReadCase kReadCases[] = {
-    {"byte-order mark and CRLF", "\xEF\xBB\xBF" "a,b\r\nc,d\r\n", {{L"a", L"b"}, {L"c", L"d"}}, ""},
-    {"LF, CR and no break at the end", "a,b\nc,d\re,f", {{L"a", L"b"}, {L"c", L"d"}, {L"e", L"f"}}, ""},
-    {"quoted comma, doubled quote, empty cells", "\"x,y\",\"say \"\"hi\"\"\",,\"\"\r\n",
-     {{L"x,y", L"say \"hi\"", L"", L""}}, ""},
+    {"byte-order mark and CRLF",
+     "\xEF\xBB\xBF"
+     "a,b\r\nc,d\r\n",
+     {{L"a", L"b"}, {L"c", L"d"}},
+     ""},
+    {"LF, CR and no break at the end",
+     "a,b\nc,d\re,f",
+     {{L"a", L"b"}, {L"c", L"d"}, {L"e", L"f"}},
+     ""},
+    {"quoted comma, doubled quote, empty cells",
+     "\"x,y\",\"say \"\"hi\"\"\",,\"\"\r\n",
+     {{L"x,y", L"say \"hi\"", L"", L""}},
+     ""},
     {"blanks kept", " a , b \r\n", {{L" a ", L" b "}}, ""},
     {"an empty row of one column", "a\r\n\r\nb\r\n", {{L"a"}, {L""}, {L"b"}}, ""},
     {"empty file", "", {}, ""},
     {"UTF-8 Chinese", kSteelUtf8 + ",%%C12\r\n", {{L"\u94A2\u7B4B", L"%%C12"}}, ""},
     {"GBK read in the code page", kSteelGbk + ",1\r\n", {{L"\u94A2\u7B4B", L"1"}}, "", 936},
     {"ragged rows", "a,b\r\nc\r\n", {}, "t.csv, line 2: the row has 1 cells, the first row 2."},
-    {"line break in a quoted cell", "a,\"b\r\nc\"\r\n", {}, "t.csv, line 1: a cell holds a line break"},
+    {"line break in a quoted cell",
+     "a,\"b\r\nc\"\r\n",
+     {},
+     "t.csv, line 1: a cell holds a line break"},
     {"unclosed quote", "a,\"b\r\n", {}, "a cell holds a line break"},
     {"unclosed quote at the end", "a,\"b", {}, "t.csv, line 1: a quoted cell is not closed."},
     {"quote inside an unquoted cell", "a\"b\r\n", {}, "a quote inside a cell"},
     {"text after the closing quote", "\"a\"b\r\n", {}, "text after the closing quote"},
     {"NUL", std::string("a\0b\r\n", 5), {}, "NUL"},
-    {"neither UTF-8 nor GBK", "\xFF\xFF\r\n", {}, "t.csv: the file is neither UTF-8 nor in code page 936."},
+    {"neither UTF-8 nor GBK",
+     "\xFF\xFF\r\n",
+     {},
+     "t.csv: the file is neither UTF-8 nor in code page 936."},
 };
 
 TEST(CsvReader, TakesOrRefuses) {
@@ -69,7 +84,10 @@ TEST(CsvWriter, QuotesWhatNeedsItAndReadsBack) {
   const TableCells rows = {{L"plain", L"a,b", L"say \"hi\"", L" pad", L"", L"\u94A2\u7B4B%%C12"},
                            {L"", L"", L"", L"", L"", L"x"}};
   const std::string bytes = cad::dxf::FormatCsv(rows);
-  EXPECT_EQ(bytes, "\xEF\xBB\xBF" "plain,\"a,b\",\"say \"\"hi\"\"\",\" pad\",," + kSteelUtf8 + "%%C12\r\n,,,,,x\r\n");
+  EXPECT_EQ(bytes,
+            "\xEF\xBB\xBF"
+            "plain,\"a,b\",\"say \"\"hi\"\"\",\" pad\",," +
+                kSteelUtf8 + "%%C12\r\n,,,,,x\r\n");
   std::string error;
   const auto back = cad::dxf::ParseCsv(bytes, 936, "t.csv", &error);
   ASSERT_TRUE(back.has_value()) << error;
@@ -107,12 +125,27 @@ TEST(XlsxWriter, PlainNumbers) {
     const wchar_t* text;
     bool number;
   } cases[] = {
-      {L"0", true},         {L"12", true},       {L"-3.25", true},  {L"0.05", true},
-      {L"123456789012345", true},                {L"1234567890123456", false},
-      {L"0.000000000000001", true},              {L"007", false},   {L"1.", false},
-      {L".5", false},       {L"-0", false},      {L"-0.0", false},  {L"+1", false},
-      {L"1e5", false},      {L"1,000", false},   {L" 1", false},    {L"", false},
-      {L"-", false},        {L"\u2300" L"12", false},
+      {L"0", true},
+      {L"12", true},
+      {L"-3.25", true},
+      {L"0.05", true},
+      {L"123456789012345", true},
+      {L"1234567890123456", false},
+      {L"0.000000000000001", true},
+      {L"007", false},
+      {L"1.", false},
+      {L".5", false},
+      {L"-0", false},
+      {L"-0.0", false},
+      {L"+1", false},
+      {L"1e5", false},
+      {L"1,000", false},
+      {L" 1", false},
+      {L"", false},
+      {L"-", false},
+      {L"\u2300"
+       L"12",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "text #" << (&c - cases));

@@ -11,25 +11,25 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
-#include <memory>
 #include <sstream>
 
 #include "cad/db/UndoLog.h"
 #include "cad/dxf/Image.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
-#include "cad/sdk/AcDbPolyline.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
+#include "cad/sdk/AcDbPolyline.h"
 #include "cad/sdk/AcDbText.h"
 #include "cad/win/CodePage.h"
-#include "tests/support/Files.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/Files.h"
 
 namespace cad::dxf {
 namespace {
@@ -41,7 +41,14 @@ namespace fs = std::filesystem;
 std::string Written(AcDbDatabase& db) {
   std::string out;
   std::string error;
-  EXPECT_TRUE(WriteDrawing(db, [&out](std::string_view piece) { out += piece; return true; }, &error)) << error;
+  EXPECT_TRUE(WriteDrawing(
+      db,
+      [&out](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      &error))
+      << error;
   return out;
 }
 
@@ -77,49 +84,66 @@ std::vector<AcDbObjectId> IdsOf(AcDbDatabase& db) {
   return ids;
 }
 
-
 // An R2000 drawing in GBK with what the database models and some of what it does not.
 const std::string kPlan =
     "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n"
-    "  9\n$CLAYER\n  8\nWALLS\n  9\n$TEXTSTYLE\n  7\nNOTES\n  9\n$TEXTSIZE\n 40\n3.5\n  9\n$TILEMODE\n 70\n0\n"
+    "  9\n$CLAYER\n  8\nWALLS\n  9\n$TEXTSTYLE\n  7\nNOTES\n  9\n$TEXTSIZE\n 40\n3.5\n  "
+    "9\n$TILEMODE\n 70\n0\n"
     "  9\n$HANDSEED\n  5\n90\n  0\nENDSEC\n"
     "  0\nSECTION\n  2\nTABLES\n"
     "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"
-    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
-    "  0\nLAYER\n  5\n11\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n4\n 62\n1\n  6\nContinuous\n"
+    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n "
+    "70\n0\n 62\n7\n  6\nContinuous\n"
+    "  0\nLAYER\n  5\n11\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  "
+    "2\nWALLS\n 70\n4\n 62\n1\n  6\nContinuous\n"
     "  0\nENDTAB\n"
     "  0\nTABLE\n  2\nSTYLE\n  5\n3\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
-    "  0\nSTYLE\n  5\n12\n330\n3\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nNOTES\n 70\n0\n 40\n0.0\n 41\n1.0\n"
+    "  0\nSTYLE\n  5\n12\n330\n3\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  "
+    "2\nNOTES\n 70\n0\n 40\n0.0\n 41\n1.0\n"
     " 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\ngbcbig.shx\n"
     "  0\nENDTAB\n"
     "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n3\n"
-    "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
-    "  0\nBLOCK_RECORD\n  5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
-    "  0\nBLOCK_RECORD\n  5\n20\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nMARK\n"
+    "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  "
+    "2\n*Model_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  "
+    "2\n*Paper_Space\n"
+    "  0\nBLOCK_RECORD\n  5\n20\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  "
+    "2\nMARK\n"
     "  0\nENDTAB\n  0\nENDSEC\n"
     "  0\nSECTION\n  2\nBLOCKS\n"
-    "  0\nBLOCK\n  5\n21\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nMARK\n 70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n  3\nMARK\n  1\n\n"
-    "  0\nATTDEF\n  5\n22\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n\n"
+    "  0\nBLOCK\n  5\n21\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nMARK\n "
+    "70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n  3\nMARK\n  1\n\n"
+    "  0\nATTDEF\n  5\n22\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n "
+    "30\n0.0\n 40\n1.0\n  1\n\n"
     "100\nAcDbAttributeDefinition\n  3\nNo\n  2\nNO\n 70\n0\n"
     "  0\nENDBLK\n  5\n23\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
     "  0\nENDSEC\n"
     "  0\nSECTION\n  2\nENTITIES\n"
-    "  0\nTEXT\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\nWALLS\n 62\n3\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
-    " 40\n2.5\n  1\n\xB8\xD6\xBD\xEE\\U+00D8 12^ 3\n 50\n30.0\n 41\n0.8\n  7\nNOTES\n 72\n1\n 11\n5.0\n 21\n2.0\n 31\n0.0\n"
+    "  0\nTEXT\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\nWALLS\n 62\n3\n100\nAcDbText\n 10\n1.0\n "
+    "20\n2.0\n 30\n0.0\n"
+    " 40\n2.5\n  1\n\xB8\xD6\xBD\xEE\\U+00D8 12^ 3\n 50\n30.0\n 41\n0.8\n  7\nNOTES\n 72\n1\n "
+    "11\n5.0\n 21\n2.0\n 31\n0.0\n"
     "100\nAcDbText\n 73\n0\n1001\nTALLY\n1000\nkept\n"
-    "  0\nLINE\n  5\n31\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n5.0\n 31\n0.0\n"
-    "  0\nLWPOLYLINE\n  5\n32\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n1\n 43\n0.5\n"
+    "  0\nLINE\n  5\n31\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n "
+    "30\n0.0\n 11\n5.0\n 21\n5.0\n 31\n0.0\n"
+    "  0\nLWPOLYLINE\n  5\n32\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n "
+    "70\n1\n 43\n0.5\n"
     " 10\n0.0\n 20\n0.0\n 42\n1.0\n 10\n1.0\n 20\n0.0\n 42\n1.0\n1001\nTALLY\n1070\n7\n"
-    "  0\nINSERT\n  5\n33\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nMARK\n"
+    "  0\nINSERT\n  5\n33\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  "
+    "2\nMARK\n"
     " 10\n10.0\n 20\n20.0\n 30\n0.0\n 41\n2.0\n 42\n2.0\n 43\n1.0\n 50\n90.0\n"
-    "  0\nATTRIB\n  5\n34\n330\n33\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n10.0\n 20\n20.0\n 30\n0.0\n 40\n1.0\n  1\n7\n"
+    "  0\nATTRIB\n  5\n34\n330\n33\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n10.0\n 20\n20.0\n "
+    "30\n0.0\n 40\n1.0\n  1\n7\n"
     "100\nAcDbAttribute\n  2\nNO\n 70\n0\n"
     "  0\nSEQEND\n  5\n35\n330\n33\n100\nAcDbEntity\n  8\n0\n"
-    "  0\nMTEXT\n  5\n36\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n9.0\n 30\n0.0\n 40\n2.5\n  1\nnote\n"
-    "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+    "  0\nMTEXT\n  5\n36\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n9.0\n "
+    "30\n0.0\n 40\n2.5\n  1\nnote\n"
+    "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n "
+    "20\n0.0\n 30\n0.0\n"
     " 40\n2.5\n  1\npaper\n100\nAcDbText\n"
     "  0\nENDSEC\n"
-    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  "
+    "0\nENDSEC\n"
     "  0\nEOF\n";
 
 std::unique_ptr<AcDbDatabase> Plan() {
@@ -183,7 +207,8 @@ TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
     EXPECT_EQ(text->position().x, 1.0) << "the position stays as read";
     EXPECT_EQ(text->ownerId(), db->modelSpaceId());
   });
-  With<AcDbLine>(*db, 0x31, AcDb::kForRead, [](AcDbLine* line) { EXPECT_EQ(line->endPoint().y, 5.0); });
+  With<AcDbLine>(*db, 0x31, AcDb::kForRead,
+                 [](AcDbLine* line) { EXPECT_EQ(line->endPoint().y, 5.0); });
   With<AcDbPolyline>(*db, 0x32, AcDb::kForRead, [](AcDbPolyline* polyline) {
     EXPECT_EQ(polyline->numVerts(), 2u);
     EXPECT_TRUE(polyline->isClosed());
@@ -201,7 +226,8 @@ TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
   With<AcDbOpaqueEntity>(*db, 0x36, AcDb::kForRead, [](AcDbOpaqueEntity* mtext) {
     EXPECT_EQ(std::wstring(mtext->typeName()), L"MTEXT");
   });
-  With<AcDbText>(*db, 0x37, AcDb::kForRead, [&](AcDbText* text) { EXPECT_EQ(text->ownerId(), db->paperSpaceId()); });
+  With<AcDbText>(*db, 0x37, AcDb::kForRead,
+                 [&](AcDbText* text) { EXPECT_EQ(text->ownerId(), db->paperSpaceId()); });
   With<AcDbBlockTableRecord>(*db, 0x20, AcDb::kForRead, [](AcDbBlockTableRecord* block) {
     EXPECT_EQ(block->entityIds().size(), 1u);
     EXPECT_EQ(block->origin().x, 1.0);
@@ -212,23 +238,59 @@ TEST(DrawingFile, ReadsWhatTheDatabaseModels) {
 // reader takes for them; from_chars is the reference.
 TEST(DrawingFile, RealsReadAsTheDoubleTheirSpellingRoundsTo) {
   const char* spellings[] = {
-      "0.1", "0.3", "-0.7", "2.675", "1.005", "9.95", "0.000123", "-0.0", "0.30000000000000004", "-12.5", "123.456", "5", "5.", ".5", "-.5",
-      "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890.123456789",
-      "12345678901234567890123", "0.000000000000000001", "0.0000000000000000000000001",
-      "00000000000000000000001.5", "1e3", "-2.5E-3", "4.9e-324", "1.7976931348623157e308", "+3.25",
-      " 7.75", "7.75 ", "1.5\t", "--1", "1..5", "1.5.", "1,5", "0x10", "",
+      "0.1",
+      "0.3",
+      "-0.7",
+      "2.675",
+      "1.005",
+      "9.95",
+      "0.000123",
+      "-0.0",
+      "0.30000000000000004",
+      "-12.5",
+      "123.456",
+      "5",
+      "5.",
+      ".5",
+      "-.5",
+      "9007199254740992",
+      "9007199254740993",
+      "900719925474099.3",
+      "1234567890.123456789",
+      "12345678901234567890123",
+      "0.000000000000000001",
+      "0.0000000000000000000000001",
+      "00000000000000000000001.5",
+      "1e3",
+      "-2.5E-3",
+      "4.9e-324",
+      "1.7976931348623157e308",
+      "+3.25",
+      " 7.75",
+      "7.75 ",
+      "1.5\t",
+      "--1",
+      "1..5",
+      "1.5.",
+      "1,5",
+      "0x10",
+      "",
   };
   for (const char* spelling : spellings) {
     std::string value = spelling;
     if (std::size_t tab = value.find("\\t"); tab != std::string::npos) value.replace(tab, 2, "\t");
     SCOPED_TRACE("\"" + value + "\"");
     std::string expectedText = value;
-    while (!expectedText.empty() && (expectedText.front() == ' ' || expectedText.front() == '\t')) expectedText.erase(0, 1);
-    while (!expectedText.empty() && (expectedText.back() == ' ' || expectedText.back() == '\t')) expectedText.pop_back();
+    while (!expectedText.empty() && (expectedText.front() == ' ' || expectedText.front() == '\t'))
+      expectedText.erase(0, 1);
+    while (!expectedText.empty() && (expectedText.back() == ' ' || expectedText.back() == '\t'))
+      expectedText.pop_back();
     if (!expectedText.empty() && expectedText.front() == '+') expectedText.erase(0, 1);
     double expected = 0;
-    auto [end, ec] = std::from_chars(expectedText.data(), expectedText.data() + expectedText.size(), expected);
-    const bool readable = ec == std::errc() && end == expectedText.data() + expectedText.size() && std::isfinite(expected);
+    auto [end, ec] =
+        std::from_chars(expectedText.data(), expectedText.data() + expectedText.size(), expected);
+    const bool readable = ec == std::errc() && end == expectedText.data() + expectedText.size() &&
+                          std::isfinite(expected);
 
     std::string bytes = kPlan;
     const std::string from = " 11\n5.0\n 21\n5.0";
@@ -240,7 +302,8 @@ TEST(DrawingFile, RealsReadAsTheDoubleTheirSpellingRoundsTo) {
     ASSERT_EQ(db != nullptr, readable) << error;
     if (!db) continue;
     With<AcDbLine>(*db, 0x31, AcDb::kForRead, [&](AcDbLine* line) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(line->endPoint().x), std::bit_cast<std::uint64_t>(expected))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(line->endPoint().x),
+                std::bit_cast<std::uint64_t>(expected))
           << line->endPoint().x << " against " << expected;
     });
   }
@@ -249,8 +312,10 @@ TEST(DrawingFile, RealsReadAsTheDoubleTheirSpellingRoundsTo) {
 // Texts that take turns between styles, one of them missing from the table, each keep
 // their own.
 TEST(DrawingFile, TextsKeepTheirOwnStylesInAnyOrder) {
-  const std::string text = "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
-                           " 30\n0.0\n 40\n2.5\n  1\npaper\n100\nAcDbText\n";
+  const std::string text =
+      "  0\nTEXT\n  5\n37\n330\n1E\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbText\n 10\n0.0\n "
+      "20\n0.0\n"
+      " 30\n0.0\n 40\n2.5\n  1\npaper\n100\nAcDbText\n";
   const char* styles[] = {"NOTES", "SKETCH", "NOTES", "NOTES", "SKETCH", "Notes"};
   std::string extra;
   for (std::size_t k = 0; k < std::size(styles); ++k) {
@@ -259,7 +324,8 @@ TEST(DrawingFile, TextsKeepTheirOwnStylesInAnyOrder) {
     std::string one = text;
     const std::string oldHandle = "  5\n37\n";
     one.replace(one.find(oldHandle), oldHandle.size(), std::string("  5\n") + handle + "\n");
-    one.insert(one.find("100\nAcDbText\n", one.find("  1\n")), std::string("  7\n") + styles[k] + "\n");
+    one.insert(one.find("100\nAcDbText\n", one.find("  1\n")),
+               std::string("  7\n") + styles[k] + "\n");
     extra += one;
   }
   std::string bytes = kPlan;
@@ -303,31 +369,45 @@ TEST(DrawingFile, ChangeRewritesOnlyItsOwnGroups) {
     std::vector<std::string> lines;  // the written file's lines that differ, same count
   } cases[] = {
       {"text string, in the file's code page with an escape",
-       [](AcDbDatabase& db) { With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"\u94A2\u00D8^x"); }); },
+       [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite,
+                        [](AcDbText* t) { t->setTextString(L"\u94A2\u00D8^x"); });
+       },
        {"\xB8\xD6\\U+00D8^ x"}},
-      {"text moved", [](AcDbDatabase& db) {
-         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setPosition(AcGePoint3d(4.5, -1.0, 0.0)); });
+      {"text moved",
+       [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite,
+                        [](AcDbText* t) { t->setPosition(AcGePoint3d(4.5, -1.0, 0.0)); });
        },
        {"4.5", "-1.0"}},
-      {"text rotated", [&](AcDbDatabase& db) {
+      {"text rotated",
+       [&](AcDbDatabase& db) {
          With<AcDbText>(db, 0x37, AcDb::kForWrite, [&](AcDbText* t) { t->setRotation(kPi / 2); });
        },
        {}},
-      {"layer locked state", [](AcDbDatabase& db) {
-         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite, [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+      {"layer locked state",
+       [](AcDbDatabase& db) {
+         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite,
+                                    [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
        },
        {"0"}},
-      {"line end", [](AcDbDatabase& db) {
-         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->setEndPoint(AcGePoint3d(5.0, 7.25, 0.0)); });
+      {"line end",
+       [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite,
+                        [](AcDbLine* l) { l->setEndPoint(AcGePoint3d(5.0, 7.25, 0.0)); });
        },
        {"7.25"}},
-      {"current layer and tile mode", [](AcDbDatabase& db) {
+      {"current layer and tile mode",
+       [](AcDbDatabase& db) {
          db.setClayer(ByHandle(db, 0x10));
          db.setTilemode(true);
        },
        {"0", "1"}},
-      {"reference scaled", [](AcDbDatabase& db) {
-         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->setScaleFactors(AcGeScale3d(3.0, 2.0, 1.0)); });
+      {"reference scaled",
+       [](AcDbDatabase& db) {
+         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) {
+           r->setScaleFactors(AcGeScale3d(3.0, 2.0, 1.0));
+         });
        },
        {"3.0"}},
   };
@@ -346,7 +426,8 @@ TEST(DrawingFile, ChangeRewritesOnlyItsOwnGroups) {
       continue;
     }
     EXPECT_EQ(ChangedLines(kPlan, written), c.lines);
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), std::count(kPlan.begin(), kPlan.end(), '\n'));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'),
+              std::count(kPlan.begin(), kPlan.end(), '\n'));
   }
 }
 
@@ -356,7 +437,8 @@ TEST(DrawingFile, ErasedAndRewrittenEntitiesKeepTheRestWhole) {
   With<AcDbBlockReference>(*db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->erase(); });
   With<AcDbPolyline>(*db, 0x32, AcDb::kForWrite, [](AcDbPolyline* p) { p->setBulgeAt(0, 0.5); });
   std::string written = Written(*db);
-  EXPECT_EQ(written.find("\nATTRIB\n"), std::string::npos) << "the reference's attributes go with it";
+  EXPECT_EQ(written.find("\nATTRIB\n"), std::string::npos)
+      << "the reference's attributes go with it";
   EXPECT_EQ(written.find("\nSEQEND\n"), std::string::npos);
   EXPECT_NE(written.find("\nATTDEF\n"), std::string::npos);
   std::string error;
@@ -374,7 +456,8 @@ TEST(DrawingFile, ErasedAndRewrittenEntitiesKeepTheRestWhole) {
     EXPECT_EQ(width, 0.5);
   });
   const std::size_t polyline = written.find("\nLWPOLYLINE\n");
-  EXPECT_NE(written.find("1001\nTALLY\n1070\n7\n", polyline), std::string::npos) << "extended data stays";
+  EXPECT_NE(written.find("1001\nTALLY\n1070\n7\n", polyline), std::string::npos)
+      << "extended data stays";
   EXPECT_NE(written.find("1001\nTALLY\n1000\nkept\n"), std::string::npos);
 }
 
@@ -399,7 +482,8 @@ TEST(DrawingFile, NewEntitiesGetHandlesOwnersAndTheSeedMoves) {
   EXPECT_GT(again->handseed().value(), id.handle().value());
   std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->Value(*image->FindHeaderValue("$HANDSEED")), FormatHandle(db->handseed().value()));
+  EXPECT_EQ(image->Value(*image->FindHeaderValue("$HANDSEED")),
+            FormatHandle(db->handseed().value()));
 }
 
 // A text as long as a palette result can make (and longer than any value line limit) is
@@ -416,7 +500,8 @@ TEST(DrawingFile, HundredThousandCharacterTextSavesAndOpensAgain) {
   ASSERT_EQ(model->appendAcDbEntity(id, text), Acad::eOk);
   text->close();
   model->close();
-  const fs::path path = fs::temp_directory_path() / ("tallymere-long-" + std::to_string(getpid()) + ".dxf");
+  const fs::path path =
+      fs::temp_directory_path() / ("tallymere-long-" + std::to_string(getpid()) + ".dxf");
   std::string error;
   ASSERT_TRUE(SaveDrawing(*db, path.string(), &error)) << error;
   std::unique_ptr<AcDbDatabase> again = ReadDrawing(path.string(), &error);
@@ -429,7 +514,8 @@ TEST(DrawingFile, HundredThousandCharacterTextSavesAndOpensAgain) {
 
 TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
   const std::string r12 =
-      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n "
+      "21\n1.0\n 31\n0.0\n"
       "  0\nENDSEC\n  0\nEOF\n";
   std::string error;
   std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(r12, "r12.dxf", &error);
@@ -446,7 +532,8 @@ TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
   ASSERT_EQ(image->Objects().size(), 2u);
   EXPECT_EQ(image->Objects()[1].type(), "TEXT");
   EXPECT_FALSE(image->Objects()[1].hasHandle);
-  EXPECT_EQ(written.find("\n100\n"), std::string::npos) << "no subclass markers in a file without a version";
+  EXPECT_EQ(written.find("\n100\n"), std::string::npos)
+      << "no subclass markers in a file without a version";
 }
 
 TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
@@ -473,7 +560,8 @@ TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
 
 class DrawingFileCorpus : public ::testing::TestWithParam<tallymere_test::Corpus> {};
 
-INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileCorpus, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileCorpus,
+                         ::testing::ValuesIn(tallymere_test::BothCorpora()),
                          tallymere_test::CorpusName);
 
 TEST_P(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
@@ -497,7 +585,8 @@ TEST_P(DrawingFileCorpus, UnchangedDrawingWritesBackByteForByte) {
       EXPECT_TRUE(entity->isModified());
       entity->close();
     }
-    EXPECT_TRUE(Written(*db) == ReadFile(file)) << "entities set to what they were are written otherwise";
+    EXPECT_TRUE(Written(*db) == ReadFile(file))
+        << "entities set to what they were are written otherwise";
   }
 }
 
@@ -535,16 +624,18 @@ struct EzdxfReport {
 EzdxfReport Ezdxf(const fs::path& file, bool recover) {
   EzdxfReport report;
   int status = 0;
-  report.output = RunCommand("/usr/bin/python3 '" + std::string(TALLYMERE_DXF_TEST_DIR) + "/ezdxf_check.py' '" + file.string() +
-                          "'" + (recover ? " recover" : "") + " 2>&1",
-                      &status);
+  report.output =
+      RunCommand("/usr/bin/python3 '" + std::string(TALLYMERE_DXF_TEST_DIR) + "/ezdxf_check.py' '" +
+                     file.string() + "'" + (recover ? " recover" : "") + " 2>&1",
+                 &status);
   std::istringstream lines(report.output);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("ERROR ", 0) == 0) report.errors.insert(line.substr(6));
     if (line.rfind("TEXT ", 0) == 0) {
       std::size_t space = line.find(' ', 5);
-      report.texts[line.substr(5, space - 5)] = space == std::string::npos ? "" : line.substr(space + 1);
+      report.texts[line.substr(5, space - 5)] =
+          space == std::string::npos ? "" : line.substr(space + 1);
     }
     if (line.rfind("PLACE ", 0) == 0) {
       std::istringstream fields(line.substr(6));
@@ -591,7 +682,8 @@ std::string Shown(const std::string& text) {
       ++i;
     } else if (text.compare(i, 3, "\\U+") == 0 && i + 7 <= text.size() &&
                text.find_first_not_of("0123456789ABCDEFabcdef", i + 3) >= i + 7) {
-      out += Utf8(std::wstring(1, static_cast<wchar_t>(std::stoul(text.substr(i + 3, 4), nullptr, 16))));
+      out += Utf8(
+          std::wstring(1, static_cast<wchar_t>(std::stoul(text.substr(i + 3, 4), nullptr, 16))));
       i += 6;
     } else {
       out += text[i];
@@ -628,7 +720,8 @@ std::map<std::string, std::wstring> Change(AcDbDatabase& db) {
   EXPECT_EQ(acdbOpenObject(model, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
   for (int i = 0; i < 3; ++i) {
     std::wstring content = L"\u65B0" + std::to_wstring(i * 12.5);
-    auto* text = new AcDbText(AcGePoint3d(i * 100.0, -50.0, 0.0), content.c_str(), AcDbObjectId::kNull, 2.5);
+    auto* text =
+        new AcDbText(AcGePoint3d(i * 100.0, -50.0, 0.0), content.c_str(), AcDbObjectId::kNull, 2.5);
     AcDbObjectId id;
     EXPECT_EQ(model->appendAcDbEntity(id, text), Acad::eOk);
     text->close();
@@ -657,7 +750,8 @@ class DrawingFileChange : public ::testing::TestWithParam<tallymere_test::Corpus
   fs::path m_dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileChange, ::testing::ValuesIn(tallymere_test::BothCorpora()),
+INSTANTIATE_TEST_SUITE_P(Corpora, DrawingFileChange,
+                         ::testing::ValuesIn(tallymere_test::BothCorpora()),
                          tallymere_test::CorpusName);
 
 TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
@@ -700,7 +794,8 @@ TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
     EzdxfReport changed = Ezdxf(saved, recover);
     ASSERT_TRUE(changed.read) << changed.output.substr(0, 2000);
     for (const std::string& code : changed.errors) {
-      EXPECT_LE(changed.errors.count(code), original.errors.count(code)) << "new audit error " << code;
+      EXPECT_LE(changed.errors.count(code), original.errors.count(code))
+          << "new audit error " << code;
     }
     std::multiset<std::string> shown;
     for (const auto& [handle, content] : changed.texts) shown.insert(Shown(content));
@@ -710,7 +805,8 @@ TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
         << "ezdxf reads the texts otherwise";
   }
   cad::win::SetAnsiCodePage(936);
-  if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the changes";
+  if (!ezdxf)
+    GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the changes";
 }
 
 // One change of the plan drawing as a command makes it: in an undo step of its own.
@@ -748,26 +844,39 @@ TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
     const char* name;
     std::function<void(AcDbDatabase&)> change;
   } cases[] = {
-      {"text string", [](AcDbDatabase& db) { With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"12.5"); }); }},
-      {"text moved", [](AcDbDatabase& db) {
-         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setPosition(AcGePoint3d(7.0, 8.0, 0.0)); });
+      {"text string",
+       [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->setTextString(L"12.5"); });
        }},
-      {"line moved", [](AcDbDatabase& db) {
-         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->setStartPoint(AcGePoint3d(-1.0, -2.0, 0.0)); });
+      {"text moved",
+       [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite,
+                        [](AcDbText* t) { t->setPosition(AcGePoint3d(7.0, 8.0, 0.0)); });
        }},
-      {"reference with attributes erased", [](AcDbDatabase& db) {
-         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite, [](AcDbBlockReference* r) { r->erase(); });
+      {"line moved",
+       [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite,
+                        [](AcDbLine* l) { l->setStartPoint(AcGePoint3d(-1.0, -2.0, 0.0)); });
        }},
-      {"entity not modelled erased", [](AcDbDatabase& db) {
+      {"reference with attributes erased",
+       [](AcDbDatabase& db) {
+         With<AcDbBlockReference>(db, 0x33, AcDb::kForWrite,
+                                  [](AcDbBlockReference* r) { r->erase(); });
+       }},
+      {"entity not modelled erased",
+       [](AcDbDatabase& db) {
          With<AcDbEntity>(db, 0x36, AcDb::kForWrite, [](AcDbEntity* e) { e->erase(); });
        }},
-      {"texts appended to both layouts", [](AcDbDatabase& db) {
+      {"texts appended to both layouts",
+       [](AcDbDatabase& db) {
          AppendText(db.modelSpaceId(), L"model", 1.0);
          AppendText(db.paperSpaceId(), L"paper", 2.0);
        }},
       {"line moved into a block", [](AcDbDatabase& db) { IntoBlock(db, 0x31); }},
-      {"layer unlocked", [](AcDbDatabase& db) {
-         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite, [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+      {"layer unlocked",
+       [](AcDbDatabase& db) {
+         With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite,
+                                    [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
        }},
   };
   for (const auto& c : cases) {
@@ -807,7 +916,8 @@ std::map<std::string, std::string> Contents(AcDbDatabase& db) {
       if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
       std::string what = blockName + " " + Utf8(entity->isA()->name());
       if (auto* text = AcDbText::cast(entity)) {
-        what += " " + Utf8(text->textStringValue()) + " " + Number(text->position().x) + " " + Number(text->position().y);
+        what += " " + Utf8(text->textStringValue()) + " " + Number(text->position().x) + " " +
+                Number(text->position().y);
       } else if (auto* line = AcDbLine::cast(entity)) {
         what += " " + Number(line->startPoint().x) + " " + Number(line->startPoint().y);
       } else if (auto* reference = AcDbBlockReference::cast(entity)) {
@@ -838,7 +948,8 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
       const AcDbObjectId id = ids.empty() ? AcDbObjectId() : ids[random() % ids.size()];
       const double x = static_cast<double>(random() % 1000) / 8;
       const int kind = ids.empty() ? 4 : static_cast<int>(random() % 8);
-      SCOPED_TRACE("edit " + std::to_string(edit) + " kind " + std::to_string(kind) + " on " + HandleOf(id));
+      SCOPED_TRACE("edit " + std::to_string(edit) + " kind " + std::to_string(kind) + " on " +
+                   HandleOf(id));
       if (kind == 6 && steps > 0) {
         db->hostUndoLog().Undo(1 + random() % std::min<std::size_t>(steps, 3));
       } else if (kind == 7) {
@@ -848,12 +959,14 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
           AcDbEntity* entity = nullptr;
           if (kind == 4) {
             AppendText(random() % 2 ? db->modelSpaceId() : db->paperSpaceId(), L"\u65B0", x);
-          } else if (kind == 5 && id.objectClass() != AcDbBlockReference::desc()) {  // not MARK's own reference
+          } else if (kind == 5 &&
+                     id.objectClass() != AcDbBlockReference::desc()) {  // not MARK's own reference
             IntoBlock(*db, id.handle().value());
           } else if (acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) == Acad::eOk) {
             auto* text = AcDbText::cast(entity);
             auto* line = AcDbLine::cast(entity);
-            if (kind == 0 && text != nullptr) text->setTextString((L"\u6539" + std::to_wstring(edit)).c_str());
+            if (kind == 0 && text != nullptr)
+              text->setTextString((L"\u6539" + std::to_wstring(edit)).c_str());
             if (kind == 1 && text != nullptr) text->setPosition(AcGePoint3d(x, x / 2, 0.0));
             if (kind == 1 && line != nullptr) line->setStartPoint(AcGePoint3d(x, -x, 0.0));
             if (kind == 2) entity->setColorIndex(static_cast<Adesk::UInt16>(1 + random() % 200));
@@ -903,7 +1016,8 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
     db->hostUndoLog().Undo(db->hostUndoLog().UndoCount());
     EXPECT_TRUE(Written(*db) == kPlan) << "undoing every step writes the file otherwise";
   }
-  if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the saves";
+  if (!ezdxf)
+    GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the saves";
 }
 
 // LibreCAD converts a changed drawing to PDF without a window (it hangs on an error
@@ -915,10 +1029,17 @@ TEST_P(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
   RunCommand("command -v librecad >/dev/null 2>&1", &status);
   if (status != 0) GTEST_SKIP() << "librecad is not installed";
   const char* const shared[] = {
-      "libredwg_example_r12.dxf",  "libredwg_example_r14.dxf",         "libredwg_example_r2000.dxf",
-      "libredwg_example_r2007.dxf", "libredwg_example_r2018.dxf",       "netdxf_sample_r2018.dxf",
-      "ezdxf_leica_disto_s910_r12.dxf", "libredwg_gh109_chinese_r2013.dxf", "generated_schedule_gbk_r2000.dxf",
-      "generated_schedule_utf8_r2018.dxf", "kabeja_draft1_r12.dxf",
+      "libredwg_example_r12.dxf",
+      "libredwg_example_r14.dxf",
+      "libredwg_example_r2000.dxf",
+      "libredwg_example_r2007.dxf",
+      "libredwg_example_r2018.dxf",
+      "netdxf_sample_r2018.dxf",
+      "ezdxf_leica_disto_s910_r12.dxf",
+      "libredwg_gh109_chinese_r2013.dxf",
+      "generated_schedule_gbk_r2000.dxf",
+      "generated_schedule_utf8_r2018.dxf",
+      "kabeja_draft1_r12.dxf",
   };
   std::vector<fs::path> files;
   if (GetParam().name == tallymere_test::SharedCorpus().name) {
@@ -940,9 +1061,9 @@ TEST_P(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
     ASSERT_TRUE(SaveDrawing(*db, saved.string(), &error)) << error;
     fs::path out = m_dir / "pdf";
     fs::create_directories(out);
-    std::string log = RunCommand("QT_QPA_PLATFORM=offscreen timeout 60 librecad dxf2pdf -a -t '" + out.string() + "' '" +
-                              saved.string() + "' 2>&1",
-                          &status);
+    std::string log = RunCommand("QT_QPA_PLATFORM=offscreen timeout 60 librecad dxf2pdf -a -t '" +
+                                     out.string() + "' '" + saved.string() + "' 2>&1",
+                                 &status);
     EXPECT_EQ(status, 0) << log;
     fs::path pdf = out / saved.filename().replace_extension(".pdf");
     EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << log;

@@ -25,13 +25,17 @@ namespace fs = std::filesystem;
 const std::string kDrawing =
     "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n"
     "  9\n$HANDSEED\n  5\n40\n  0\nENDSEC\n"
-    "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
-    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n"
+    "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n "
+    "70\n1\n"
+    "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n "
+    "70\n0\n 62\n7\n"
     "  6\nContinuous\n  0\nENDTAB\n  0\nENDSEC\n"
     "  0\nSECTION\n  2\nENTITIES\n"
-    "  0\nTEXT\n  5\n2A\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+    "  0\nTEXT\n  5\n2A\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n "
+    "30\n0.0\n"
     " 40\n2.5\n  1\n\xB8\xD6\xBD\xEE 12\n100\nAcDbText\n"
-    "  0\nLINE\n  5\n2B\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+    "  0\nLINE\n  5\n2B\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n "
+    "30\n0.0\n"
     " 11\n5.0\n 21\n5.0\n 31\n0.0\n"
     "  0\nENDSEC\n  0\nEOF\n";
 
@@ -42,10 +46,12 @@ class FileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("TALLYMERE_BIN");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "tallymere")) GTEST_SKIP() << "TALLYMERE_BIN names no program";
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "tallymere"))
+      GTEST_SKIP() << "TALLYMERE_BIN names no program";
     m_program = fs::path(bin) / "tallymere";
-    m_dir = fs::temp_directory_path() / ("tallymere-file-commands-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_dir = fs::temp_directory_path() /
+            ("tallymere-file-commands-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
@@ -79,49 +85,58 @@ TEST_F(FileCommands, ScriptsOpenSaveAndClose) {
     const char* printed;  // the output holds this
     std::function<void(const fs::path& dir)> check;
   } cases[] = {
-      {"QSAVE of an unchanged drawing writes the same bytes and keeps the old file", "QSAVE\nQUIT\n", 0, "Saved plan.dxf",
+      {"QSAVE of an unchanged drawing writes the same bytes and keeps the old file",
+       "QSAVE\nQUIT\n", 0, "Saved plan.dxf",
        [](const fs::path& dir) {
          EXPECT_EQ(ReadFile(dir / "plan.dxf"), kDrawing);
          EXPECT_EQ(ReadFile(dir / "plan.bak"), kDrawing);
        }},
-      {"SAVEAS over a file, Enter keeps it", "SAVEAS\nother.dxf\n\nQUIT\n", 0, "Replace it? [Yes/No] <N>",
+      {"SAVEAS over a file, Enter keeps it", "SAVEAS\nother.dxf\n\nQUIT\n", 0,
+       "Replace it? [Yes/No] <N>",
        [&](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "other.dxf"), other); }},
       {"SAVEAS over a file, Y replaces it", "SAVEAS\nother.dxf\nY\nQUIT\n", 0, "Saved other.dxf",
        [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "other.dxf"), kDrawing); }},
-      {"SAVE with Enter keeps the drawing's name and asks to replace it", "SAVE\n\nyes\nQUIT\n", 0, "plan.dxf already exists",
+      {"SAVE with Enter keeps the drawing's name and asks to replace it", "SAVE\n\nyes\nQUIT\n", 0,
+       "plan.dxf already exists",
        [](const fs::path& dir) { EXPECT_TRUE(fs::exists(dir / "plan.bak")); }},
-      {"a save that fails says why and fails the run", "SAVEAS\nnowhere/plan.dxf\nQUIT\n", 1, "not saved",
+      {"a save that fails says why and fails the run", "SAVEAS\nnowhere/plan.dxf\nQUIT\n", 1,
+       "not saved",
        [](const fs::path& dir) {
          EXPECT_FALSE(fs::exists(dir / "nowhere"));
          EXPECT_EQ(ReadFile(dir / "plan.dxf"), kDrawing);
        }},
-      {"QUIT asks for a changed drawing and Enter saves it", kAddText + "QUIT\n\n", 0, "Save changes to plan.dxf? [Yes/No/Cancel] <Y>",
+      {"QUIT asks for a changed drawing and Enter saves it", kAddText + "QUIT\n\n", 0,
+       "Save changes to plan.dxf? [Yes/No/Cancel] <Y>",
        [](const fs::path& dir) {
          std::string saved = ReadFile(dir / "plan.dxf");
          EXPECT_NE(saved.find("\nhello\n"), std::string::npos);
-         EXPECT_NE(saved.find("\xB8\xD6\xBD\xEE 12"), std::string::npos) << "the old text keeps its bytes";
+         EXPECT_NE(saved.find("\xB8\xD6\xBD\xEE 12"), std::string::npos)
+             << "the old text keeps its bytes";
        }},
       {"QUIT, N drops the changes", kAddText + "QUIT\nN\n", 0, "Save changes",
        [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "plan.dxf"), kDrawing); }},
       {"CLOSE, C cancels the close", kAddText + "CLOSE\nC\nDOCS\nQUIT\nno\n", 0, "* 1  plan.dxf",
        [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "plan.dxf"), kDrawing); }},
-      {"a block made of the file's line moves the line into a new block", "-BLOCK\nB1\n0,0\nL\n\n-INSERT\nB1\n50,50\n1\n1\n0\nQSAVE\nQUIT\n",
-       0, "Saved plan.dxf",
+      {"a block made of the file's line moves the line into a new block",
+       "-BLOCK\nB1\n0,0\nL\n\n-INSERT\nB1\n50,50\n1\n1\n0\nQSAVE\nQUIT\n", 0, "Saved plan.dxf",
        [](const fs::path& dir) {
          std::string saved = ReadFile(dir / "plan.dxf");
          const std::size_t line = saved.find("\nLINE\n");
          ASSERT_NE(line, std::string::npos);
-         EXPECT_EQ(saved.find("\nLINE\n", line + 1), std::string::npos) << "the line is written once";
+         EXPECT_EQ(saved.find("\nLINE\n", line + 1), std::string::npos)
+             << "the line is written once";
          EXPECT_LT(saved.find("\nBLOCKS\n"), line);
          EXPECT_GT(saved.find("\nENTITIES\n"), line);
          EXPECT_NE(saved.find("\nINSERT\n"), std::string::npos);
          std::string error;
-         std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing((dir / "plan.dxf").string(), &error);
+         std::unique_ptr<AcDbDatabase> db =
+             cad::dxf::ReadDrawing((dir / "plan.dxf").string(), &error);
          ASSERT_TRUE(db) << error;
        }},
       {"OPEN adds a second drawing", "OPEN\nsecond.dxf\nDOCS\nQUIT\n", 0, "* 2  second.dxf",
        [](const fs::path&) {}},
-      {"OPEN of a damaged drawing names the line and fails the run", "OPEN\nbad.dxf\nQUIT\n", 1, "bad.dxf, line 5: group code",
+      {"OPEN of a damaged drawing names the line and fails the run", "OPEN\nbad.dxf\nQUIT\n", 1,
+       "bad.dxf, line 5: group code",
        [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "bad.bak")); }},
   };
   for (const auto& c : cases) {
@@ -167,7 +182,8 @@ TEST_F(FileCommands, WhatIsNotARegularFileIsRefusedBeforeReading) {
     SCOPED_TRACE(c.name);
     std::string output;
     EXPECT_EQ(Run("LIST\nALL\n\n", c.name, &output), 1) << output;
-    EXPECT_NE(output.find(std::string("tallymere: cannot open ") + c.name + ": " + c.message), std::string::npos)
+    EXPECT_NE(output.find(std::string("tallymere: cannot open ") + c.name + ": " + c.message),
+              std::string::npos)
         << output;
     output.clear();
     EXPECT_EQ(Run(std::string("OPEN\n") + c.name + "\nDOCS\n", "", &output), 1) << output;
@@ -199,8 +215,10 @@ TEST_F(FileCommands, DxfOutChangesTheReleaseOfACopy) {
       << output;
   EXPECT_NE(output.find("Wrote copy.dxf (AC1032)."), std::string::npos) << output;
   EXPECT_NE(output.find("The drawing was not written."), std::string::npos) << output;
-  EXPECT_NE(output.find("Saved plan.dxf (AC1015)."), std::string::npos) << "the drawing keeps its release";
-  EXPECT_NE(output.find("Enter release [R2000/R2018] <R2018>:"), std::string::npos) << "the copy's own release offered";
+  EXPECT_NE(output.find("Saved plan.dxf (AC1015)."), std::string::npos)
+      << "the drawing keeps its release";
+  EXPECT_NE(output.find("Enter release [R2000/R2018] <R2018>:"), std::string::npos)
+      << "the copy's own release offered";
   const std::string copy = ReadFile(m_dir / "copy.dxf");
   EXPECT_NE(copy.find("$ACADVER\n  1\nAC1032\n"), std::string::npos);
   EXPECT_NE(copy.find("\n  1\n\u94a2\u7b4b 12\n"), std::string::npos) << "GBK text in UTF-8";
@@ -223,7 +241,8 @@ TEST_F(FileCommands, BundledScheduleIsWhatItsScriptMakes) {
   const fs::path examples = fs::path(TALLYMERE_SOURCE_DIR) / "examples";
   fs::create_directories(m_dir / "examples");
   // The script replaces the bundled files (answering Yes), as the remake command does.
-  for (const char* name : {"schedule.dxf", "schedule_r2000.dxf"}) WriteFile(m_dir / "examples" / name, "stale");
+  for (const char* name : {"schedule.dxf", "schedule_r2000.dxf"})
+    WriteFile(m_dir / "examples" / name, "stale");
   std::string output;
   ASSERT_EQ(Run(ReadFile(examples / "make_schedule.scr"), "", &output), 0) << output;
   const struct {
@@ -241,7 +260,8 @@ TEST_F(FileCommands, BundledScheduleIsWhatItsScriptMakes) {
     EXPECT_EQ(cad::dxf::DrawingCodePageName(*db), "ANSI_936");
   }
   // The schedule's title, in GBK in the R2000 file.
-  EXPECT_NE(ReadFile(examples / "schedule_r2000.dxf").find("\n\xB8\xD6\xBD\xEE\xB1\xED\n"), std::string::npos);
+  EXPECT_NE(ReadFile(examples / "schedule_r2000.dxf").find("\n\xB8\xD6\xBD\xEE\xB1\xED\n"),
+            std::string::npos);
 }
 
 // The program's drawings of the own corpus are what its script makes of the ezdxf R12
@@ -254,7 +274,8 @@ TEST_F(FileCommands, OwnCorpusProgramDrawingsAreWhatItsScriptMakes) {
   for (const char* name : {"program_r12.dxf", "program_r2018.dxf", "program_gbk_r2000.dxf"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ReadFile(m_dir / name) == ReadFile(corpus / name))
-        << "tests/corpus/" << name << " differs from what tests/corpus/program.scr writes (make_corpus.py remakes it)";
+        << "tests/corpus/" << name
+        << " differs from what tests/corpus/program.scr writes (make_corpus.py remakes it)";
   }
 }
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "cad/dxf/Writer.h"
-#include "tests/support/Files.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/Files.h"
 
 namespace cad::dxf {
 namespace {
@@ -93,13 +93,16 @@ TEST(Image, IndexesSectionsObjectsHandlesAndHeader) {
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   std::size_t at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "case fixture lacks " << from;
-  else text.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "case fixture lacks " << from;
+  else
+    text.replace(at, from.size(), to);
   return text;
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -120,20 +123,30 @@ TEST(Image, RefusesBadInputNamingTheLine) {
   } cases[] = {
       {"truncated inside a section", kDrawing.substr(0, kDrawing.find("  0\nTEXT")),
        "small.dxf, line 15: section ENTITIES never ends"},
-      {"odd number of lines", kDrawing.substr(0, kDrawing.find("0.0\n 20")), "small.dxf, line 25: the file ends after a group code"},
-      {"code without value at end", "  0\nSECTION\n  2\n", "small.dxf, line 3: the file ends after a group code"},
-      {"non-numeric group code", Replace(kDrawing, " 40\n2.5", " 4O\n2.5"), "small.dxf, line 49: group code \"4O\" is not a number"},
-      {"group code out of range", Replace(kDrawing, " 40\n2.5", "5000\n2.5"), "small.dxf, line 49: group code 5000 is out of range"},
+      {"odd number of lines", kDrawing.substr(0, kDrawing.find("0.0\n 20")),
+       "small.dxf, line 25: the file ends after a group code"},
+      {"code without value at end", "  0\nSECTION\n  2\n",
+       "small.dxf, line 3: the file ends after a group code"},
+      {"non-numeric group code", Replace(kDrawing, " 40\n2.5", " 4O\n2.5"),
+       "small.dxf, line 49: group code \"4O\" is not a number"},
+      {"group code out of range", Replace(kDrawing, " 40\n2.5", "5000\n2.5"),
+       "small.dxf, line 49: group code 5000 is out of range"},
       {"section that never ends", Replace(kDrawing, "  0\nENDSEC\n  0\nSECTION", "  0\nSECTION"),
        "small.dxf, line 1: section HEADER never ends"},
-      {"repeated handle", Replace(kDrawing, "  5\n2B", "  5\n2A"), "small.dxf, line 40: handle 2A repeats the handle of line 22"},
-      {"handle not hexadecimal", Replace(kDrawing, "  5\n2B", "  5\nZZ"), "small.dxf, line 40: handle \"ZZ\" is not hexadecimal"},
-      {"group outside a section", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "  0\nLINE\n  2\nENTITIES"),
+      {"repeated handle", Replace(kDrawing, "  5\n2B", "  5\n2A"),
+       "small.dxf, line 40: handle 2A repeats the handle of line 22"},
+      {"handle not hexadecimal", Replace(kDrawing, "  5\n2B", "  5\nZZ"),
+       "small.dxf, line 40: handle \"ZZ\" is not hexadecimal"},
+      {"group outside a section",
+       Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "  0\nLINE\n  2\nENTITIES"),
        "small.dxf, line 15: expected the start of a section"},
-      {"section without name", Replace(kDrawing, "  2\nHEADER", "  9\nHEADER"), "small.dxf, line 1: a section has no name"},
-      {"object without type", Replace(kDrawing, "  0\nLINE", "  0\n"), "small.dxf, line 20: an object has no type"},
+      {"section without name", Replace(kDrawing, "  2\nHEADER", "  9\nHEADER"),
+       "small.dxf, line 1: a section has no name"},
+      {"object without type", Replace(kDrawing, "  0\nLINE", "  0\n"),
+       "small.dxf, line 20: an object has no type"},
       {"empty file", "", "small.dxf: the file is empty"},
-      {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest", "small.dxf: this is a binary DXF file"},
+      {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest",
+       "small.dxf: this is a binary DXF file"},
       {"random bytes", Random(4096, 7), "small.dxf, line "},
   };
   for (const auto& c : cases) {
@@ -152,11 +165,14 @@ TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
   } cases[] = {
       {"CRLF", ReplaceAll(kDrawing, "\n", "\r\n")},
       {"mixed line ends and padded values", Replace(kDrawing, "  1\nabc\n", "  1\r\nabc  \n")},
-      {"left-aligned codes and a comment", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES", "999\nmade by hand\n0\nSECTION\n2\nENTITIES")},
+      {"left-aligned codes and a comment", Replace(kDrawing, "  0\nSECTION\n  2\nENTITIES",
+                                                   "999\nmade by hand\n0\nSECTION\n2\nENTITIES")},
       {"byte-order mark and text after EOF", "\xEF\xBB\xBF" + kDrawing + "\n\nanything"},
-      {"no EOF after the last section", kDrawing.substr(0, kDrawing.size() - std::string("  0\nEOF\n").size())},
+      {"no EOF after the last section",
+       kDrawing.substr(0, kDrawing.size() - std::string("  0\nEOF\n").size())},
       {"last line without line end", kDrawing.substr(0, kDrawing.size() - 1)},
-      {"header variables outside a section", Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
+      {"header variables outside a section",
+       Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +191,8 @@ TEST(Image, ValueLinesOfAnyLengthReadWhole) {
     for (const char* end : {"\n", "\r\n"}) {
       const std::string value(length, 'v');
       SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : " LF"));
-      const std::string bytes = ReplaceAll(Replace(kDrawing, "  1\nabc\n", "  1\n" + value + "\n"), "\n", end);
+      const std::string bytes =
+          ReplaceAll(Replace(kDrawing, "  1\nabc\n", "  1\n" + value + "\n"), "\n", end);
       std::string error;
       std::optional<Image> image = Image::Parse(bytes, "long.dxf", &error);
       ASSERT_TRUE(image) << error;
@@ -184,7 +201,8 @@ TEST(Image, ValueLinesOfAnyLengthReadWhole) {
       EXPECT_EQ(found, 1u);
       EXPECT_EQ(WriteImageToString(*image), bytes);
       // The long value as the file's last line, without a line end after it.
-      const std::string last = Replace(kDrawing, "  1\nabc\n  0\nENDSEC\n  0\nEOF\n", "  0\nENDSEC\n999\n") + value;
+      const std::string last =
+          Replace(kDrawing, "  1\nabc\n  0\nENDSEC\n  0\nEOF\n", "  0\nENDSEC\n999\n") + value;
       image = Image::Parse(last, "long.dxf", &error);
       ASSERT_TRUE(image) << error;
       EXPECT_EQ(image->Value(image->Groups().size() - 1), value);
@@ -196,18 +214,19 @@ TEST(Image, ValueLinesOfAnyLengthReadWhole) {
 // Code lines of any width, beside values of a few bytes, give the groups they spell.
 TEST(Image, CodeLinesOfEveryWidthReadAsTheirGroups) {
   const std::pair<int, std::string> groups[] = {
-      {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "A"}, {8, ""}, {62, "7"}, {10, "1"}, {1001, "AB"},
-      {1000, "ABC"},  {0, "ENDSEC"},   {0, "EOF"},
+      {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},   {5, "A"},      {8, ""},    {62, "7"},
+      {10, "1"},      {1001, "AB"},    {1000, "ABC"}, {0, "ENDSEC"}, {0, "EOF"},
   };
   const struct {
     const char* format;
     const char* lineEnd;
   } spellings[] = {
-      {"%d", "\n"}, {"%3d", "\n"}, {"%-3d", "\n"}, {"%4d", "\n"}, {"%03d", "\n"}, {"%6d", "\n"},
-      {"%d", "\r\n"}, {"%3d", "\r\n"}, {"%-2d", "\r\n"},
+      {"%d", "\n"},  {"%3d", "\n"},  {"%-3d", "\n"},  {"%4d", "\n"},    {"%03d", "\n"},
+      {"%6d", "\n"}, {"%d", "\r\n"}, {"%3d", "\r\n"}, {"%-2d", "\r\n"},
   };
   for (const auto& spelling : spellings) {
-    SCOPED_TRACE(std::string(spelling.format) + (std::string(spelling.lineEnd) == "\n" ? " LF" : " CRLF"));
+    SCOPED_TRACE(std::string(spelling.format) +
+                 (std::string(spelling.lineEnd) == "\n" ? " LF" : " CRLF"));
     std::string bytes;
     for (const auto& [code, value] : groups) {
       char text[16];

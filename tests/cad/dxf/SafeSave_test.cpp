@@ -1,8 +1,8 @@
 #include "cad/dxf/SafeSave.h"
 #include "tests/support/Files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -32,8 +32,9 @@ std::function<bool(const ByteSink&)> Producing(const std::string& bytes) {
 class SafeSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("tallymere-safesave-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_dir = fs::temp_directory_path() /
+            ("tallymere-safesave-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
@@ -44,7 +45,8 @@ class SafeSave : public ::testing::Test {
   // Names in the directory, so that a test can see no temporary file was left.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(m_dir))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -56,8 +58,9 @@ TEST(SafeSaveNames, BackupReplacesTheExtension) {
     const char* path;
     const char* backup;
   } cases[] = {
-      {"plan.dxf", "plan.bak"}, {"dir/plan.v2.DXF", "dir/plan.v2.bak"}, {"dir.d/plan", "dir.d/plan.bak"}, {".dxf", ".dxf.bak"},
-      {"plan.bak", "plan.bak.bak"}, {"dir/X.BAK", "dir/X.BAK.bak"},
+      {"plan.dxf", "plan.bak"},         {"dir/plan.v2.DXF", "dir/plan.v2.bak"},
+      {"dir.d/plan", "dir.d/plan.bak"}, {".dxf", ".dxf.bak"},
+      {"plan.bak", "plan.bak.bak"},     {"dir/X.BAK", "dir/X.BAK.bak"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -106,26 +109,33 @@ TEST_F(SafeSave, NewFileGetsNoBackup) {
 // whole and in order.
 TEST_F(SafeSave, PiecesOfAnySizeArriveInOrder) {
   std::vector<std::string> pieces;
-  for (std::size_t size : {std::size_t{1}, std::size_t{5000}, std::size_t{9} << 20, std::size_t{3}, (std::size_t{1} << 20) + 7,
-                           (std::size_t{4} << 20) - 1, std::size_t{0}, std::size_t{12345}}) {
+  for (std::size_t size : {std::size_t{1}, std::size_t{5000}, std::size_t{9} << 20, std::size_t{3},
+                           (std::size_t{1} << 20) + 7, (std::size_t{4} << 20) - 1, std::size_t{0},
+                           std::size_t{12345}}) {
     std::string piece(size, '\0');
-    for (std::size_t k = 0; k < size; ++k) piece[k] = static_cast<char>('a' + (k * 7 + pieces.size()) % 26);
+    for (std::size_t k = 0; k < size; ++k)
+      piece[k] = static_cast<char>('a' + (k * 7 + pieces.size()) % 26);
     pieces.push_back(piece);
   }
   std::string expected;
   for (const std::string& piece : pieces) expected += piece;
   fs::path file = m_dir / "large.dxf";
   std::string error;
-  ASSERT_TRUE(SaveFileSafely(file.string(), [&](const ByteSink& sink) {
-    for (const std::string& piece : pieces) {
-      if (!sink(piece)) return false;
-    }
-    return true;
-  }, &error)) << error;
+  ASSERT_TRUE(SaveFileSafely(
+      file.string(),
+      [&](const ByteSink& sink) {
+        for (const std::string& piece : pieces) {
+          if (!sink(piece)) return false;
+        }
+        return true;
+      },
+      &error))
+      << error;
   const std::string written = ReadFile(file);
   ASSERT_EQ(written.size(), expected.size());
-  EXPECT_TRUE(written == expected) << "first difference at byte "
-                                   << std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin();
+  EXPECT_TRUE(written == expected)
+      << "first difference at byte "
+      << std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin();
 }
 
 TEST_F(SafeSave, ReplacesTheTargetOfASymbolicLink) {
@@ -150,8 +160,10 @@ TEST_F(SafeSave, FailuresLeaveTheOldFileAndNoTemporary) {
     std::function<bool(const ByteSink&)> produce;
     const char* reason;
   } cases[] = {
-      {"missing directory", m_dir / "nowhere" / "plan.dxf", Producing("new"), "cannot create a file"},
-      {"directory is a file", m_dir / "plain" / "plan.dxf", Producing("new"), "cannot create a file"},
+      {"missing directory", m_dir / "nowhere" / "plan.dxf", Producing("new"),
+       "cannot create a file"},
+      {"directory is a file", m_dir / "plain" / "plan.dxf", Producing("new"),
+       "cannot create a file"},
       {"producer fails midway", file, [](const ByteSink& sink) { return sink("half") && false; },
        "could not be written"},
       {"target is a directory", m_dir, Producing("new"), "not a regular file"},
@@ -207,7 +219,8 @@ TEST_F(SafeSave, ReadOnlyFileIsNotReplaced) {
   WriteFile(file, "old");
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   ASSERT_EQ(chmod(m_dir.c_str(), 0777), 0);
-  EXPECT_EQ(SaveAsNonRoot(file, "read-only"), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
+  EXPECT_EQ(SaveAsNonRoot(file, "read-only"), 0)
+      << "1: saved anyway, 2: wrong message, 3: could not drop root";
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
 }
@@ -217,8 +230,10 @@ TEST_F(SafeSave, UnwritableDirectory) {
   WriteFile(file, "old");
   ASSERT_EQ(chmod(file.c_str(), 0666), 0);
   fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(SaveAsNonRoot(file, "cannot create a file"), 0) << "1: saved anyway, 2: wrong message, 3: could not drop root";
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  EXPECT_EQ(SaveAsNonRoot(file, "cannot create a file"), 0)
+      << "1: saved anyway, 2: wrong message, 3: could not drop root";
   fs::permissions(m_dir, fs::perms::owner_all);
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
@@ -263,7 +278,9 @@ TEST_F(SafeSave, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_DFL);
-    struct rlimit small {1 << 16, 1 << 16};
+    struct rlimit small {
+      1 << 16, 1 << 16
+    };
     if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
     std::string error;
     const bool saved = SaveFileSafely(file.string(), Producing(std::string(1 << 20, 'x')), &error);
@@ -271,7 +288,8 @@ TEST_F(SafeSave, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: no limit";
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
@@ -289,7 +307,8 @@ TEST_F(SafeSave, StaleTemporaryGoesAndAHeldOneStays) {
   std::string error;
   EXPECT_TRUE(SaveFileSafely(file.string(), Producing("new"), &error)) << error;
   close(held);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{".tallymere-save-Held00", "plan.bak", "plan.dxf"}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{".tallymere-save-Held00", "plan.bak", "plan.dxf"}));
 }
 
 }  // namespace

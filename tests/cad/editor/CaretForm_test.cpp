@@ -31,7 +31,9 @@ TEST(CaretForm, Utf8TextIsShownAlikeAndOtherBytesPass) {
     std::string shown;
   } cases[] = {
       {"\x1b[31mred\x1b[0m", "^[[31mred^[[0m"},
-      {"\xC2\x9B" "2J \xE6\x95\xB0", "M-^[2J \xE6\x95\xB0"},
+      {"\xC2\x9B"
+       "2J \xE6\x95\xB0",
+       "M-^[2J \xE6\x95\xB0"},
       {"\xC2\xA0 \xFF\x7F", "\xC2\xA0 \xFF^?"},
       {"line\nnext", "line\nnext"},
   };

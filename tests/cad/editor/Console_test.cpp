@@ -218,7 +218,8 @@ TEST(Console, PromptsAndHostMessagesStartOnANewLine) {
       {L"\ndone.", "Command: X\n\ndone.\nnote\n\ndone.\nCommand: \n"},
       {L"\ndone.\n", "Command: X\n\ndone.\nnote\n\ndone.\nCommand: \n"},
       {L"a\n\n", "Command: X\na\n\nnote\na\n\nCommand: \n"},
-      {L"\x5378\x8F7D", "Command: X\n\xE5\x8D\xB8\xE8\xBD\xBD\nnote\n\xE5\x8D\xB8\xE8\xBD\xBD\nCommand: \n"},
+      {L"\x5378\x8F7D",
+       "Command: X\n\xE5\x8D\xB8\xE8\xBD\xBD\nnote\n\xE5\x8D\xB8\xE8\xBD\xBD\nCommand: \n"},
   };
   for (const auto& c : cases) {
     ScriptedConsole console;
@@ -229,7 +230,8 @@ TEST(Console, PromptsAndHostMessagesStartOnANewLine) {
     TheConsole().PrintLine(L"note");
     TheConsole().Print(c.printed);
     EXPECT_EQ(TheConsole().ReadCommand(L"Command: ", line), ReadStatus::kEnd);
-    EXPECT_EQ(console.Transcript(), c.transcript) << testing::PrintToString(std::wstring(c.printed));
+    EXPECT_EQ(console.Transcript(), c.transcript)
+        << testing::PrintToString(std::wstring(c.printed));
   }
 }
 

@@ -134,7 +134,8 @@ class RandomDrawing {
     for (const Area& a : areas) {
       for (const bool window : {true, false}) {
         SCOPED_TRACE(after + (window ? ", window " : ", crossing ") + std::to_string(a.x0) + "," +
-                     std::to_string(a.y0) + " " + std::to_string(a.x1) + "," + std::to_string(a.y1));
+                     std::to_string(a.y0) + " " + std::to_string(a.x1) + "," +
+                     std::to_string(a.y1));
         EXPECT_EQ(Handles(Selected(a, window)), Handles(Measured(Db(), a, window, writing)));
       }
     }
@@ -164,11 +165,16 @@ class RandomDrawing {
 
   void ExpectReopenedMeasured() {
     std::string bytes, error;
-    ASSERT_TRUE(cad::dxf::WriteDrawing(*Db(), [&](std::string_view part) {
-      bytes.append(part);
-      return true;
-    }, &error)) << error;
-    std::unique_ptr<AcDbDatabase> reopened = cad::dxf::ReadDrawingFromBytes(bytes, "random.dxf", &error);
+    ASSERT_TRUE(cad::dxf::WriteDrawing(
+        *Db(),
+        [&](std::string_view part) {
+          bytes.append(part);
+          return true;
+        },
+        &error))
+        << error;
+    std::unique_ptr<AcDbDatabase> reopened =
+        cad::dxf::ReadDrawingFromBytes(bytes, "random.dxf", &error);
     ASSERT_NE(reopened, nullptr) << error;
     acdbHostApplicationServices()->setWorkingDatabase(reopened.get());
     const Area a{Uniform(-10, 50), Uniform(-10, 50), Uniform(50, 110), Uniform(50, 110)};
@@ -187,7 +193,8 @@ class RandomDrawing {
       case 0: {
         const AcDbObjectId id = AnyIn(Db()->modelSpaceId());
         AcDbEntity* entity = nullptr;
-        if (id.isNull() || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) return "no move";
+        if (id.isNull() || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk)
+          return "no move";
         Move(entity);
         entity->close();
         return "a move";
@@ -195,7 +202,8 @@ class RandomDrawing {
       case 1: {
         const AcDbObjectId id = AnyIn(Db()->modelSpaceId());
         AcDbEntity* entity = nullptr;
-        if (id.isNull() || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) return "no erase";
+        if (id.isNull() || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk)
+          return "no erase";
         entity->erase();
         entity->close();
         return "an erase";
@@ -211,9 +219,11 @@ class RandomDrawing {
         return "a redo";
       case 5: {
         AcDbBlockTableRecord* space = nullptr;
-        if (acdbOpenObject(space, Db()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return "no reorder";
+        if (acdbOpenObject(space, Db()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk)
+          return "no reorder";
         const std::vector<AcDbObjectId>& ids = space->entityIds();
-        if (!ids.empty()) space->moveInDrawOrder(ids[m_random() % ids.size()], m_random() % ids.size());
+        if (!ids.empty())
+          space->moveInDrawOrder(ids[m_random() % ids.size()], m_random() % ids.size());
         space->close();
         return "a reorder";
       }
@@ -251,7 +261,9 @@ class RandomDrawing {
     }
   }
 
-  double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_random); }
+  double Uniform(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(m_random);
+  }
 
   AcGePoint3d Point() {
     // Now and then far outside the drawing, where the index's grid does not reach.
@@ -261,7 +273,8 @@ class RandomDrawing {
 
   AcDbText* NewText() {
     static const wchar_t* const kTexts[] = {L"1", L"12.5", L"AB", L"钢筋", L"%%c12@200", L"x=3"};
-    auto* text = new AcDbText(Point(), kTexts[m_random() % 6], AcDbObjectId::kNull, Uniform(0.5, 3));
+    auto* text =
+        new AcDbText(Point(), kTexts[m_random() % 6], AcDbObjectId::kNull, Uniform(0.5, 3));
     if (m_random() % 3 == 0) text->setRotation(Uniform(0, 6.3));
     if (m_random() % 3 == 0) {
       text->setHorizontalMode(m_random() % 2 ? AcDb::kTextCenter : AcDb::kTextRight);
@@ -274,7 +287,8 @@ class RandomDrawing {
     const AcGePoint3d start = Point();
     // One line in four is long: larger than the index's cells.
     const double length = m_random() % 4 == 0 ? 80.0 : 4.0;
-    return new AcDbLine(start, start + AcGeVector3d(Uniform(-length, length), Uniform(-length, length), 0.0));
+    return new AcDbLine(
+        start, start + AcGeVector3d(Uniform(-length, length), Uniform(-length, length), 0.0));
   }
 
   AcDbEntity* NewEntity() {

@@ -17,9 +17,10 @@
 namespace {
 
 // The example's rows: 单根长 × 根数 / 1000, with the two decimal places the × pad sets.
-const std::vector<std::string> kResults = {"78.00", "89.60", "133.60", "72.00",
-                                           "58.80", "120.00", "29.00", "33.00"};
-const std::vector<std::string> kLengths = {"3250", "5600", "4175", "6000", "7350", "1250", "2900", "1500"};
+const std::vector<std::string> kResults = {"78.00", "89.60",  "133.60", "72.00",
+                                           "58.80", "120.00", "29.00",  "33.00"};
+const std::vector<std::string> kLengths = {"3250", "5600", "4175", "6000",
+                                           "7350", "1250", "2900", "1500"};
 const std::vector<std::string> kCounts = {"24", "16", "32", "12", "8", "96", "10", "22"};
 
 using CalculationTest = GuiFixture;
@@ -57,7 +58,8 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
     Then([&] { DragBox(37, -70, 60, -4); });
     Then([&] {
       selectedAfterWindow = cad::editor::ActiveSelection().size();
-      EXPECT_EQ(m_desktop->ShownDialog(), nullptr) << "the palette hides while the drawing is worked";
+      EXPECT_EQ(m_desktop->ShownDialog(), nullptr)
+          << "the palette hides while the drawing is worked";
       ClickAt(0, 0, Qt::RightButton);
     });
     // b: a crossing, dragged right to left over the 根数 column.
@@ -82,7 +84,10 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
     }
     // The routed input ended normally: the palette closed and the command prompt waits.
     bool backAtCommand = false;
-    Then([&] { backAtCommand = cad::editor::TheConsole().ReadingCommand() && m_desktop->ShownDialog() == nullptr; });
+    Then([&] {
+      backAtCommand =
+          cad::editor::TheConsole().ReadingCommand() && m_desktop->ShownDialog() == nullptr;
+    });
     RunHost();
     EXPECT_TRUE(backAtCommand);
 
@@ -93,9 +98,12 @@ TEST_F(CalculationTest, EachOutputModeThroughTheWindow) {
       EXPECT_EQ(TextsAtX(70), kCounts);
     }
     const std::string transcript = m_desktop->Transcript();
-    EXPECT_NE(transcript.find(Utf8(u8"请选择变量a的值：Select objects: ")), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find(Utf8(u8"请选择变量a的值：Select objects: ")), std::string::npos)
+        << transcript;
     EXPECT_NE(transcript.find("8 found, 8 total"), std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find("\xE2\x94\x8C"), std::string::npos) << "no text picture of the palette:\n" << transcript;
+    EXPECT_EQ(transcript.find("\xE2\x94\x8C"), std::string::npos)
+        << "no text picture of the palette:\n"
+        << transcript;
   }
 }
 

@@ -15,8 +15,8 @@
 #include "cad/gui/DrawingView.h"
 #include "cad/gui/MainWindow.h"
 #include "cad/sdk/AcDb.h"
-#include "tests/support/AppendEntity.h"
 #include "tests/cad/gui/GuiFixture.h"
+#include "tests/support/AppendEntity.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ class DrawingViewTest : public GuiFixture {
  protected:
   // The screen rectangle of a drawing box.
   QRect ScreenBox(double x1, double y1, double x2, double y2) {
-    return QRectF(View().Transform().ToScreen(QPointF(x1, y2)), View().Transform().ToScreen(QPointF(x2, y1)))
+    return QRectF(View().Transform().ToScreen(QPointF(x1, y2)),
+                  View().Transform().ToScreen(QPointF(x2, y1)))
         .normalized()
         .toAlignedRect();
   }
@@ -69,14 +70,15 @@ TEST_F(DrawingViewTest, ZoomAndPanKeepTheDrawingUnderTheCursor) {
     SCOPED_TRACE(testing::Message() << c.pixel.x() << "," << c.pixel.y() << " by " << c.angle);
     const QPointF before = view.Transform().ToWorld(c.pixel);
     const double scale = view.Transform().Scale();
-    QWheelEvent wheel(c.pixel, view.mapToGlobal(c.pixel), QPoint(), QPoint(0, c.angle), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(c.pixel, view.mapToGlobal(c.pixel), QPoint(), QPoint(0, c.angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&view, &wheel);
     const QPointF after = view.Transform().ToWorld(c.pixel);
     EXPECT_NEAR(after.x(), before.x(), 1e-9 * std::max(1.0, std::fabs(before.x())));
     EXPECT_NEAR(after.y(), before.y(), 1e-9 * std::max(1.0, std::fabs(before.y())));
     EXPECT_NEAR(view.Transform().Scale(), scale * std::pow(1.2, c.angle / 120.0), 1e-9 * scale);
-    EXPECT_DOUBLE_EQ(cad::editor::PickDistance(), cad::gui::kPickBoxPixels / view.Transform().Scale());
+    EXPECT_DOUBLE_EQ(cad::editor::PickDistance(),
+                     cad::gui::kPickBoxPixels / view.Transform().Scale());
 
     // A middle drag moves the drawing with the cursor.
     const QPoint from = c.pixel.toPoint();
@@ -85,15 +87,19 @@ TEST_F(DrawingViewTest, ZoomAndPanKeepTheDrawingUnderTheCursor) {
     QTest::mousePress(&view, Qt::MiddleButton, Qt::NoModifier, from);
     QTest::mouseMove(&view, to);
     QTest::mouseRelease(&view, Qt::MiddleButton, Qt::NoModifier, to);
-    EXPECT_NEAR(view.Transform().ToWorld(to).x(), grabbed.x(), 1e-9 * std::max(1.0, std::fabs(grabbed.x())));
-    EXPECT_NEAR(view.Transform().ToWorld(to).y(), grabbed.y(), 1e-9 * std::max(1.0, std::fabs(grabbed.y())));
+    EXPECT_NEAR(view.Transform().ToWorld(to).x(), grabbed.x(),
+                1e-9 * std::max(1.0, std::fabs(grabbed.x())));
+    EXPECT_NEAR(view.Transform().ToWorld(to).y(), grabbed.y(),
+                1e-9 * std::max(1.0, std::fabs(grabbed.y())));
   }
   // A double middle click shows the extents again, inside the widget.
   QTest::mouseDClick(&view, Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
   const QRectF extents = view.Index().Extents();
   const QRect shown = ScreenBox(extents.left(), extents.top(), extents.right(), extents.bottom());
-  EXPECT_TRUE(view.rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
-  EXPECT_GT(std::max(shown.width() / double(view.width()), shown.height() / double(view.height())), 0.9);
+  EXPECT_TRUE(view.rect().contains(shown))
+      << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  EXPECT_GT(std::max(shown.width() / double(view.width()), shown.height() / double(view.height())),
+            0.9);
 }
 
 // What each kind of entity shows, at pixels where it must and must not draw.
@@ -165,10 +171,14 @@ TEST_F(DrawingViewTest, PolylinesBlocksLayersAndSpaces) {
     bool drawn;
   };
   const Probe probes[] = {
-      {"the dot's centre", 1.0, 0.0, true},        {"inside the dot", 2.2, 1.0, true},
-      {"outside the dot", 3.6, 0.0, false},        {"the nested line, turned and scaled", 20.0, 3.0, true},
-      {"beyond its end", 20.0, 6.5, false},        {"the line on the layer that is off", 35.0, -8.0, false},
-      {"the line on the frozen layer", 35.0, 8.0, false}, {"paper space's line", 5.0, 20.0, false},
+      {"the dot's centre", 1.0, 0.0, true},
+      {"inside the dot", 2.2, 1.0, true},
+      {"outside the dot", 3.6, 0.0, false},
+      {"the nested line, turned and scaled", 20.0, 3.0, true},
+      {"beyond its end", 20.0, 6.5, false},
+      {"the line on the layer that is off", 35.0, -8.0, false},
+      {"the line on the frozen layer", 35.0, 8.0, false},
+      {"paper space's line", 5.0, 20.0, false},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);
@@ -195,12 +205,18 @@ TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
     double widthFactor;
   };
   const Case cases[] = {
-      {"left", AcDb::kTextLeft, AcDb::kTextBase, 0, 1},       {"center", AcDb::kTextCenter, AcDb::kTextBase, 0, 1},
-      {"right", AcDb::kTextRight, AcDb::kTextBase, 0, 1},     {"middle", AcDb::kTextMid, AcDb::kTextBase, 0, 1},
-      {"TL", AcDb::kTextLeft, AcDb::kTextTop, 0, 1},          {"MC", AcDb::kTextCenter, AcDb::kTextVertMid, 0, 1},
-      {"BR", AcDb::kTextRight, AcDb::kTextBottom, 0, 1},      {"TR turned", AcDb::kTextRight, AcDb::kTextTop, 0.5, 1},
-      {"left narrow", AcDb::kTextLeft, AcDb::kTextBase, 0, 0.5}, {"ML wide", AcDb::kTextLeft, AcDb::kTextVertMid, 0, 1.6},
-      {"align", AcDb::kTextAlign, AcDb::kTextBase, 0, 1},     {"fit", AcDb::kTextFit, AcDb::kTextBase, 0, 1},
+      {"left", AcDb::kTextLeft, AcDb::kTextBase, 0, 1},
+      {"center", AcDb::kTextCenter, AcDb::kTextBase, 0, 1},
+      {"right", AcDb::kTextRight, AcDb::kTextBase, 0, 1},
+      {"middle", AcDb::kTextMid, AcDb::kTextBase, 0, 1},
+      {"TL", AcDb::kTextLeft, AcDb::kTextTop, 0, 1},
+      {"MC", AcDb::kTextCenter, AcDb::kTextVertMid, 0, 1},
+      {"BR", AcDb::kTextRight, AcDb::kTextBottom, 0, 1},
+      {"TR turned", AcDb::kTextRight, AcDb::kTextTop, 0.5, 1},
+      {"left narrow", AcDb::kTextLeft, AcDb::kTextBase, 0, 0.5},
+      {"ML wide", AcDb::kTextLeft, AcDb::kTextVertMid, 0, 1.6},
+      {"align", AcDb::kTextAlign, AcDb::kTextBase, 0, 1},
+      {"fit", AcDb::kTextFit, AcDb::kTextBase, 0, 1},
   };
   AcDbObjectId last;
   for (const Case& c : cases) {
@@ -211,12 +227,14 @@ TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
       old->erase();
       old->close();
     }
-    auto* text = new AcDbText(AcGePoint3d(10, 10, 0), L"EHE%%D", AcDbObjectId::kNull, 5.0, c.rotation);
+    auto* text =
+        new AcDbText(AcGePoint3d(10, 10, 0), L"EHE%%D", AcDbObjectId::kNull, 5.0, c.rotation);
     text->setWidthFactor(c.widthFactor);
     text->setHorizontalMode(c.horizontal);
     text->setVerticalMode(c.vertical);
-    text->setAlignmentPoint(c.horizontal == AcDb::kTextAlign || c.horizontal == AcDb::kTextFit ? AcGePoint3d(40, 10, 0)
-                                                                                               : AcGePoint3d(30, 20, 0));
+    text->setAlignmentPoint(c.horizontal == AcDb::kTextAlign || c.horizontal == AcDb::kTextFit
+                                ? AcGePoint3d(40, 10, 0)
+                                : AcGePoint3d(30, 20, 0));
     last = Append(text);
     AcDbText* placed = nullptr;
     ASSERT_EQ(acdbOpenObject(placed, last, AcDb::kForRead), Acad::eOk);
@@ -225,13 +243,15 @@ TEST_F(DrawingViewTest, TextsFillTheBoxOfTheHostsExtentsInEveryJustification) {
     placed->close();
     View().Refresh();
     View().Transform().SetView(QPointF(25, 15), 10.0);
-    const QRect host = ScreenBox(extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y);
+    const QRect host = ScreenBox(extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x,
+                                 extents.maxPoint().y);
     const QRect drawn = DrawnBox(GrabView());
     ASSERT_FALSE(drawn.isEmpty());
     // Inside the host's box (a pixel of rounding), and filling most of it.
     EXPECT_TRUE(host.adjusted(-2, -2, 2, 2).contains(drawn))
-        << "host " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height() << ", drawn "
-        << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+        << "host " << host.x() << "," << host.y() << " " << host.width() << "x" << host.height()
+        << ", drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+        << drawn.height();
     EXPECT_GT(drawn.width(), host.width() * 0.8);
     EXPECT_GT(drawn.height(), host.height() * 0.7);
   }
@@ -261,7 +281,8 @@ TEST_F(DrawingViewTest, SelectionIsHighlightedUntilItEnds) {
   EXPECT_GT(Drawn(selected, column, &before), 50) << "the selected column is drawn dashed";
   EXPECT_EQ(Drawn(selected, elsewhere, &before), 0) << "nothing else changed";
   EXPECT_EQ(Drawn(after, column, &before), 0) << "the highlight ended with the selection";
-  EXPECT_NE(m_desktop->Transcript().find("Select objects: *Cancel*"), std::string::npos) << m_desktop->Transcript();
+  EXPECT_NE(m_desktop->Transcript().find("Select objects: *Cancel*"), std::string::npos)
+      << m_desktop->Transcript();
 }
 
 // The box from its first corner to the cursor: solid for a window (to the right), dashed
@@ -281,7 +302,8 @@ TEST_F(DrawingViewTest, BoxIsSolidToTheRightAndDashedToTheLeft) {
     // The clicked corner went through the transcript's decimals: a pixel up or down.
     for (int x = left; x <= right; ++x) {
       bool outline = false;
-      for (int y = a.y() - 1; y <= a.y() + 1; ++y) outline = outline || image.pixel(x, y) == qRgb(230, 230, 230);
+      for (int y = a.y() - 1; y <= a.y() + 1; ++y)
+        outline = outline || image.pixel(x, y) == qRgb(230, 230, 230);
       drawn += outline ? 1 : 0;
     }
     return drawn / double(right - left + 1);
@@ -313,18 +335,24 @@ TEST_F(DrawingViewTest, PictureHasDrawnPixelsWhereTheEntitiesAre) {
   const cad::gui::SceneIndex& index = View().Index();
   index.Query(View().Transform().VisibleWorld(), [&](const cad::gui::SceneIndex::Entry& e) {
     // A pixel around the box, so that a line along a pixel boundary is inside it.
-    const QRect box = ScreenBox(e.minX, e.minY, e.maxX, e.maxY).translated(offset).adjusted(-1, -1, 1, 1);
-    EXPECT_GT(Drawn(picture, box), box.width() * box.height() / 20) << "entity box " << box.x() << "," << box.y() << " world " << e.minX << "," << e.minY << " " << e.maxX << "," << e.maxY;
+    const QRect box =
+        ScreenBox(e.minX, e.minY, e.maxX, e.maxY).translated(offset).adjusted(-1, -1, 1, 1);
+    EXPECT_GT(Drawn(picture, box), box.width() * box.height() / 20)
+        << "entity box " << box.x() << "," << box.y() << " world " << e.minX << "," << e.minY << " "
+        << e.maxX << "," << e.maxY;
     ++texts;
   });
   std::size_t entities = 0;
   AcDbBlockTableRecord* space = nullptr;
-  ASSERT_EQ(acdbOpenObject(space, m_documents.Current()->database()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  ASSERT_EQ(
+      acdbOpenObject(space, m_documents.Current()->database()->modelSpaceId(), AcDb::kForRead),
+      Acad::eOk);
   for (const AcDbObjectId& id : space->entityIds()) entities += id.isErased() ? 0 : 1;
   space->close();
   EXPECT_EQ(static_cast<std::size_t>(texts), entities) << "every entity is in view";
   // Between two rows of digits (no descenders) there is only background.
-  EXPECT_EQ(Drawn(picture, ScreenBox(38, -12.3, 60, -8.2).translated(offset).adjusted(0, 2, 0, -2)), 0);
+  EXPECT_EQ(Drawn(picture, ScreenBox(38, -12.3, 60, -8.2).translated(offset).adjusted(0, 2, 0, -2)),
+            0);
 }
 
 }  // namespace

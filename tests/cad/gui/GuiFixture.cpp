@@ -7,16 +7,16 @@
 #include <QApplication>
 #include <QTest>
 
-#include "cad/program/HostCommandTable.h"
-#include "cad/modules/AppRegistry.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/editor/Console.h"
-#include "cad/win/Utf8.h"
 #include "cad/gui/CommandPane.h"
 #include "cad/gui/DrawingView.h"
 #include "cad/gui/MainWindow.h"
 #include "cad/gui/PaletteFrontEnd.h"
+#include "cad/modules/AppRegistry.h"
+#include "cad/program/HostCommandTable.h"
+#include "cad/win/Utf8.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ GuiFixture::~GuiFixture() {
 
 bool GuiFixture::OpenExample() {
   const std::filesystem::path copy = m_dir / "schedule.dxf";
-  std::filesystem::copy_file(std::filesystem::path(TALLYMERE_SOURCE_DIR) / "examples" / "schedule.dxf", copy);
+  std::filesystem::copy_file(
+      std::filesystem::path(TALLYMERE_SOURCE_DIR) / "examples" / "schedule.dxf", copy);
   std::string error;
   if (m_documents.OpenDrawing(copy.wstring(), error) == nullptr) {
     ADD_FAILURE() << "the example drawing did not open: " << error;
@@ -80,7 +81,9 @@ cad::gui::PaletteWindow* GuiFixture::Palette() {
   return shown;
 }
 
-QPoint GuiFixture::Pixel(double x, double y) { return View().Transform().ToScreen(QPointF(x, y)).toPoint(); }
+QPoint GuiFixture::Pixel(double x, double y) {
+  return View().Transform().ToScreen(QPointF(x, y)).toPoint();
+}
 
 void GuiFixture::TypeLine(const QString& text) {
   QLineEdit& input = m_desktop->Window().Pane().Input();
@@ -122,7 +125,8 @@ std::vector<std::string> GuiFixture::TextsAtX(double x) {
     if (id.isErased()) continue;
     AcDbText* text = nullptr;
     if (acdbOpenObject(text, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (std::fabs(text->position().x - x) < 0.25 && text->position().y < 0 && text->position().y > -70)
+    if (std::fabs(text->position().x - x) < 0.25 && text->position().y < 0 &&
+        text->position().y > -70)
       found.emplace_back(-text->position().y, cad::win::EncodeUtf8(text->textStringValue()));
     text->close();
   }

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/modules/ModuleLoader.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/gui/Desktop.h"
+#include "cad/modules/ModuleLoader.h"
 #include "tests/support/ModuleFixture.h"
 
 namespace cad::gui {

@@ -23,7 +23,8 @@ TEST_F(MainWindowTest, ClosingCancelsTheCommandThenAsksQuitsQuestions) {
   Then([&] { ClickAt(41, -6); });  // on the text 3250
   Then([&] { ClickAt(0, 0, Qt::RightButton); });
   Then([&] {
-    EXPECT_TRUE(window.windowTitle().startsWith("schedule.dxf*")) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.windowTitle().startsWith("schedule.dxf*"))
+        << window.windowTitle().toStdString();
     window.close();
   });
   Then([&] { TypeLine("C"); });  // Save changes? Cancel
@@ -40,10 +41,13 @@ TEST_F(MainWindowTest, ClosingCancelsTheCommandThenAsksQuitsQuestions) {
   EXPECT_TRUE(openAfterCancel);
   EXPECT_TRUE(newDisabledInCommand);
   const std::string transcript = m_desktop->Transcript();
-  EXPECT_NE(transcript.find("Command: QUIT\nSave changes to schedule.dxf? [Yes/No/Cancel] <Y>: C\nCommand: "),
+  EXPECT_NE(transcript.find(
+                "Command: QUIT\nSave changes to schedule.dxf? [Yes/No/Cancel] <Y>: C\nCommand: "),
             std::string::npos)
       << transcript;
-  EXPECT_NE(transcript.find("Select objects: *Cancel*\nCommand: QUIT\nSave changes to schedule.dxf?"), std::string::npos)
+  EXPECT_NE(
+      transcript.find("Select objects: *Cancel*\nCommand: QUIT\nSave changes to schedule.dxf?"),
+      std::string::npos)
       << transcript;
 }
 
@@ -91,7 +95,8 @@ TEST_F(MainWindowTest, MenuNewAndTabsSwitchDrawings) {
     EXPECT_EQ(window.Tabs().tabText(0), "schedule.dxf");
   });
   RunHost();
-  EXPECT_NE(m_desktop->Transcript().find("Command: NEW\nCommand: SWITCH\n"), std::string::npos) << m_desktop->Transcript();
+  EXPECT_NE(m_desktop->Transcript().find("Command: NEW\nCommand: SWITCH\n"), std::string::npos)
+      << m_desktop->Transcript();
 }
 
 // Edit -> Undo and Redo take the last command back and do it again, as U and REDO do.

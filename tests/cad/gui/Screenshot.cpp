@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include "cad/program/HostCommandTable.h"
-#include "cad/modules/ModuleLoader.h"
 #include "cad/commands/CommandLine.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/gui/CommandPane.h"
@@ -18,6 +16,8 @@
 #include "cad/gui/DrawingView.h"
 #include "cad/gui/MainWindow.h"
 #include "cad/gui/PaletteFrontEnd.h"
+#include "cad/modules/ModuleLoader.h"
+#include "cad/program/HostCommandTable.h"
 #include "resources/resource.h"
 
 int main(int argc, char** argv) {
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     desktop.Then([&] {
       cad::gui::PaletteWindow* palette = desktop.ShownDialog();
       if (palette == nullptr) return;
-      QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, palette->ControlRect(IDC_PAD_MULTIPLY).center());
+      QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier,
+                        palette->ControlRect(IDC_PAD_MULTIPLY).center());
     });
     desktop.Then([&] {
       cad::gui::PaletteWindow* palette = desktop.ShownDialog();
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   }
   loader.UnloadAll();
   documents.CloseAll();
-  if (!written) std::fprintf(stderr, "gui_screenshot: the picture was not written to %s\n", argv[2]);
+  if (!written)
+    std::fprintf(stderr, "gui_screenshot: the picture was not written to %s\n", argv[2]);
   return written ? 0 : 1;
 }

@@ -69,7 +69,8 @@ TEST(AppRegistry, AFolderOrMissingFileCannotBeRead) {
 
 TEST(AcadAppInfo, AnswersFromTheCurrentRegistry) {
   std::string error;
-  auto registry = AppRegistry::Parse("[Tallymere]\nDESCRIPTION=Calculator tm\nLOADER=/x.arx\n", "r", error);
+  auto registry =
+      AppRegistry::Parse("[Tallymere]\nDESCRIPTION=Calculator tm\nLOADER=/x.arx\n", "r", error);
   ASSERT_TRUE(registry.has_value()) << error;
   cad::modules::SetCurrentRegistry(std::move(*registry));
 

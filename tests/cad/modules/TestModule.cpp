@@ -97,18 +97,21 @@ int FeedCall(const std::wstring& which) {
   ads_point raised = {0.0, 0.0, 5.0};
   ads_point far = {3.0, 4.0, 0.0};
   if (which == L"text") {
-    return acedCommand(RTSTR, L"TEXT", RTPOINT, corner, RTREAL, 3.5, RTANG, std::numbers::pi / 2, RTSTR, L"fed",
-                       RTSTR, L"", RTNONE);
+    return acedCommand(RTSTR, L"TEXT", RTPOINT, corner, RTREAL, 3.5, RTANG, std::numbers::pi / 2,
+                       RTSTR, L"fed", RTSTR, L"", RTNONE);
   }
-  if (which == L"line") return acedCommand(RTSTR, L"LINE", RT3DPOINT, raised, RTPOINT, far, RTSTR, L"", RTNONE);
+  if (which == L"line")
+    return acedCommand(RTSTR, L"LINE", RT3DPOINT, raised, RTPOINT, far, RTSTR, L"", RTNONE);
   if (which == L"switch") return acedCommand(RTSTR, L"SWITCH", RTSHORT, 1, RTNONE);
   if (which == L"partly") return acedCommand(RTSTR, L"LINE", RTPOINT, corner, 0);
   if (which == L"leftover") return acedCommand(RTSTR, L"DOCS", RTSTR, L"extra", RTLONG, 7, RTNONE);
   if (which == L"wrong") return acedCommand(RTSTR, L"SWITCH", RTSTR, L"x", RTNONE);
   const std::wstring hello = L"'" + std::wstring(TM_NAME) + L"_HELLO";
   const std::wstring feed = std::wstring(TM_NAME) + L"_FEED";
-  if (which == L"transparent") return acedCommand(RTSTR, L"SWITCH", RTSTR, hello.c_str(), RTSHORT, 1, RTNONE);
-  if (which == L"nested") return acedCommand(RTSTR, feed.c_str(), RTSTR, L"switch", RTSTR, L"unused", RTNONE);
+  if (which == L"transparent")
+    return acedCommand(RTSTR, L"SWITCH", RTSTR, hello.c_str(), RTSHORT, 1, RTNONE);
+  if (which == L"nested")
+    return acedCommand(RTSTR, feed.c_str(), RTSTR, L"switch", RTSTR, L"unused", RTNONE);
   if (which == L"badtype") return acedCommand(RTSTR, L"DOCS", RTENAME, nullptr, RTNONE);
   if (which == L"nulltext") return acedCommand(RTSTR, L"DOCS", RTSTR, nullptr, RTNONE);
   if (which == L"nan") return acedCommand(RTSTR, L"DOCS", RTREAL, std::nan(""), RTNONE);
@@ -143,18 +146,12 @@ struct CommandEntry {
   AcRxFunctionPtr function;
 };
 const CommandEntry kCommands[] = {
-    {L"_HELLO", ACRX_CMD_TRANSPARENT, &Hello},
-    {L"_LEAK", ACRX_CMD_MODAL, &Leak},
-    {L"_DOCS", ACRX_CMD_MODAL, &Docs},
-    {L"_APPINFO", ACRX_CMD_MODAL, &AppInfo},
-    {L"_ARX", ACRX_CMD_MODAL, &Arx},
-    {L"_RECURSE", ACRX_CMD_MODAL, &Recurse},
-    {L"_THROW", ACRX_CMD_MODAL, &Throw},
-    {L"_PAPER", ACRX_CMD_NOTILEMODE, &Paper},
-    {L"_BADCALLS", ACRX_CMD_MODAL, &BadCalls},
-    {L"_FEED", ACRX_CMD_MODAL, &Feed},
-    {L"_ASK", ACRX_CMD_TRANSPARENT, &Ask},
-    {L"_PARTING", ACRX_CMD_MODAL, &Parting},
+    {L"_HELLO", ACRX_CMD_TRANSPARENT, &Hello}, {L"_LEAK", ACRX_CMD_MODAL, &Leak},
+    {L"_DOCS", ACRX_CMD_MODAL, &Docs},         {L"_APPINFO", ACRX_CMD_MODAL, &AppInfo},
+    {L"_ARX", ACRX_CMD_MODAL, &Arx},           {L"_RECURSE", ACRX_CMD_MODAL, &Recurse},
+    {L"_THROW", ACRX_CMD_MODAL, &Throw},       {L"_PAPER", ACRX_CMD_NOTILEMODE, &Paper},
+    {L"_BADCALLS", ACRX_CMD_MODAL, &BadCalls}, {L"_FEED", ACRX_CMD_MODAL, &Feed},
+    {L"_ASK", ACRX_CMD_TRANSPARENT, &Ask},     {L"_PARTING", ACRX_CMD_MODAL, &Parting},
 };
 
 std::wstring CommandName(const CommandEntry& entry) { return std::wstring(TM_NAME) + entry.suffix; }
@@ -208,7 +205,9 @@ CTestApp g_app;
 }  // namespace
 
 #ifndef TEST_MODULE_NO_ENTRY
-extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* pkt) { return g_app.Dispatch(msg, pkt); }
+extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* pkt) {
+  return g_app.Dispatch(msg, pkt);
+}
 #endif
 
 extern "C" int acrxGetApiVersion() { return TEST_MODULE_VERSION; }

@@ -29,12 +29,16 @@ TEST(BatchStatus, FailedCalculationsFailTheScriptAndTheRunGoesOn) {
       {"number error", Column("x", "2") + "qix_tm\n=a*2\nw\n-1,-3\n5,2\n\n!close\n", 1,
        "/script.scr:9: \xE6\x95\xB0\xE5\xAD\x97\xE9\x94\x99\xE8\xAF\xAF\n"},
       {"division by zero, then a good one",
-       Column("0", "2") + "qix_tm\n!output modify\n=1/a\nw\n-1,-3\n5,2\n\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-3\n5,2\n\n", 1,
-       "/script.scr:10: \xE9\x99\xA4\xE9\x9B\xB6\xE5\xBC\x82\xE5\xB8\xB8\n"},
+       Column("0", "2") + "qix_tm\n!output "
+                          "modify\n=1/a\nw\n-1,-3\n5,2\n\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-3\n5,2\n\n",
+       1, "/script.scr:10: \xE9\x99\xA4\xE9\x9B\xB6\xE5\xBC\x82\xE5\xB8\xB8\n"},
       {"a calculation that succeeds",
-       Column("1", "2") + "qix_tm\n!output modify\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-3\n5,2\n\n", 0, ""},
+       Column("1", "2") + "qix_tm\n!output modify\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-3\n5,2\n\n", 0,
+       ""},
       // The module reports a count mismatch and ends normally: nothing tells the host.
-      {"count mismatch", Column("1", "2") + "qix_tm\n!output modify\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-1\n5,2\n\n", 0, ""},
+      {"count mismatch",
+       Column("1", "2") + "qix_tm\n!output modify\n=a+1\nw\n-1,-3\n5,2\n\nw\n-1,-1\n5,2\n\n", 0,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

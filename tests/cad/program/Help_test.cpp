@@ -24,9 +24,12 @@ TEST(HelpCommand, ExplainsOneCommandByTheNameOnItsLine) {
   };
   const Case cases[] = {
       {"HELP LINE", {"LINE: Draws lines", "  Specify first point:", "Close draws back"}},
-      {"help saveas", {"SAVEAS: Saves the drawing", "Replace it? [Yes/No] <N>", "schedule.bak for schedule.dxf"}},
+      {"help saveas",
+       {"SAVEAS: Saves the drawing", "Replace it? [Yes/No] <N>", "schedule.bak for schedule.dxf"}},
       {"HELP 'docs", {"No command is named \"'docs\"; HELP lists them."}},
-      {"HELP DOCS", {"DOCS: Lists the open drawings, numbered (transparent: 'DOCS works inside another command)"}},
+      {"HELP DOCS",
+       {"DOCS: Lists the open drawings, numbered (transparent: 'DOCS works inside another "
+        "command)"}},
       {"HELP NOSUCH", {"No command is named \"NOSUCH\"; HELP lists them."}},
   };
   for (const Case& c : cases) {
@@ -47,8 +50,10 @@ TEST(HelpCommand, AloneStillListsAndEnterRepeatsTheWholeLine) {
   const auto run = RunScript(folder, "HELP\nHELP TEXT\n\nNEW extra\nDOCS\n");
   SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(InOrder(run.output, {"Commands (those marked", " 'HELP ", "Command: HELP TEXT\n", "Command: \nCommand name: TEXT\n",
-                                   "\"extra\" was not asked for by NEW; dropped.", "* 2  Drawing2.dxf"}));
+  EXPECT_TRUE(
+      InOrder(run.output, {"Commands (those marked", " 'HELP ", "Command: HELP TEXT\n",
+                           "Command: \nCommand name: TEXT\n",
+                           "\"extra\" was not asked for by NEW; dropped.", "* 2  Drawing2.dxf"}));
   EXPECT_EQ(tallymere_test::Count(run.output, "TEXT: Writes single-line texts"), 2);
 }
 
@@ -69,7 +74,8 @@ TEST(PaletteHelp, NamesEveryPadCaptionEveryFunctionAndTheModes) {
   const std::size_t settings = picture.find("排列模式");
   ASSERT_NE(settings, std::string::npos);
   const std::string pad = picture.substr(0, settings);
-  for (auto it = std::sregex_iterator(pad.begin(), pad.end(), button); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(pad.begin(), pad.end(), button); it != std::sregex_iterator();
+       ++it) {
     captions.insert((*it)[1]);
   }
   EXPECT_GE(captions.size(), 20u);
@@ -77,7 +83,8 @@ TEST(PaletteHelp, NamesEveryPadCaptionEveryFunctionAndTheModes) {
     SCOPED_TRACE(caption);
     EXPECT_NE(help.find("\n  " + caption + "  "), std::string::npos);
   }
-  EXPECT_TRUE(InOrder(help, {"!type TEXT", "  !help  ", "\"=a*b/1000\"", "\"gll\" — ", "T  拾取一条直线"}));
+  EXPECT_TRUE(
+      InOrder(help, {"!type TEXT", "  !help  ", "\"=a*b/1000\"", "\"gll\" — ", "T  拾取一条直线"}));
 
   FunctionTable functions;
   RegisterFunctions(functions);
@@ -86,10 +93,12 @@ TEST(PaletteHelp, NamesEveryPadCaptionEveryFunctionAndTheModes) {
     const std::string group = "  " + std::to_string(entry.arity) + " 个参数:";
     const std::size_t line = help.find(group);
     ASSERT_NE(line, std::string::npos);
-    const std::string names = " " + help.substr(line + group.size(), help.find('\n', line) - line - group.size()) + " ";
+    const std::string names =
+        " " + help.substr(line + group.size(), help.find('\n', line) - line - group.size()) + " ";
     EXPECT_NE(names.find(" " + name + " "), std::string::npos);
   }
-  EXPECT_TRUE(InOrder(help, {"i 是行号，第一行为 0", "ans 是上一行的结果", "新建", "修改", "自动 — 改写最后一个变量的文本"}));
+  EXPECT_TRUE(InOrder(help, {"i 是行号，第一行为 0", "ans 是上一行的结果", "新建", "修改",
+                             "自动 — 改写最后一个变量的文本"}));
 }
 
 }  // namespace

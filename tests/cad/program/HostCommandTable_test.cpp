@@ -50,7 +50,8 @@ TEST(HostCommandTable, TheProgramListsEveryCommandOfTheTableAndNoOther) {
       if (line.rfind(" " + mark + name + " ", 0) != 0) continue;
       ++listed;
       const std::string summary = entry.summary;
-      EXPECT_TRUE(line.size() >= summary.size() && line.compare(line.size() - summary.size(), summary.size(), summary) == 0)
+      EXPECT_TRUE(line.size() >= summary.size() &&
+                  line.compare(line.size() - summary.size(), summary.size(), summary) == 0)
           << line;
     }
     EXPECT_EQ(listed, 1);

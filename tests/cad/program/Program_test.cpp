@@ -22,7 +22,7 @@ using tallymere_test::Shown;
 struct OptionCase {
   std::vector<std::string> arguments;
   int status;
-  std::string errorText;  // expected in standard error ("" for none)
+  std::string errorText;   // expected in standard error ("" for none)
   std::string outputText;  // expected in standard output
 };
 
@@ -36,7 +36,10 @@ TEST(ProgramOptions, BadOptionsEndWithStatusTwo) {
       {{"--registry"}, 2, "option --registry needs a file", ""},
       {{"--script", "missing.scr"}, 2, "cannot read the script missing.scr", ""},
       {{"--script", "."}, 2, "cannot read the script .: it is a folder", ""},
-      {{"--registry", "missing.ini", "--no-module"}, 2, "missing.ini: cannot read the application registry", ""},
+      {{"--registry", "missing.ini", "--no-module"},
+       2,
+       "missing.ini: cannot read the application registry",
+       ""},
       {{"--no-module", "--no-module"}, 2, "option --no-module is given twice", ""},
       {{"--module", "x.arx", "--no-module"}, 2, "--module and --no-module exclude each other", ""},
       {{"a.dxf", "b.dxf"}, 2, "only one drawing can be given", ""},
@@ -67,13 +70,16 @@ TEST(ProgramOptions, GuiFallsBackToTheTerminalWithoutADisplay) {
   };
   const Case cases[] = {
       {nullptr, "tallymere: the window cannot open (no display"},
-      {":987", "tallymere: the window cannot open (the display cannot be reached); using the terminal\n"},
+      {":987",
+       "tallymere: the window cannot open (the display cannot be reached); using the terminal\n"},
   };
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("QT_QPA_PLATFORM");
   for (const Case& c : cases) {
-    if (c.display) setenv("DISPLAY", c.display, 1);
-    else unsetenv("DISPLAY");
+    if (c.display)
+      setenv("DISPLAY", c.display, 1);
+    else
+      unsetenv("DISPLAY");
     ScratchFolder folder;
     const auto run = RunProgram(folder, {"--gui", "--no-module"});
     SCOPED_TRACE(Shown(run));
@@ -99,22 +105,26 @@ TEST(ProgramScripts, ExitStatusFollowsTheScriptRules) {
       {"comment lines are skipped", "; NOSUCH\nDOCS\n", 0, "", "NOSUCH"},
       {"carriage return dropped", "DOCS\r\nHELP\r\n", 0, "", ""},
       {"no final line feed", "DOCS", 0, "", ""},
-      {"unknown command ends the run", "DOCS\nNOSUCH\nNEW\n", 1, "script.scr:2: Unknown command \"NOSUCH\"",
-       "Command: NEW"},
+      {"unknown command ends the run", "DOCS\nNOSUCH\nNEW\n", 1,
+       "script.scr:2: Unknown command \"NOSUCH\"", "Command: NEW"},
       {"a blank is part of the name", "DOCS \n", 1, "script.scr:1: Unknown command \"DOCS \"", ""},
-      {"end inside a prompt fails", "SWITCH\n", 1, "script.scr:1: the input ends inside a command", ""},
+      {"end inside a prompt fails", "SWITCH\n", 1, "script.scr:1: the input ends inside a command",
+       ""},
       {"malformed number ends the run", "SWITCH\nx1\nNEW\n", 1, "script.scr:2:", "Command: NEW"},
-      {"number out of range ends the run", "NEW\nSWITCH\n3\nNEW\n", 1, "script.scr:3: There is no drawing 3",
-       "Drawing3.dxf"},
+      {"number out of range ends the run", "NEW\nSWITCH\n3\nNEW\n", 1,
+       "script.scr:3: There is no drawing 3", "Drawing3.dxf"},
       {"escape at a prompt cancels only the command", "SWITCH\n*cancel*\nDOCS\n", 0, "", ""},
       {"escape at the command prompt", "*cancel*\nDOCS\n", 0, "", ""},
       {"quit ends the program", "QUIT\nNOSUCH\n", 0, "", "NOSUCH"},
       {"transparent command at the command prompt", "'DOCS\n", 0, "", ""},
-      {"modal command typed transparently", "'NEW\n", 1, "script.scr:1: NEW cannot be used transparently", ""},
+      {"modal command typed transparently", "'NEW\n", 1,
+       "script.scr:1: NEW cannot be used transparently", ""},
       {"transparent command inside a prompt", "NEW\nSWITCH\n'DOCS\n1\n", 0, "", ""},
-      {"modal command inside a prompt is refused", "NEW\nSWITCH\n'NEW\n1\n", 1, "script.scr:3:", "Drawing3.dxf"},
+      {"modal command inside a prompt is refused", "NEW\nSWITCH\n'NEW\n1\n", 1,
+       "script.scr:3:", "Drawing3.dxf"},
       {"not UTF-8", "DOCS\n\xff\xfe\n", 1, "script.scr:2:", ""},
-      {"a lone apostrophe names nothing", "'\nDOCS\n", 1, "script.scr:1: Unknown command \"\"", "Open drawings"},
+      {"a lone apostrophe names nothing", "'\nDOCS\n", 1, "script.scr:1: Unknown command \"\"",
+       "Open drawings"},
   };
   for (const ScriptCase& test : cases) {
     ScratchFolder folder;
@@ -133,7 +143,8 @@ TEST(ProgramScripts, TranscriptEchoesEachInputAfterItsPrompt) {
   const auto run = RunScript(folder, "NEW\nSWITCH\n1\n");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("Command: NEW\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Drawing number to make current (1-2) <2>: 1\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Drawing number to make current (1-2) <2>: 1\n"), std::string::npos)
+      << run.output;
 }
 
 TEST(ProgramScripts, EscapeAtTheCommandPromptIsShownOnce) {
@@ -188,8 +199,10 @@ TEST(ProgramAtTerminal, APersonIsAskedAgainAndTheRunGoesOn) {
   const auto run = tallymere_test::RunAtTerminal(folder, "NOSUCH\nNEW\nSWITCH\n7\n1\nDOCS\n");
   SCOPED_TRACE(run.output);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Unknown command \"NOSUCH\". Type HELP for the list of commands."), std::string::npos);
-  EXPECT_NE(run.output.find("There is no drawing 7; DOCS lists the 2 open drawings."), std::string::npos);
+  EXPECT_NE(run.output.find("Unknown command \"NOSUCH\". Type HELP for the list of commands."),
+            std::string::npos);
+  EXPECT_NE(run.output.find("There is no drawing 7; DOCS lists the 2 open drawings."),
+            std::string::npos);
   EXPECT_NE(run.output.find("* 1  Drawing1.dxf"), std::string::npos);
   // The terminal shows each typed line once: the transcript does not echo it again.
   EXPECT_EQ(Count(run.output, "NEW"), 1);
@@ -202,12 +215,14 @@ TEST(ProgramAtTerminal, ARefusedTransparentCommandIsExplainedAndThePromptAskedAg
   };
   const Case cases[] = {
       {"'NEW", "NEW cannot be used transparently.\r\nDrawing number to make current (1-2) <2>: "},
-      {"'SWITCH", "SWITCH cannot be used transparently.\r\nDrawing number to make current (1-2) <2>: "},
+      {"'SWITCH",
+       "SWITCH cannot be used transparently.\r\nDrawing number to make current (1-2) <2>: "},
       {"'NOSUCH", "Unknown command \"NOSUCH\".\r\nDrawing number to make current (1-2) <2>: "},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    const auto run = tallymere_test::RunAtTerminal(folder, std::string("NEW\nSWITCH\n") + c.typed + "\n1\nDOCS\n");
+    const auto run = tallymere_test::RunAtTerminal(
+        folder, std::string("NEW\nSWITCH\n") + c.typed + "\n1\nDOCS\n");
     SCOPED_TRACE(std::string(c.typed) + "\n" + run.output);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find(c.message), std::string::npos);
@@ -243,8 +258,10 @@ TEST(ProgramOutput, ControlCharactersArePrintedInCaretForm) {
   const std::string title = "\x1b]0;owned\x07";
   const std::string shown = "^[]0;owned^G";
   ScratchFolder folder;
-  const std::string script = "TEXT\n0,0\n1\n0\n" + title + "\tend\n\nLIST\nL\n\nSAVEAS\nt.dxf\nOPEN\nt.dxf\nLIST\nALL\n\n" +
-                             "\x1b[2J\xC2\x9B" "2J\n";
+  const std::string script = "TEXT\n0,0\n1\n0\n" + title +
+                             "\tend\n\nLIST\nL\n\nSAVEAS\nt.dxf\nOPEN\nt.dxf\nLIST\nALL\n\n" +
+                             "\x1b[2J\xC2\x9B"
+                             "2J\n";
   const auto run = RunScript(folder, script);
   SCOPED_TRACE(Shown(run));
   EXPECT_EQ(run.status, 1);
@@ -270,7 +287,8 @@ TEST(ProgramOutput, ScriptEndingWithUnsavedChangesNamesTheDrawings) {
     int status;
     std::string errors;
   } cases[] = {
-      {"one changed", text, 0, "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
+      {"one changed", text, 0,
+       "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"},
       {"two of three changed", text + "NEW\nNEW\n" + text, 0,
        "tallymere: the script ended with unsaved changes to Drawing1.dxf\n"
        "tallymere: the script ended with unsaved changes to Drawing3.dxf\n"},

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Corpus.h"
+#include "tests/support/Files.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RunChecks.h"
-#include "tests/support/Files.h"
-#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ using tallymere_test::Shown;
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // What svg_check.py printed; its last line is "OK" when everything held.
-std::string CheckPicture(const std::filesystem::path& svg, const std::string& dxf, const std::string& counts = "") {
-  const std::string command = "/usr/bin/python3 " + Quoted(std::string(TALLYMERE_TEST_DIR) + "/svg_check.py") + " " +
+std::string CheckPicture(const std::filesystem::path& svg, const std::string& dxf,
+                         const std::string& counts = "") {
+  const std::string command = "/usr/bin/python3 " +
+                              Quoted(std::string(TALLYMERE_TEST_DIR) + "/svg_check.py") + " " +
                               Quoted(svg.string()) + " " + Quoted(dxf) + " " +
                               Quoted(svg.string() + ".png") + " " + counts + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -39,7 +41,9 @@ std::string CheckPicture(const std::filesystem::path& svg, const std::string& dx
   return output;
 }
 
-bool EndsWithOk(const std::string& report) { return report.size() >= 3 && report.compare(report.size() - 3, 3, "OK\n") == 0; }
+bool EndsWithOk(const std::string& report) {
+  return report.size() >= 3 && report.compare(report.size() - 3, 3, "OK\n") == 0;
+}
 
 // A picture of each drawing, through SVGOUT, checked by svg_check.py.
 void CheckPictures(const std::vector<std::filesystem::path>& drawings) {
@@ -59,10 +63,13 @@ void CheckPictures(const std::vector<std::filesystem::path>& drawings) {
   }
 }
 
-bool IsBinaryDxf(const std::filesystem::path& file) { return ReadFile(file).starts_with("AutoCAD Binary DXF"); }
+bool IsBinaryDxf(const std::filesystem::path& file) {
+  return ReadFile(file).starts_with("AutoCAD Binary DXF");
+}
 
 TEST(SvgOut, PicturesOfTheExampleAndOwnCorpusDrawingsHoldEveryEntityAndRender) {
-  std::vector<std::filesystem::path> drawings = {std::filesystem::path(TALLYMERE_SOURCE_DIR) / "examples/schedule.dxf"};
+  std::vector<std::filesystem::path> drawings = {std::filesystem::path(TALLYMERE_SOURCE_DIR) /
+                                                 "examples/schedule.dxf"};
   TALLYMERE_NEED_CORPUS(tallymere_test::OwnCorpus());
   for (const std::filesystem::path& file : tallymere_test::DxfFiles(tallymere_test::OwnCorpus())) {
     if (!IsBinaryDxf(file)) drawings.push_back(file);
@@ -98,11 +105,13 @@ constexpr const char* kDrawing =
 
 TEST(SvgOut, AWindowFramesThePictureAndHighlightMarksTheLastSelection) {
   ScratchFolder folder;
-  const auto run = RunScript(folder, std::string(kDrawing) + "SVGOUT\nwindow.svg\nHighlight\n-5,-5\n200,100\n");
+  const auto run =
+      RunScript(folder, std::string(kDrawing) + "SVGOUT\nwindow.svg\nHighlight\n-5,-5\n200,100\n");
   ASSERT_EQ(run.status, 0) << Shown(run);
-  EXPECT_TRUE(InOrder(run.output, {"Specify first corner or [Highlight] <whole drawing>: Highlight",
-                                   "1 selected object will be marked.", "Specify opposite corner: 200,100",
-                                   "Wrote window.svg: 1 line, 0 texts, 0 polylines, 1 block reference."}));
+  EXPECT_TRUE(
+      InOrder(run.output, {"Specify first corner or [Highlight] <whole drawing>: Highlight",
+                           "1 selected object will be marked.", "Specify opposite corner: 200,100",
+                           "Wrote window.svg: 1 line, 0 texts, 0 polylines, 1 block reference."}));
   const std::filesystem::path svg = folder.Path() / "window.svg";
   const std::string report = CheckPicture(svg, "-", "1 0 0 1");
   EXPECT_TRUE(EndsWithOk(report)) << report;
@@ -117,7 +126,8 @@ TEST(SvgOut, AWindowFramesThePictureAndHighlightMarksTheLastSelection) {
       {"the window frames the picture", "viewBox=\"-9.1 -104.1 213.2 113.2\""},
       {"y points up", "x1=\"100\" y1=\"0\" x2=\"100\" y2=\"-50\""},
       {"control codes as drawn", ">中文⌀12 ° ± %</text>"},
-      {"justified middle centre, turned", "transform=\"translate(50 -25) rotate(-30)\" y=\"2.5\" font-size=\"5\""},
+      {"justified middle centre, turned",
+       "transform=\"translate(50 -25) rotate(-30)\" y=\"2.5\" font-size=\"5\""},
       {"a rebar dot is a filled disc", "<circle class=\"LWPOLYLINE\""},
       {"Chinese fonts", "font-family=\"'WenQuanYi Micro Hei', sans-serif\""},
       {"the block's reference", "class=\"INSERT\""},
@@ -139,9 +149,11 @@ TEST(SvgOut, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
     SCOPED_TRACE(c.answer);
     ScratchFolder folder;
     folder.Write("old.svg", "kept");
-    const auto run = RunScript(folder, std::string("LINE\n0,0\n1,1\n\nSVGOUT\nold.svg\n") + c.answer + (c.replaced ? "\n" : ""));
+    const auto run = RunScript(folder, std::string("LINE\n0,0\n1,1\n\nSVGOUT\nold.svg\n") +
+                                           c.answer + (c.replaced ? "\n" : ""));
     EXPECT_EQ(run.status, 0) << Shown(run);
-    EXPECT_NE(run.output.find("old.svg already exists. Replace it? [Yes/No] <N>: "), std::string::npos);
+    EXPECT_NE(run.output.find("old.svg already exists. Replace it? [Yes/No] <N>: "),
+              std::string::npos);
     EXPECT_EQ(ReadFile(folder.Path() / "old.svg") == "kept", !c.replaced);
     EXPECT_EQ(run.output.find("No picture was written.") != std::string::npos, !c.replaced);
   }
@@ -151,7 +163,9 @@ TEST(SvgOut, AFileThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
   ScratchFolder folder;
   const auto run = RunScript(folder, "SVGOUT\nno-such-folder/x.svg\n\n");
   EXPECT_EQ(run.status, 1) << Shown(run);
-  EXPECT_NE(run.output.find("Error: no-such-folder/x.svg cannot be written; no picture was written."), std::string::npos)
+  EXPECT_NE(
+      run.output.find("Error: no-such-folder/x.svg cannot be written; no picture was written."),
+      std::string::npos)
       << run.output;
   EXPECT_FALSE(std::filesystem::exists(folder.Path() / "no-such-folder"));
 }

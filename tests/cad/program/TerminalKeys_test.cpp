@@ -25,8 +25,8 @@ const std::string kQuestion = "Save changes to Drawing1.dxf? [Yes/No/Cancel] <Y>
 
 // Steps that make a text in the new drawing and come back to the command prompt.
 std::vector<TerminalStep> MakeText() {
-  return {{"Command: ", "TEXT\n"}, {"Specify start point", "0,0\n"}, {"Specify height", "\n"},
-          {"Specify rotation", "\n"}, {"Enter text: ", "mine\n"}, {"Enter text: ", "\n"}};
+  return {{"Command: ", "TEXT\n"},    {"Specify start point", "0,0\n"}, {"Specify height", "\n"},
+          {"Specify rotation", "\n"}, {"Enter text: ", "mine\n"},       {"Enter text: ", "\n"}};
 }
 
 TEST(Terminal, EndOfInputAtTheCommandPromptIsQuit) {
@@ -38,10 +38,13 @@ TEST(Terminal, EndOfInputAtTheCommandPromptIsQuit) {
   } cases[] = {
       {"a second Ctrl-D saves an emergency copy, then answers No",
        {{"Command: ", kEnd}, {kQuestion, kEnd}},
-       {kQuestion, "An emergency copy of Drawing1.dxf is saved as Drawing1.recover.dxf."}, true},
+       {kQuestion, "An emergency copy of Drawing1.dxf is saved as Drawing1.recover.dxf."},
+       true},
       {"No drops the changes", {{"Command: ", kEnd}, {kQuestion, "N\n"}}, {kQuestion}, false},
-      {"Cancel stays at the prompt", {{"Command: ", kEnd}, {kQuestion, "C\n"}, {"Command: ", "QUIT\n"}, {kQuestion, "N\n"}},
-       {kQuestion, "Command: QUIT", kQuestion}, false},
+      {"Cancel stays at the prompt",
+       {{"Command: ", kEnd}, {kQuestion, "C\n"}, {"Command: ", "QUIT\n"}, {kQuestion, "N\n"}},
+       {kQuestion, "Command: QUIT", kQuestion},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RunChecks.h"
-#include "tests/support/Files.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ constexpr const char* kHome = "\x1b[H";
 
 // A drawing with two lines and a text, saved as two.dxf in folder.
 void MakeDrawing(const ScratchFolder& folder) {
-  const auto made = RunScript(folder, "LINE\n0,0\n10,0\n\nLINE\n0,5\n10,5\n\nTEXT\n0,10\n\n\nabc\n\nSAVEAS\ntwo.dxf\n");
+  const auto made = RunScript(
+      folder, "LINE\n0,0\n10,0\n\nLINE\n0,5\n10,5\n\nTEXT\n0,10\n\n\nabc\n\nSAVEAS\ntwo.dxf\n");
   ASSERT_EQ(made.status, 0) << Shown(made);
 }
 
@@ -41,10 +42,12 @@ TEST(TerminalStart, ABannerNamesTheDrawingAndHowToStartButScriptsShowNone) {
     const char* shown;
   };
   const Case cases[] = {
-      {{"two.dxf"}, "tallymere: two.dxf (R2018 AC1032, code page ANSI_936, 3 entities in model space). "
-                    "Type qix_tm to open the calculator, HELP for commands.\r\nCommand: "},
-      {{"--no-module", "two.dxf"}, "tallymere: two.dxf (R2018 AC1032, code page ANSI_936, 3 entities in model space).\r\n"
-                                   "Command: "},
+      {{"two.dxf"},
+       "tallymere: two.dxf (R2018 AC1032, code page ANSI_936, 3 entities in model space). "
+       "Type qix_tm to open the calculator, HELP for commands.\r\nCommand: "},
+      {{"--no-module", "two.dxf"},
+       "tallymere: two.dxf (R2018 AC1032, code page ANSI_936, 3 entities in model space).\r\n"
+       "Command: "},
   };
   for (const Case& c : cases) {
     const auto run = TypeAtTerminal(folder, {}, c.arguments);
@@ -65,20 +68,29 @@ TEST(TerminalEditing, KeysEditTheLineAndTabCompletes) {
   const Case cases[] = {
       {"command name", {"NEW\r", "DOC\t\r"}, "* 2  Drawing2.dxf"},
       {"command name in lower case", {"NEW\r", "doc\t\r"}, "* 2  Drawing2.dxf"},
-      {"several names: their shared start", {"SA\t\r", "d.dxf\r"}, "VE\r\nEnter file name <Drawing1.dxf>: "},
+      {"several names: their shared start",
+       {"SA\t\r", "d.dxf\r"},
+       "VE\r\nEnter file name <Drawing1.dxf>: "},
       // A changed drawing is left by QUIT and No, so that the end of input finds no question.
-      {"keyword at a keyword prompt", {"-LAYER\r", "lo\t\r", "0\r", "\r", "QUIT\r", "N\r"},
+      {"keyword at a keyword prompt",
+       {"-LAYER\r", "lo\t\r", "0\r", "\r", "QUIT\r", "N\r"},
        "Enter name list of layer(s) to lock: 0"},
       {"several words: listed", {"NEW\r", "DO\t\r"}, "DOCS  DONUT  "},
       {"Home then typing", {"NEW\r", std::string("OCS") + kHome + "D\r"}, "* 2  Drawing2.dxf"},
       {"Left inside Chinese text",
-       {"TEXT\r", "0,0\r", "\r", "\r", std::string("甲丙") + kLeft + "乙\r", "\r", "LIST\r", "ALL\r", "\r", "QUIT\r",
-        "N\r"},
+       {"TEXT\r", "0,0\r", "\r", "\r", std::string("甲丙") + kLeft + "乙\r", "\r", "LIST\r",
+        "ALL\r", "\r", "QUIT\r", "N\r"},
        "Text: \"甲乙丙\""},
-      {"Up recalls the earlier line", {"NEW\r", "DOCS\r", std::string(kUp) + kUp + "\r", "DOCS\r"}, "* 3  Drawing3.dxf"},
-      {"Ctrl-R finds an earlier line", {"NEW\r", "DOCS\r", "\x12NE", "\r", "DOCS\r"}, "* 3  Drawing3.dxf"},
+      {"Up recalls the earlier line",
+       {"NEW\r", "DOCS\r", std::string(kUp) + kUp + "\r", "DOCS\r"},
+       "* 3  Drawing3.dxf"},
+      {"Ctrl-R finds an earlier line",
+       {"NEW\r", "DOCS\r", "\x12NE", "\r", "DOCS\r"},
+       "* 3  Drawing3.dxf"},
       {"a palette command", {"qix_tm\r", "!hel\t\r", "!close\r"}, "Palette input at the terminal"},
-      {"Escape then Enter cancels the prompt", {"LINE\r", "1,1\x1b\r", "DOCS\r"}, "* 1  Drawing1.dxf"},
+      {"Escape then Enter cancels the prompt",
+       {"LINE\r", "1,1\x1b\r", "DOCS\r"},
+       "* 1  Drawing1.dxf"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -109,13 +121,15 @@ TEST(TerminalHistory, EarlierSessionsAreKeptInTheStateFolder) {
     for (std::string& setting : environment) {
       if (setting == "HOME=.") setting = "HOME=" + folder.Path().string();
     }
-    const auto first = TypeAtTerminal(folder, {"NEW\r", "HELP LINE\r"}, {"--no-module"}, environment);
+    const auto first =
+        TypeAtTerminal(folder, {"NEW\r", "HELP LINE\r"}, {"--no-module"}, environment);
     ASSERT_EQ(first.status, 0) << Shown(first);
     const std::string history = ReadFile(folder.Path() / c.file);
     EXPECT_TRUE(InOrder(history, {"NEW\n", "HELP", "LINE\n"})) << history;
 
     // Up twice in a new session: NEW of the first one.
-    const auto second = TypeAtTerminal(folder, {std::string(kUp) + kUp + "\r", "DOCS\r"}, {"--no-module"}, environment);
+    const auto second = TypeAtTerminal(folder, {std::string(kUp) + kUp + "\r", "DOCS\r"},
+                                       {"--no-module"}, environment);
     SCOPED_TRACE(Shown(second));
     EXPECT_NE(second.output.find("* 2  Drawing2.dxf"), std::string::npos);
   }
@@ -132,7 +146,8 @@ TEST(TerminalHistory, TheFileKeepsTheLastThousandInputs) {
   const std::string history = ReadFile(folder.Path() / "state/tallymere/history");
   EXPECT_EQ(Count(history, "\n"), 1 + 1000);
   EXPECT_EQ(history.find("OLD200\n"), std::string::npos);
-  EXPECT_TRUE(InOrder(history, {"OLD201\n", "OLD1199\nDOCS\n"})) << history.substr(history.size() - 40);
+  EXPECT_TRUE(InOrder(history, {"OLD201\n", "OLD1199\nDOCS\n"}))
+      << history.substr(history.size() - 40);
 }
 
 }  // namespace

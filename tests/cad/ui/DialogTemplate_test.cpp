@@ -14,7 +14,8 @@ using cad::ui::DialogTemplate;
 using cad::ui::ResourceScript;
 
 std::wstring W(const char8_t* utf8) {
-  return cad::win::DecodeUtf8Replacing(reinterpret_cast<const char*>(utf8), cad::win::Utf8Range::kUnicode);
+  return cad::win::DecodeUtf8Replacing(reinterpret_cast<const char*>(utf8),
+                                       cad::win::Utf8Range::kUnicode);
 }
 
 const DialogTemplate& Palette() {
@@ -145,9 +146,7 @@ TEST(PaletteTemplate, StylesByKind) {
   }
 }
 
-std::u8string Script(const char8_t* body) {
-  return std::u8string(u8"#line 1 \"t.rc\"\n") + body;
-}
+std::u8string Script(const char8_t* body) { return std::u8string(u8"#line 1 \"t.rc\"\n") + body; }
 
 TEST(ResourceScript, ReadsStatementsAndStyles) {
   ResourceScript script;
@@ -167,7 +166,9 @@ BEGIN
   CONTROL "c",11,"button",BS_AUTOCHECKBOX | WS_TABSTOP,9,10,11,12
   AUTORADIOBUTTON "r",0x0C,1,1,1,1
 END
-)"), &script, &error)) << error;
+)"),
+                                           &script, &error))
+      << error;
   ASSERT_EQ(script.dialogs.size(), 1u);
   const DialogTemplate& d = script.dialogs[0];
   EXPECT_EQ(d.id, 7);
@@ -196,16 +197,19 @@ struct BadScript {
 };
 
 const BadScript kBadScripts[] = {
-    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nPUSHBUTTON \"a\",UNKNOWN,1,1,1,1\nEND\n", "t.rc:3", "unknown name"},
+    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nPUSHBUTTON \"a\",UNKNOWN,1,1,1,1\nEND\n", "t.rc:3",
+     "unknown name"},
     {u8"1 DIALOGEX 0,0,1,1\nBEGIN\n", "t.rc:2", "expected a control or END"},
     {u8"1 DIALOGEX 0,0,1\nBEGIN\nEND\n", "t.rc:2", "expected ','"},
     {u8"1 DIALOGEX 0,0,1,1\nCAPTION \"open\nBEGIN\nEND\n", "t.rc:2", "not closed"},
     {u8"1 STRINGTABLE\nBEGIN\nEND\n", "t.rc:1", "expected DIALOGEX"},
     {u8"#include \"other.h\"\n", "t.rc:1", "no such file"},
     {u8"#pragma code_page(936)\n", "t.rc:1", "65001"},
-    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nCONTROL \"a\",2,\"ListView\",0,1,1,1,1\nEND\n", "t.rc:3", "unknown window class"},
+    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nCONTROL \"a\",2,\"ListView\",0,1,1,1,1\nEND\n", "t.rc:3",
+     "unknown window class"},
     {u8"1 DIALOGEX 0,0,99999,1\nBEGIN\nEND\n", "t.rc:1", "out of range"},
-    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n", "t.rc:4", "second dialog"},
+    {u8"1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n", "t.rc:4",
+     "second dialog"},
     {u8"/* never closed\n1 DIALOGEX 0,0,1,1\n", "t.rc:2", "comment is not closed"},
     {u8"1 DIALOGEX 0,0,1,1 @\n", "t.rc:1", "unexpected character"},
     {u8"#define X 0x1FFFFFFFF\n", "t.rc:1", "too large"},

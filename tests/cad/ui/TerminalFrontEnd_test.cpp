@@ -23,7 +23,8 @@ struct TerminalRun {
   bool runEnded = false;
 };
 
-TerminalRun RunScript(const std::string& script, const std::function<void(CTestDialog&)>& setup = {}) {
+TerminalRun RunScript(const std::string& script,
+                      const std::function<void(CTestDialog&)>& setup = {}) {
   RegisterTestResources();
   cad::editor::Console console;
   std::ostringstream out;
@@ -86,25 +87,59 @@ struct SyntaxCase {
 
 std::vector<SyntaxCase> SyntaxCases() {
   return {
-      {"a plain line is a paste and Enter", "=1+2\n!close\n", {"input:=1+2", "equals"}, IDCANCEL, {}},
-      {"an empty line is a paste of nothing and Enter", "\n!close\n", {"input:", "equals"}, IDCANCEL, {}},
+      {"a plain line is a paste and Enter",
+       "=1+2\n!close\n",
+       {"input:=1+2", "equals"},
+       IDCANCEL,
+       {}},
+      {"an empty line is a paste of nothing and Enter",
+       "\n!close\n",
+       {"input:", "equals"},
+       IDCANCEL,
+       {}},
       {"!! starts a plain line with !", "!!x\n!close\n", {"input:!x", "equals"}, IDCANCEL, {}},
       {"comments are skipped", "; !click 104\n!close\n", {}, IDCANCEL, {}},
       {"!type types each character", "!type ab\n!close\n", {"input:a", "input:ab"}, IDCANCEL, {}},
-      {"!type keeps blanks", "!type a b\n!close\n", {"input:a", "input:a ", "input:a b"}, IDCANCEL, {}},
-      {"!click by caption and by id", S(u8"!click ×\n!click 104\n!click >>\n!click =\n!close\n"),
-       {"pad:104", "pad:104", "expand", "equals"}, IDCANCEL, {}},
-      {"!click a caption of one control", S(u8"!click 新建\n!close\n"), {"radio:130"}, IDCANCEL, {}},
-      {"settings commands", "!decimals 3\n!output new\n!arrange y\n!arrange AUTO\n!close\n",
-       {"decimals:3", "radio:130", "radio:134", "radio:135"}, IDCANCEL, {}},
-      {"!height types over the box", "!height 2.5\n!height\n!close\n",
-       {"height:2", "height:2.", "height:2.5", "height:"}, IDCANCEL, {}},
+      {"!type keeps blanks",
+       "!type a b\n!close\n",
+       {"input:a", "input:a ", "input:a b"},
+       IDCANCEL,
+       {}},
+      {"!click by caption and by id",
+       S(u8"!click ×\n!click 104\n!click >>\n!click =\n!close\n"),
+       {"pad:104", "pad:104", "expand", "equals"},
+       IDCANCEL,
+       {}},
+      {"!click a caption of one control",
+       S(u8"!click 新建\n!close\n"),
+       {"radio:130"},
+       IDCANCEL,
+       {}},
+      {"settings commands",
+       "!decimals 3\n!output new\n!arrange y\n!arrange AUTO\n!close\n",
+       {"decimals:3", "radio:130", "radio:134", "radio:135"},
+       IDCANCEL,
+       {}},
+      {"!height types over the box",
+       "!height 2.5\n!height\n!close\n",
+       {"height:2", "height:2.", "height:2.5", "height:"},
+       IDCANCEL,
+       {}},
       {"*cancel* is Escape", "*cancel*\n", {}, IDCANCEL, {}},
-      {"a line that ran on its change gets no Enter", "sum \n!close\n", {"input:sum ", "input:sum"}, IDCANCEL,
+      {"a line that ran on its change gets no Enter",
+       "sum \n!close\n",
+       {"input:sum ", "input:sum"},
+       IDCANCEL,
        RunsOnTrailingSpace},
-      {"a line that did not run gets its Enter", "sum\n!close\n", {"input:sum", "equals"}, IDCANCEL,
+      {"a line that did not run gets its Enter",
+       "sum\n!close\n",
+       {"input:sum", "equals"},
+       IDCANCEL,
        RunsOnTrailingSpace},
-      {"!type runs at a typed space", "!type sum \n", {"input:s", "input:su", "input:sum", "input:sum "}, IDOK,
+      {"!type runs at a typed space",
+       "!type sum \n",
+       {"input:s", "input:su", "input:sum", "input:sum "},
+       IDOK,
        RunsAndCloses},
   };
 }
@@ -126,7 +161,8 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {S(u8"!click 自动\n"), S(u8"t.scr:1: the caption \"自动\" names controls 132 and 135; click one by its id")},
+    {S(u8"!click 自动\n"),
+     S(u8"t.scr:1: the caption \"自动\" names controls 132 and 135; click one by its id")},
     {"!foo\n", "t.scr:1: unknown dialog command \"!foo\""},
     {"!output sideways\n", "t.scr:1: !output takes new|modify|auto, not \"sideways\""},
     {"!decimals 9\n", "t.scr:1: list 140 has no item \"9\" (items: 0 1 2 3 4 5)"},
@@ -144,13 +180,15 @@ TEST(TerminalFrontEnd, RefusedLinesEndTheScript) {
     EXPECT_EQ(run.errors.rfind(c.error, 0), 0u) << run.errors;
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_TRUE(run.runEnded);
-    for (const std::string& call : run.calls) EXPECT_NE(call, "pad:104") << "nothing runs after the refusal";
+    for (const std::string& call : run.calls)
+      EXPECT_NE(call, "pad:104") << "nothing runs after the refusal";
   }
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -187,7 +225,8 @@ TEST(TerminalFrontEnd, PictureShowsEveryControl) {
   EXPECT_TRUE(HasLine(t, S(u8"│ 排列模式: ( )X坐标 ( )Y坐标 (•)自动  小数位: [1▾]"))) << t;
   EXPECT_TRUE(HasLine(t, S(u8"│ 输出模式: ( )新建 (•)修改 ( )自动  字高: []"))) << t;
   EXPECT_TRUE(HasLine(t, S(u8"│ "))) << "the empty input line at the start";
-  EXPECT_TRUE(HasLine(t, S(u8"│ !=substitute(a,\"^\",\"&\")"))) << "the input line verbatim:\n" << t;
+  EXPECT_TRUE(HasLine(t, S(u8"│ !=substitute(a,\"^\",\"&\")"))) << "the input line verbatim:\n"
+                                                                << t;
   EXPECT_TRUE(HasLine(t, S(u8"└─"))) << t;
 }
 
@@ -229,7 +268,8 @@ TEST(TerminalFrontEnd, FoldedPictureLeavesTheSettingsOut) {
   EXPECT_EQ(t.find(S(u8"排列模式"), folded), std::string::npos) << "no settings after folding";
   EXPECT_EQ(run.calls, std::vector<std::string>{"expand"}) << "a folded radio cannot be checked";
   EXPECT_TRUE(run.runEnded);
-  EXPECT_NE(run.errors.find("t.scr:2: control 130 is outside the window (folded away)"), std::string::npos)
+  EXPECT_NE(run.errors.find("t.scr:2: control 130 is outside the window (folded away)"),
+            std::string::npos)
       << run.errors;
 }
 

@@ -30,15 +30,22 @@ TEST(Utf8, DecodesStrictlyOrReplacingEachByteThatBeginsNoSequence) {
     std::wstring rfc2279;                // replacing, 31-bit range (the code-page call)
   } cases[] = {
       {"empty", "", L"", L"", L""},
-      {"ascii and a null", std::string("a\0b", 3), std::wstring(L"a\0b", 3), std::wstring(L"a\0b", 3),
-       std::wstring(L"a\0b", 3)},
-      {"two and three bytes", "\xC3\x98\xE4\xBD\xA0", L"\u00D8\u4F60", L"\u00D8\u4F60", L"\u00D8\u4F60"},
+      {"ascii and a null", std::string("a\0b", 3), std::wstring(L"a\0b", 3),
+       std::wstring(L"a\0b", 3), std::wstring(L"a\0b", 3)},
+      {"two and three bytes", "\xC3\x98\xE4\xBD\xA0", L"\u00D8\u4F60", L"\u00D8\u4F60",
+       L"\u00D8\u4F60"},
       {"byte order mark kept", "\xEF\xBB\xBFx", L"\uFEFFx", L"\uFEFFx", L"\uFEFFx"},
       {"outside the BMP", "\xF0\x9F\x98\x80!", L"\U0001F600!", L"\U0001F600!", L"\U0001F600!"},
       {"last scalar", "\xF4\x8F\xBF\xBF", L"\U0010FFFF", L"\U0010FFFF", L"\U0010FFFF"},
       {"last before surrogates", "\xED\x9F\xBF", L"\uD7FF", L"\uD7FF", L"\uD7FF"},
-      {"stray trail byte", "\x80" "a", std::nullopt, r1 + L"a", r1 + L"a"},
-      {"bytes that never lead", "\xFE\xFF" "a", std::nullopt, r2 + L"a", r2 + L"a"},
+      {"stray trail byte",
+       "\x80"
+       "a",
+       std::nullopt, r1 + L"a", r1 + L"a"},
+      {"bytes that never lead",
+       "\xFE\xFF"
+       "a",
+       std::nullopt, r2 + L"a", r2 + L"a"},
       {"overlong two bytes", "\xC0\xAF", std::nullopt, r2, r2},
       {"overlong three bytes", "\xE0\x80\xAF", std::nullopt, r3, r3},
       {"overlong four bytes", "\xF0\x82\x82\xAC", std::nullopt, r4, r4},
@@ -50,7 +57,8 @@ TEST(Utf8, DecodesStrictlyOrReplacingEachByteThatBeginsNoSequence) {
       {"good after bad", "\xE4\xC3\x98", std::nullopt, r1 + L"\u00D8", r1 + L"\u00D8"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, r4, std::wstring(1, wchar_t(0x110000))},
       {"five bytes", "\xF8\x88\x80\x80\x80", std::nullopt, r5, std::wstring(1, wchar_t(0x200000))},
-      {"six bytes", "\xFD\xBF\xBF\xBF\xBF\xBF", std::nullopt, r5 + r1, std::wstring(1, wchar_t(0x7FFFFFFF))},
+      {"six bytes", "\xFD\xBF\xBF\xBF\xBF\xBF", std::nullopt, r5 + r1,
+       std::wstring(1, wchar_t(0x7FFFFFFF))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +88,10 @@ TEST(Utf8, EncodesReplacingWhatTheRangeLacks) {
       {"two and three bytes", L"\u00D8\u4F60", "\xC3\x98\xE4\xBD\xA0", "\xC3\x98\xE4\xBD\xA0"},
       {"outside the BMP", L"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"last scalar", L"\U0010FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-      {"lone surrogates", {wchar_t(0xD800), L'x', wchar_t(0xDFFF)}, "\xEF\xBF\xBDx\xEF\xBF\xBD", "#x#"},
+      {"lone surrogates",
+       {wchar_t(0xD800), L'x', wchar_t(0xDFFF)},
+       "\xEF\xBF\xBDx\xEF\xBF\xBD",
+       "#x#"},
       {"above U+10FFFF", {wchar_t(0x110000)}, "\xEF\xBF\xBD", "\xF4\x90\x80\x80"},
       {"largest of 31 bits", {wchar_t(0x7FFFFFFF)}, "\xEF\xBF\xBD", "\xFD\xBF\xBF\xBF\xBF\xBF"},
       {"negative", {wchar_t(-1), L'\u00D8'}, "\xEF\xBF\xBD\xC3\x98", "#\xC3\x98"},
@@ -95,7 +106,8 @@ TEST(Utf8, EncodesReplacingWhatTheRangeLacks) {
     const int size = static_cast<int>(c.wide.size());
     char narrow[16] = {};
     BOOL used = FALSE;
-    const int n = WideCharToMultiByte(CP_UTF8, 0, c.wide.data(), size, narrow, sizeof narrow, "#", &used);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, c.wide.data(), size, narrow, sizeof narrow, "#", &used);
     EXPECT_EQ(std::string(narrow, static_cast<std::size_t>(n)), c.rfc2279);
     EXPECT_EQ(used != FALSE, replaced);
   }
@@ -106,9 +118,9 @@ TEST(Utf8, EveryLengthRoundTripsAtItsBounds) {
     char32_t value;
     std::size_t length;
   } cases[] = {
-      {0x0, 1},      {0x7F, 1},      {0x80, 2},       {0x7FF, 2},      {0x800, 3},       {0xFFFF, 3},
-      {0x10000, 4},  {0x10FFFF, 4},  {0x110000, 4},   {0x1FFFFF, 4},   {0x200000, 5},    {0x3FFFFFF, 5},
-      {0x4000000, 6}, {0x7FFFFFFF, 6},
+      {0x0, 1},      {0x7F, 1},      {0x80, 2},      {0x7FF, 2},      {0x800, 3},
+      {0xFFFF, 3},   {0x10000, 4},   {0x10FFFF, 4},  {0x110000, 4},   {0x1FFFFF, 4},
+      {0x200000, 5}, {0x3FFFFFF, 5}, {0x4000000, 6}, {0x7FFFFFFF, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << static_cast<unsigned long>(c.value));
