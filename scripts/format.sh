@@ -11,5 +11,7 @@ fi
 if [[ ${1:-} == --check ]]; then
   clang-format --dry-run --Werror "${files[@]}"
 else
+  # Twice: the first pass can rewrap a table whose trailing comments only the second aligns.
+  clang-format -i "${files[@]}"
   clang-format -i "${files[@]}"
 fi
