@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/LargeDrawing.h"
 
 extern char** environ;
@@ -34,6 +35,7 @@ using bench::kColumnB;
 using bench::kColumnPitch;
 using bench::kRowPitch;
 using bench::kScheduleColumns;
+using bench::Median;
 
 constexpr int kRounds = 5;
 
@@ -152,11 +154,6 @@ std::string CheckResults(const fs::path& path, long rows) {
   if (error.empty() && found != rows)
     error = std::to_string(found) + " result texts, not " + std::to_string(rows);
   return error;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void BM_BatchJob(benchmark::State& state) {
@@ -318,11 +315,4 @@ BENCHMARK(BM_SaveInProportion)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(bench::WorkDir());
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

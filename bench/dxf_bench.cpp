@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/LargeDrawing.h"
 #include "cad/dxf/DrawingFile.h"
 
@@ -85,10 +86,4 @@ BENCHMARK(BM_EzdxfReadfileSaveas)->Iterations(1)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(WorkDir());
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/BenchMain.h"
 #include "bench/LargeDrawing.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/gui/DrawingPainter.h"
@@ -109,10 +110,6 @@ BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTi
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
   bench::LargeDrawing();  // written before anything is timed
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(bench::WorkDir());
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

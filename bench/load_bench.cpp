@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/LargeDrawing.h"
 #include "cad/dxf/DrawingFile.h"
 
@@ -129,9 +130,5 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ::write(std::atoi(argv[3]), &seconds, sizeof seconds) == sizeof seconds ? 0 : 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(bench::WorkDir());
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/LargeDrawing.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/sdk/AcDbText.h"
@@ -30,13 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Median;
 
 constexpr int kRounds = 5;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 template <typename Step>
 double Timed(const Step& step) {
@@ -141,11 +138,4 @@ BENCHMARK(BM_SaveAlone)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(bench::WorkDir());
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }
