@@ -28,12 +28,6 @@ std::wstring Trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
 }
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
-  return wide;
-}
-
 // A whole answer line, blanks trimmed. RTNORM with the text (empty for Enter), or the
 // prompt's status.
 int Ask(const std::wstring& prompt, std::wstring& answer) {
@@ -98,13 +92,13 @@ bool SaveTo(cad::docs::Document& document, const std::wstring& path) {
   if (!MaySave(document, path, lock)) return false;
   std::string error;
   if (!cad::dxf::SaveDrawing(*document.database(), cad::win::EncodeUtf8(path), &error)) {
-    ReportError(L"The drawing was not saved: " + Wide(error));
+    ReportError(L"The drawing was not saved: " + cad::win::DecodeUtf8OrBytes(error));
     return false;
   }
   NoteSaved(document, path, std::move(lock));
   document.MarkSaved(path);
-  PrintLine(L"Saved " + path + L" (" + Wide(cad::dxf::DrawingVersion(*document.database())) +
-            L").");
+  PrintLine(L"Saved " + path + L" (" +
+            cad::win::DecodeUtf8OrBytes(cad::dxf::DrawingVersion(*document.database())) + L").");
   return true;
 }
 
@@ -132,7 +126,7 @@ void RunOpen() {
   if (manager == nullptr) return;
   std::string error;
   if (manager->OpenDrawing(path, error) == nullptr) {
-    ReportError(L"Cannot open " + path + L": " + Wide(error));
+    ReportError(L"Cannot open " + path + L": " + cad::win::DecodeUtf8OrBytes(error));
     return;
   }
   PrintLine(L"Opened " + path + L".");
@@ -181,10 +175,10 @@ void RunDxfOut() {
   std::string error;
   if (!cad::dxf::SaveDrawingInRelease(*document->database(), cad::win::EncodeUtf8(path), version,
                                       &error)) {
-    ReportError(L"The drawing was not written: " + Wide(error));
+    ReportError(L"The drawing was not written: " + cad::win::DecodeUtf8OrBytes(error));
     return;
   }
-  PrintLine(L"Wrote " + path + L" (" + Wide(version) + L").");
+  PrintLine(L"Wrote " + path + L" (" + cad::win::DecodeUtf8OrBytes(version) + L").");
 }
 
 namespace {
@@ -207,7 +201,7 @@ bool SaveEmergencyCopy(cad::docs::Document& document) {
     }
   }
   ReportError(L"No emergency copy of " + std::wstring(document.docTitle()) + L" could be saved: " +
-              Wide(error));
+              cad::win::DecodeUtf8OrBytes(error));
   return false;
 }
 

@@ -19,12 +19,6 @@ class DrawingFileState final : public cad::docs::DocumentFileState {
 
 std::unique_ptr<DrawingFileState> g_prepared;
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
-  return wide;
-}
-
 DrawingFileState& StateOf(cad::docs::Document& document) {
   if (auto* state = dynamic_cast<DrawingFileState*>(document.FileState())) return *state;
   document.SetFileState(std::make_unique<DrawingFileState>());
@@ -49,11 +43,13 @@ void PrepareRead(const std::wstring& path) {
     case cad::dxf::DrawingLock::Outcome::kLocked:
       break;
     case cad::dxf::DrawingLock::Outcome::kHeld:
-      g_prepared->notice = path + L" is open in another session (" + Wide(detail) +
+      g_prepared->notice = path + L" is open in another session (" +
+                           cad::win::DecodeUtf8OrBytes(detail) +
                            L"); it is opened read-only: SAVEAS saves it under another name.";
       break;
     case cad::dxf::DrawingLock::Outcome::kNoLock:
-      g_prepared->notice = path + L" is opened without a lock (" + Wide(detail) +
+      g_prepared->notice = path + L" is opened without a lock (" +
+                           cad::win::DecodeUtf8OrBytes(detail) +
                            L"): another session could open it too.";
       break;
   }

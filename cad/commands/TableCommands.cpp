@@ -45,12 +45,6 @@ struct SelectedTable {
   }
 };
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring wide;
-  if (!cad::win::DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
-  return wide;
-}
-
 std::wstring Counted(std::size_t count, const wchar_t* one, const wchar_t* many) {
   return std::to_wstring(count) + (count == 1 ? one : many);
 }
@@ -189,12 +183,12 @@ void RunTableOut() {
   } else if (std::optional<std::string> book = cad::dxf::FormatXlsx(cells, &error)) {
     bytes = std::move(*book);
   } else {
-    ReportError(L"The table was not written: " + Wide(error));
+    ReportError(L"The table was not written: " + cad::win::DecodeUtf8OrBytes(error));
     return;
   }
   const auto produce = [&bytes](const cad::dxf::ByteSink& sink) { return sink(bytes); };
   if (!cad::dxf::SaveFileSafely(cad::win::EncodeUtf8(path), produce, &error)) {
-    ReportError(L"The table was not written: " + Wide(error));
+    ReportError(L"The table was not written: " + cad::win::DecodeUtf8OrBytes(error));
     return;
   }
   PrintLine(L"Wrote " + std::to_wstring(layout.Rows()) + L" rows \u00D7 " +
@@ -214,7 +208,7 @@ void RunTableIn() {
   const std::optional<cad::dxf::CsvTable> csv =
       cad::dxf::ReadCsvFile(cad::win::EncodeUtf8(path), codePage, &error);
   if (!csv) {
-    ReportError(Wide(error) + L" Nothing was changed.");
+    ReportError(cad::win::DecodeUtf8OrBytes(error) + L" Nothing was changed.");
     return;
   }
   if (csv->codePage != 0) {

@@ -76,6 +76,12 @@ std::wstring DecodeUtf8Or(std::string_view utf8, std::wstring_view otherwise) {
   return DecodeUtf8(utf8, wide) ? wide : std::wstring(otherwise);
 }
 
+std::wstring DecodeUtf8OrBytes(std::string_view utf8) {
+  std::wstring wide;
+  if (!DecodeUtf8(utf8, wide)) wide.assign(utf8.begin(), utf8.end());
+  return wide;
+}
+
 std::wstring DecodeUtf8Replacing(std::string_view utf8, Utf8Range range) {
   std::wstring wide;
   wide.reserve(utf8.size());

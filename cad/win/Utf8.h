@@ -27,6 +27,10 @@ inline constexpr std::wstring_view kNotUtf8 = L"(text not in UTF-8)";
 // The strict decoding of utf8, or otherwise when it is not well-formed.
 std::wstring DecodeUtf8Or(std::string_view utf8, std::wstring_view otherwise = kNotUtf8);
 
+// The strict decoding of utf8, or, when it is not well-formed, each of its bytes widened as
+// it stands, so that a name typed in another encoding is still shown and used.
+std::wstring DecodeUtf8OrBytes(std::string_view utf8);
+
 // Decodes utf8, each byte that does not begin a well-formed sequence of the range
 // becoming one U+FFFD; the decoding resumes at the byte after it.
 std::wstring DecodeUtf8Replacing(std::string_view utf8, Utf8Range range);

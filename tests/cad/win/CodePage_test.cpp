@@ -69,6 +69,8 @@ TEST(Utf8, DecodesStrictlyOrReplacingEachByteThatBeginsNoSequence) {
       EXPECT_EQ(wide, *c.strict);
     }
     EXPECT_EQ(cad::win::DecodeUtf8Or(c.bytes, L"#"), c.strict.value_or(L"#"));
+    EXPECT_EQ(cad::win::DecodeUtf8OrBytes(c.bytes),
+              c.strict.value_or(std::wstring(c.bytes.begin(), c.bytes.end())));
     EXPECT_EQ(cad::win::DecodeUtf8Replacing(c.bytes, Utf8Range::kUnicode), c.unicode);
     EXPECT_EQ(cad::win::DecodeUtf8Replacing(c.bytes, Utf8Range::kRfc2279), c.rfc2279);
     if (!c.bytes.empty()) {
