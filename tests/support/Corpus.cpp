@@ -1,17 +1,16 @@
 #include "tests/support/Corpus.h"
 
+#include "tests/support/Ci.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 namespace tallymere_test {
 
 Corpus OwnCorpus() { return {"Own", TALLYMERE_OWN_CORPUS, true}; }
 
 Corpus SharedCorpus() {
-  // CI sets CI=true; there a clone without the shared corpus must not pass quietly.
-  const char* ci = std::getenv("CI");
-  return {"Shared", TALLYMERE_SHARED_CORPUS, ci != nullptr && std::strcmp(ci, "true") == 0};
+  // Under CI a clone without the shared corpus must not pass quietly.
+  return {"Shared", TALLYMERE_SHARED_CORPUS, UnderCi()};
 }
 
 std::vector<Corpus> BothCorpora() { return {OwnCorpus(), SharedCorpus()}; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Ci.h"
 #include "tests/support/Files.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RunChecks.h"
@@ -214,7 +215,7 @@ TEST(TableCommands, RoundTripChangesExactlyTheChangedText) {
     EXPECT_EQ(OnlyChange(c.drawing, ReadFile(folder.Path() / "plan.dxf")), c.drawingChange);
   }
   if (!openpyxl)
-    GTEST_SKIP() << "python3-openpyxl is not installed: the workbooks were not read back";
+    TALLYMERE_SKIP_UNLESS_CI("python3-openpyxl is not installed: the workbooks were not read back");
 }
 
 struct LayoutCase {

@@ -28,6 +28,7 @@
 #include "cad/sdk/AcDbPolyline.h"
 #include "cad/sdk/AcDbText.h"
 #include "cad/win/CodePage.h"
+#include "tests/support/Ci.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/Files.h"
 
@@ -806,7 +807,8 @@ TEST_P(DrawingFileChange, ChangedDrawingsReadBackHereAndInEzdxf) {
   }
   cad::win::SetAnsiCodePage(936);
   if (!ezdxf)
-    GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the changes";
+    TALLYMERE_SKIP_UNLESS_CI(
+        "python3-ezdxf is not installed: only our own reader checked the changes");
 }
 
 // One change of the plan drawing as a command makes it: in an undo step of its own.
@@ -1017,7 +1019,8 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
     EXPECT_TRUE(Written(*db) == kPlan) << "undoing every step writes the file otherwise";
   }
   if (!ezdxf)
-    GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked the saves";
+    TALLYMERE_SKIP_UNLESS_CI(
+        "python3-ezdxf is not installed: only our own reader checked the saves");
 }
 
 // LibreCAD converts a changed drawing to PDF without a window (it hangs on an error
@@ -1027,7 +1030,7 @@ TEST_P(DrawingFileChange, ChangedDrawingsConvertInLibreCad) {
   TALLYMERE_NEED_CORPUS(GetParam());
   int status = 0;
   RunCommand("command -v librecad >/dev/null 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "librecad is not installed";
+  if (status != 0) TALLYMERE_SKIP_UNLESS_CI("librecad is not installed");
   const char* const shared[] = {
       "libredwg_example_r12.dxf",
       "libredwg_example_r14.dxf",
