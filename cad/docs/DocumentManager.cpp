@@ -8,6 +8,11 @@ namespace {
 
 DocumentManager* g_manager = nullptr;
 
+std::vector<AcDbDatabase*>& LeftToExit() {
+  static auto* left = new std::vector<AcDbDatabase*>();
+  return *left;
+}
+
 DrawingReader& Reader() {
   static DrawingReader reader;
   return reader;
@@ -55,12 +60,18 @@ DocumentManager::~DocumentManager() {
   if (g_manager == this) g_manager = nullptr;
 }
 
-void DocumentManager::CloseAll() {
+void DocumentManager::CloseAll() { Close(false); }
+
+void DocumentManager::CloseAllAtExit() { Close(true); }
+
+void DocumentManager::Close(bool leaveToExit) {
   while (!m_documents.empty()) {
     Document* last = m_documents.back().get();
     Notify([last](AcApDocManagerReactor* reactor) { reactor->documentToBeDestroyed(last); });
     const std::wstring name = last->fileName();
     if (m_current == last) SetCurrent(nullptr);
+    // Still reachable, so that leak checkers do not count it as lost.
+    if (leaveToExit) LeftToExit().push_back(last->TakeDatabase().release());
     m_documents.pop_back();
     Notify([&name](AcApDocManagerReactor* reactor) { reactor->documentDestroyed(name.c_str()); });
   }

@@ -43,6 +43,8 @@ class Document final : public AcApDocument {
 
   DocumentFileState* FileState() const { return m_fileState.get(); }
   void SetFileState(std::unique_ptr<DocumentFileState> state) { m_fileState = std::move(state); }
+  // The database, which the document no longer holds.
+  std::unique_ptr<AcDbDatabase> TakeDatabase() { return std::move(m_database); }
 
  private:
   std::unique_ptr<AcDbDatabase> m_database;
@@ -87,6 +89,9 @@ class DocumentManager final : public AcApDocManager {
   void CloseDrawing(Document& document);
   // Closes every drawing, newest first, each announced; none is left (the host's end).
   void CloseAll();
+  // CloseAll as the process ends: the databases' memory is left to the system, which takes
+  // a big drawing back at once where freeing it object by object would take seconds.
+  void CloseAllAtExit();
   // Makes the drawing at index current; false for an index out of range.
   bool MakeCurrent(std::size_t index);
 
@@ -97,6 +102,7 @@ class DocumentManager final : public AcApDocManager {
   std::size_t IndexOf(const AcApDocument* document) const;
 
  private:
+  void Close(bool leaveToExit);
   Document& Add(std::unique_ptr<Document> document);
   void SetCurrent(Document* document);
   template <class Call>

@@ -121,7 +121,7 @@ int Run(const cad::program::Options& options, char** argv) {
   const int status = cad::commands::RunCommandLine();
   // As a CAD host quits: the drawings close (the modules hear of each), then the
   // modules are unloaded.
-  documents.CloseAll();
+  documents.CloseAllAtExit();
   loader.UnloadAll();
   // A module's farewell may end without a line break.
   console.EndLine();

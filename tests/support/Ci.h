@@ -17,8 +17,8 @@ inline bool UnderCi() {
 }  // namespace tallymere_test
 
 // Ends the test for something missing: a skip, or a failure under CI.
-#define TALLYMERE_SKIP_UNLESS_CI(message)                                          \
-  do {                                                                             \
-    if (::tallymere_test::UnderCi()) FAIL() << message << ", which CI requires";   \
-    GTEST_SKIP() << message;                                                       \
+#define TALLYMERE_SKIP_UNLESS_CI(message)                                        \
+  do {                                                                           \
+    if (::tallymere_test::UnderCi()) FAIL() << message << ", which CI requires"; \
+    GTEST_SKIP() << message;                                                     \
   } while (false)
