@@ -51,11 +51,11 @@ bool ResolveLinks(const std::string& path, std::string& target, std::string* err
 
 // Writes through aligned buffers, so that the many small pieces of an image cost few
 // system calls. Once a file outgrows a buffer, and its file system allows it, the buffers
-// go to the disk by direct I/O: a buffered write takes a fresh page-cache page for each
-// page written, and on a virtual machine a page the guest has not used lately costs far
-// more than writing it (the host backs it only when it is first touched). Direct writes
-// use no page cache, so a large save runs at the disk's speed whatever state the
-// machine's memory is in. A thread then writes one buffer while the next is filled.
+// go to the disk by direct I/O: a buffered write takes a new page-cache page for each
+// page written, and on virtual machines the kernel's first initialisation of a page can
+// cost several times the writing of it. Direct writes take no page-cache pages, so a
+// large save runs at the disk's speed whatever state the machine's memory is in. A
+// thread then writes one buffer while the next is filled.
 class FileWriter {
  public:
   explicit FileWriter(int fd) : m_fd(fd) {}
