@@ -180,14 +180,17 @@ TEST_F(SafeSave, FailuresLeaveTheOldFileAndNoTemporary) {
   }
 }
 
+// A save of size bytes under a file-size limit.
+struct LimitedSave {
+  const char* name;
+  std::size_t size;
+  rlim_t limit;
+};
+
 // The limits fall where the small buffered file, the first direct write, a later direct
 // write (in the thread that writes behind) and a short direct write fail.
 TEST_F(SafeSave, WriteFailingMidwayLeavesTheOldFile) {
-  const struct {
-    const char* name;
-    std::size_t size;
-    rlim_t limit;
-  } cases[] = {
+  const LimitedSave cases[] = {
       {"buffered", std::size_t{3} << 20, rlim_t{1} << 16},
       {"first direct write", std::size_t{20} << 20, rlim_t{1} << 16},
       {"direct write at a buffer's end", (std::size_t{20} << 20) + 123, rlim_t{8} << 20},
@@ -289,11 +292,7 @@ TEST_F(SafeSave, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
 // Under a file-size limit, with SIGXFSZ at its default (which kills), the save fails with
 // a message instead, and leaves neither a partial file nor a changed drawing.
 TEST_F(SafeSave, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
-  const struct {
-    const char* name;
-    std::size_t size;
-    rlim_t limit;
-  } cases[] = {
+  const LimitedSave cases[] = {
       {"buffered", std::size_t{1} << 20, rlim_t{1} << 16},
       {"written directly", std::size_t{20} << 20, rlim_t{8} << 20},
   };
