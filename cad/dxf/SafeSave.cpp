@@ -10,11 +10,14 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace cad::dxf {
 
@@ -46,58 +49,195 @@ bool ResolveLinks(const std::string& path, std::string& target, std::string* err
   return false;
 }
 
-// Writes through a fixed buffer so that the many small pieces of an image cost few
-// system calls.
+// Writes through aligned buffers, so that the many small pieces of an image cost few
+// system calls. Once a file outgrows a buffer, and its file system allows it, the buffers
+// go to the disk by direct I/O: a buffered write takes a new page-cache page for each
+// page written, and on virtual machines the kernel's first initialisation of a page can
+// cost several times the writing of it. Direct writes take no page-cache pages, so a
+// large save runs at the disk's speed whatever state the machine's memory is in. A
+// thread then writes one buffer while the next is filled.
 class FileWriter {
  public:
-  explicit FileWriter(int fd) : m_fd(fd) { m_buffer.reserve(kCapacity); }
+  explicit FileWriter(int fd) : m_fd(fd) {}
+  ~FileWriter() {
+    StopThread();
+    for (char* buffer : m_buffers) std::free(buffer);
+  }
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
   bool Put(std::string_view piece) {
     if (m_failed) return false;
-    if (m_buffer.size() + piece.size() > kCapacity) {
-      if (!Flush()) return false;
-      if (piece.size() >= kCapacity) return WriteAll(piece);
+    if (m_buffers[0] == nullptr && (m_buffers[0] = NewBuffer()) == nullptr) return Fail(ENOMEM);
+    while (!piece.empty()) {
+      char* buffer = m_buffers[m_filling];
+      const std::size_t n = std::min(piece.size(), kCapacity - m_used);
+      std::memcpy(buffer + m_used, piece.data(), n);
+      m_used += n;
+      piece.remove_prefix(n);
+      if (m_used == kCapacity && !Submit()) return false;
     }
-    m_buffer += piece;
     return true;
   }
+  // Writes what the buffers still hold: the aligned part as the rest, the last bytes
+  // (which direct I/O cannot write) through the page cache.
   bool Flush() {
-    bool ok = WriteAll(m_buffer);
-    m_buffer.clear();
-    return ok;
+    StopThread();
+    if (m_failed) return false;
+    char* buffer = m_buffers[m_filling];
+    // Whole pages: the tail's page then holds no directly written bytes.
+    const std::size_t aligned = m_direct ? m_used / kAlignment * kAlignment : 0;
+    if (aligned > 0 && !WriteAll(buffer, aligned)) return Fail(m_writeErrno);
+    StopDirect();
+    if (m_used > aligned && !WriteAll(buffer + aligned, m_used - aligned))
+      return Fail(m_writeErrno);
+    m_used = 0;
+    return true;
   }
   int Errno() const { return m_errno; }
 
  private:
-  static constexpr std::size_t kCapacity = 1 << 20;
-  // Written data is handed to the disk in steps of this size while the rest is still
+  static constexpr std::size_t kAlignment = 4096;
+  static constexpr std::size_t kCapacity = 4 << 20;
+  // Buffered data is handed to the disk in steps of this size while the rest is still
   // being written, so that the final flush waits for little more than the last step.
   static constexpr std::size_t kWritebackStep = 4 << 20;
-  bool WriteAll(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t written = write(m_fd, data.data(), std::min(data.size(), kWritebackStep));
+
+  static char* NewBuffer() { return static_cast<char*>(std::aligned_alloc(kAlignment, kCapacity)); }
+
+  // Hands the full buffer on: to the writing thread when the file is written directly
+  // (then the other buffer is filled meanwhile), else writes it here.
+  bool Submit() {
+    if (!m_triedDirect) {
+      m_triedDirect = true;
+      // More is to come: from here on the file is worth writing directly. Without a
+      // second buffer, the one buffer is written here.
+      if (StartDirect() && (m_buffers[1] = NewBuffer()) != nullptr)
+        m_thread = std::thread([this] { WriteBehind(); });
+    }
+    if (!m_thread.joinable()) {
+      m_used = 0;
+      return WriteAll(m_buffers[0], kCapacity) || Fail(m_writeErrno);
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+    if (m_writeErrno != 0) return Fail(m_writeErrno);
+    m_pending = m_buffers[m_filling];
+    m_busy = true;
+    m_changed.notify_all();
+    m_filling ^= 1;
+    m_used = 0;
+    return true;
+  }
+  void WriteBehind() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_busy || m_stopping; });
+      if (!m_busy) return;
+      lock.unlock();
+      WriteAll(m_pending, kCapacity);
+      lock.lock();
+      m_busy = false;
+      m_changed.notify_all();
+    }
+  }
+  // Waits for the buffer being written, then ends the thread.
+  void StopThread() {
+    if (!m_thread.joinable()) return;
+    {
+      std::unique_lock lock(m_mutex);
+      m_changed.wait(lock, [this] { return !m_busy; });
+      m_stopping = true;
+      m_changed.notify_all();
+    }
+    m_thread.join();
+    if (m_writeErrno != 0) Fail(m_writeErrno);
+  }
+
+  // Whether the file takes direct writes of the buffers' alignment; if so, turns them on.
+  bool StartDirect() {
+#ifdef STATX_DIOALIGN
+    struct statx info {};
+    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) != 0 ||
+        (info.stx_mask & STATX_DIOALIGN) == 0 || info.stx_dio_mem_align == 0 ||
+        info.stx_dio_offset_align == 0 || kAlignment % info.stx_dio_mem_align != 0 ||
+        kAlignment % info.stx_dio_offset_align != 0) {
+      return false;
+    }
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0 || fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0) return false;
+    m_direct = true;
+    return true;
+#else
+    return false;
+#endif
+  }
+  void StopDirect() {
+    if (!m_direct) return;
+    m_direct = false;
+    m_handedOff = m_written;  // direct writes leave nothing to hand off
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags >= 0) fcntl(m_fd, F_SETFL, flags & ~O_DIRECT);
+  }
+
+  // Writes size bytes from data; on failure sets m_writeErrno. Runs on one thread at a
+  // time: the writing thread while it is busy, else the filling one.
+  bool WriteAll(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      const std::size_t step = std::min(size - done, kWritebackStep);
+      const ssize_t written = write(m_fd, data + done, step);
       if (written < 0) {
         if (errno == EINTR) continue;
-        m_errno = errno;
-        m_failed = true;
+        // The file system refused the direct write (nothing was written): the page cache
+        // takes it.
+        if (m_direct && errno == EINVAL) {
+          StopDirect();
+          continue;
+        }
+        m_writeErrno = errno;
         return false;
       }
-      data.remove_prefix(static_cast<std::size_t>(written));
+      done += static_cast<std::size_t>(written);
       m_written += static_cast<std::size_t>(written);
-      if (m_written - m_handedOff >= kWritebackStep) {
-        // Advice only: fsync still decides whether the file reached the disk.
-        sync_file_range(m_fd, static_cast<off_t>(m_handedOff),
-                        static_cast<off_t>(m_written - m_handedOff), SYNC_FILE_RANGE_WRITE);
-        m_handedOff = m_written;
-      }
+      // A short direct write leaves the rest unaligned.
+      if (m_direct && static_cast<std::size_t>(written) < step) StopDirect();
+      HandOff();
     }
     return true;
   }
+  // Advice only: fsync still decides whether the file reached the disk.
+  void HandOff() {
+    if (m_direct || m_written - m_handedOff < kWritebackStep) return;
+    sync_file_range(m_fd, static_cast<off_t>(m_handedOff),
+                    static_cast<off_t>(m_written - m_handedOff), SYNC_FILE_RANGE_WRITE);
+    m_handedOff = m_written;
+  }
+  bool Fail(int error) {
+    if (!m_failed) m_errno = error;
+    m_failed = true;
+    return false;
+  }
+
   int m_fd;
-  std::size_t m_written = 0;
-  std::size_t m_handedOff = 0;
-  std::string m_buffer;
+  char* m_buffers[2] = {nullptr, nullptr};
+  int m_filling = 0;       // the buffer being filled
+  std::size_t m_used = 0;  // bytes of it filled
   bool m_failed = false;
   int m_errno = 0;
+  bool m_triedDirect = false;
+  // The writing side's state: the thread's while m_busy, the filling thread's otherwise.
+  std::size_t m_written = 0;
+  std::size_t m_handedOff = 0;
+  bool m_direct = false;
+  int m_writeErrno = 0;
+  // The hand-over to the writing thread.
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  const char* m_pending = nullptr;
+  bool m_busy = false;
+  bool m_stopping = false;
 };
 
 constexpr std::string_view kTemporaryPrefix = ".tallymere-save-";

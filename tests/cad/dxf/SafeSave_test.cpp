@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,24 +180,42 @@ TEST_F(SafeSave, FailuresLeaveTheOldFileAndNoTemporary) {
   }
 }
 
+// A save of size bytes under a file-size limit.
+struct LimitedSave {
+  const char* name;
+  std::size_t size;
+  rlim_t limit;
+};
+
+// The limits fall where the small buffered file, the first direct write, a later direct
+// write (in the thread that writes behind) and a short direct write fail.
 TEST_F(SafeSave, WriteFailingMidwayLeavesTheOldFile) {
-  fs::path file = m_dir / "plan.dxf";
-  WriteFile(file, "old");
-  // A file size limit makes the kernel refuse the write part way, as a full disk does.
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 1 << 16;
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error;
-  bool saved_ok = SaveFileSafely(file.string(), Producing(std::string(3 << 20, 'x')), &error);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
-  EXPECT_FALSE(saved_ok);
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_EQ(ReadFile(file), "old");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+  const LimitedSave cases[] = {
+      {"buffered", std::size_t{3} << 20, rlim_t{1} << 16},
+      {"first direct write", std::size_t{20} << 20, rlim_t{1} << 16},
+      {"direct write at a buffer's end", (std::size_t{20} << 20) + 123, rlim_t{8} << 20},
+      {"direct write cut short", std::size_t{20} << 20, (rlim_t{12} << 20) + 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = m_dir / "plan.dxf";
+    WriteFile(file, "old");
+    // A file size limit makes the kernel refuse the write part way, as a full disk does.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = c.limit;
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    bool saved_ok = SaveFileSafely(file.string(), Producing(std::string(c.size, 'x')), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_NE(error.find("cannot write: File too large"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+  }
 }
 
 // Runs a save in a child that is not root (permissions do not bind root) and returns
@@ -273,26 +292,60 @@ TEST_F(SafeSave, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
 // Under a file-size limit, with SIGXFSZ at its default (which kills), the save fails with
 // a message instead, and leaves neither a partial file nor a changed drawing.
 TEST_F(SafeSave, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
-  const fs::path file = m_dir / "plan.dxf";
-  WriteFile(file, "old");
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_DFL);
-    struct rlimit small {
-      1 << 16, 1 << 16
-    };
-    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
-    std::string error;
-    const bool saved = SaveFileSafely(file.string(), Producing(std::string(1 << 20, 'x')), &error);
-    _exit(saved ? 1 : error.find("cannot write: File too large") != std::string::npos ? 0 : 2);
+  const LimitedSave cases[] = {
+      {"buffered", std::size_t{1} << 20, rlim_t{1} << 16},
+      {"written directly", std::size_t{20} << 20, rlim_t{8} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = m_dir / "plan.dxf";
+    WriteFile(file, "old");
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      struct rlimit small {
+        c.limit, c.limit
+      };
+      if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+      std::string error;
+      const bool saved = SaveFileSafely(file.string(), Producing(std::string(c.size, 'x')), &error);
+      _exit(saved ? 1 : error.find("cannot write: File too large") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status))
+        << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: no limit";
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal "
-                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: wrong message, 3: no limit";
-  EXPECT_EQ(ReadFile(file), "old");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.dxf"}));
+}
+
+// A large file goes to the disk around the page cache (fresh cache pages cost more than
+// the disk on virtual machines): of its pages, at most the last buffer's stay cached.
+TEST_F(SafeSave, LargeFileBypassesThePageCache) {
+  const fs::path file = m_dir / "large.dxf";
+  WriteFile(file, "old");
+  struct statx info {};
+  if (statx(AT_FDCWD, file.c_str(), 0, STATX_DIOALIGN, &info) != 0 ||
+      (info.stx_mask & STATX_DIOALIGN) == 0 || info.stx_dio_offset_align == 0) {
+    GTEST_SKIP() << "the temporary folder's file system has no direct I/O";
+  }
+  const std::size_t size = (std::size_t{40} << 20) + 777;
+  std::string error;
+  ASSERT_TRUE(SaveFileSafely(file.string(), Producing(std::string(size, 'x')), &error)) << error;
+  const int fd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(map, MAP_FAILED);
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  ASSERT_EQ(mincore(map, size, resident.data()), 0);
+  munmap(map, size);
+  const auto cached = static_cast<std::size_t>(std::count_if(
+      resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }));
+  EXPECT_LE(cached * page, std::size_t{4} << 20) << cached << " of " << resident.size() << " pages";
 }
 
 // A killed save's temporary file goes with the next save; one a running save holds stays.
