@@ -63,24 +63,6 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   return out;
 }
 
-// An entity read from the file and since moved to another block record: a modelled one
-// is written afresh, any other as read with its owner group pointing to its new owner.
-std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity,
-                        AcDbObjectId owner, AcDbObjectId paperSpace) {
-  const Image& image = file.m_image;
-  if (KindOf(entity) != nullptr) return NewEntity(file, entity, owner, paperSpace);
-  const std::string_view all = image.Bytes();
-  std::string out;
-  std::uint64_t done = image.GroupBegin(record.first);
-  if (std::optional<std::size_t> g = Fields(image, record.first, record.headEnd).Find(330)) {
-    out += all.substr(done, image.GroupBegin(*g) - done);
-    AppendGroup(image, out, 330, HandleText(owner.handle()));
-    done = image.GroupBegin(*g + 1);
-  }
-  out += all.substr(done, image.GroupBegin(record.end) - done);
-  return out;
-}
-
 void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
                 std::vector<Splice>& splices) {
   std::string bytes;
@@ -95,6 +77,13 @@ void EditHeader(const Image& image, std::string_view name, int code, const std::
   AppendGroup(image, variable, 9, std::string(name));
   std::size_t at = image.Sections()[*header].end - 1;
   splices.push_back(Splice{at, at, variable + bytes});
+}
+
+// The order splices are written in: by their first group, an insertion before a
+// replacement of the group it goes before.
+bool SpliceBefore(const Splice& a, const Splice& b) {
+  if (a.first != b.first) return a.first < b.first;
+  return a.last < b.last;
 }
 
 std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
@@ -123,13 +112,9 @@ class Edits {
     Layers();
     Appended();
     Header();
-    auto before = [](const Splice& a, const Splice& b) {
-      if (a.first != b.first) return a.first < b.first;
-      return a.last < b.last;
-    };
     // Edits made in file order come sorted but for the new objects' splices at the end.
-    if (!std::is_sorted(m_splices.begin(), m_splices.end(), before)) {
-      std::stable_sort(m_splices.begin(), m_splices.end(), before);
+    if (!std::is_sorted(m_splices.begin(), m_splices.end(), SpliceBefore)) {
+      std::stable_sort(m_splices.begin(), m_splices.end(), SpliceBefore);
     }
     return std::move(m_splices);
   }
@@ -149,6 +134,7 @@ class Edits {
   std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
   void EditObject(const Record& record, const Fields& fields, const std::vector<GroupOut>& changed,
                   bool (*isOwnGroup)(int code));
+  std::string MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner);
   bool Keeps(std::size_t group, const GroupOut& g) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
@@ -241,7 +227,7 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
     if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
       const Record& record = m_file.RecordOf(n);
       m_splices.push_back(Splice{record.first, record.end, ""});
-      out += MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+      out += MovedEntity(record, entity, blockId);
     } else {
       out += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
     }
@@ -348,30 +334,66 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     m_splices.push_back(Splice{record.first, record.end, ""});
     if (!entity->isErased()) {
       m_appended[PlaceOf(blockId, layout).value_or(m_file.m_layoutAt)] +=
-          MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+          MovedEntity(record, entity, blockId);
     }
   } else if (entity->isErased()) {
     m_splices.push_back(Splice{record.first, record.end, ""});
   } else if (const Changes changes = Changes::Noted(entity); changes.Any()) {
     // Only the properties the entity noted as changed are spelled; the file's groups are
-    // not read back into an entity.
+    // not read back into an entity. Of a type the database does not model, those every
+    // entity has.
     const EntityKind* kind = KindOf(entity);
-    if (kind == nullptr) return;
     m_fields.Reset(record.first, record.headEnd);
     m_changed.clear();
     SpellEntity(entity, changes, m_speller, m_changed);
-    const bool whole = kind->isOwnGroup != nullptr &&
+    const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
                        std::any_of(m_changed.begin(), m_changed.end(),
                                    [](const GroupOut& g) { return g.segment == 2; });
     EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr);
   }
 }
 
-// Whether group of the file already holds g: the same bytes, the same number, or for a
-// name the same but for the case of ASCII letters (as the tables look names up).
+// An entity read from the file and since moved to another block record: a modelled one
+// is written afresh, any other as read with its owner group pointing to its new owner
+// and its changed properties edited.
+std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner) {
+  if (KindOf(entity) != nullptr) return NewEntity(m_file, entity, owner, m_db.paperSpaceId());
+  // The entity's own edits, made apart from the drawing's.
+  std::vector<Splice> edits;
+  std::swap(edits, m_splices);
+  m_fields.Reset(record.first, record.headEnd);
+  m_changed.clear();
+  SpellEntity(entity, Changes::Noted(entity), m_speller, m_changed);
+  EditObject(record, m_fields, m_changed, nullptr);
+  if (std::optional<std::size_t> g = m_fields.Find(330)) {
+    std::string bytes;
+    Put(bytes, 330, HandleText(owner.handle()));
+    m_splices.push_back(Splice{*g, *g + 1, std::move(bytes)});
+  }
+  std::swap(edits, m_splices);
+  std::sort(edits.begin(), edits.end(), SpliceBefore);
+  const std::string_view all = m_image.Bytes();
+  std::string out;
+  std::uint64_t done = m_image.GroupBegin(record.first);
+  for (const Splice& edit : edits) {
+    out += all.substr(done, m_image.GroupBegin(edit.first) - done);
+    out += edit.bytes;
+    done = m_image.GroupBegin(edit.last);
+  }
+  out += all.substr(done, m_image.GroupBegin(record.end) - done);
+  return out;
+}
+
+// Whether group of the file already holds g: the same bytes, a number the reader reads as
+// the same value, or for a name the same but for the case of ASCII letters (as the
+// tables look names up).
 bool Edits::Keeps(std::size_t group, const GroupOut& g) const {
   const std::string_view old = m_image.Value(group);
   if (old == g.value) return true;
+  if (g.unit != 0) {
+    const std::optional<double> was = ParseReal(old);
+    return was && *was * g.unit == g.number;
+  }
   const int code = g.code;
   if ((code >= 10 && code < 100) || (code >= 210 && code < 240) || (code >= 370 && code < 390)) {
     const std::optional<double> was = ParseReal(old);

@@ -1,5 +1,7 @@
 #include "cad/dxf/Entities.h"
 
+#include <cmath>
+
 namespace cad::dxf {
 
 namespace {
@@ -106,20 +108,21 @@ void ReadPoints(Point& first, Point& second, Point& normal, int code, std::size_
 }
 
 void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
-               double fallback) {
-  out.push_back({segment, code, FormatReal(value), value == fallback});
+               double fallback, double unit) {
+  out.push_back({segment, code, FormatReal(value / unit), value == fallback, value, unit});
 }
 
 void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
                   long long fallback) {
-  out.push_back({segment, code, FormatInteger(value), value == fallback});
+  out.push_back({segment, code, FormatInteger(value), value == fallback,
+                 static_cast<double>(value), 1});
 }
 
 void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p,
                 bool defaulted) {
-  out.push_back({segment, base, FormatReal(p.x), defaulted});
-  out.push_back({segment, base + 10, FormatReal(p.y), defaulted});
-  out.push_back({segment, base + 20, FormatReal(p.z), defaulted});
+  SpellReal(out, segment, base, p.x, defaulted ? p.x : std::nan(""));
+  SpellReal(out, segment, base + 10, p.y, defaulted ? p.y : std::nan(""));
+  SpellReal(out, segment, base + 20, p.z, defaulted ? p.z : std::nan(""));
 }
 
 void SpellNormal(std::vector<GroupOut>& out, const Changes& changes, Adesk::UInt8 bit,
@@ -127,9 +130,10 @@ void SpellNormal(std::vector<GroupOut>& out, const Changes& changes, Adesk::UInt
   if (!changes.Touches(bit)) return;
   const bool z = SameVector(normal, AcGeVector3d::kZAxis);
   if (!changes.Spell(bit, !z)) return;
-  out.push_back({2, 210, FormatReal(normal.x), z});
-  out.push_back({2, 220, FormatReal(normal.y), z});
-  out.push_back({2, 230, FormatReal(normal.z), z});
+  const double fallback = z ? 0 : std::nan("");
+  SpellReal(out, 2, 210, normal.x, fallback);
+  SpellReal(out, 2, 220, normal.y, fallback);
+  SpellReal(out, 2, 230, normal.z, z ? 1 : std::nan(""));
 }
 
 bool SamePoint(const AcGePoint3d& a, const AcGePoint3d& b) {

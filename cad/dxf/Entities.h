@@ -25,12 +25,16 @@ struct GroupSource {
 // A property spelled as a group, in the subclass segment it belongs to (0: before the
 // first subclass marker, 1: AcDbEntity, 2: the class's own, 3: its second marker's).
 // With defaulted, the value is what an object without the group has: one that lacks it
-// needs none.
+// needs none. A number also gives the property's value and the unit the reader scales the
+// group's value by, so that a group the file spells otherwise but reads as the same value
+// is kept (0: no number).
 struct GroupOut {
   int segment;
   int code;
   std::string value;
   bool defaulted;
+  double number = 0;
+  double unit = 0;
 };
 
 // Which properties a speller spells: of an entity the file has, those the entity noted
@@ -96,7 +100,8 @@ AcDbEntity* ReadModelled(std::string_view type, const GroupSource& source);
 // Reads the properties every entity has.
 void ReadCommon(AcDbEntity* entity, const GroupSource& source);
 
-// Appends the groups of an entity of a modelled class that changes picks.
+// Appends the groups of an entity that changes picks: of a class the database does not
+// model, those of the properties every entity has.
 void SpellEntity(const AcDbEntity* entity, const Changes& changes, const Speller& s,
                  std::vector<GroupOut>& out);
 
@@ -129,9 +134,10 @@ void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& n
     readGroup(code, i);
   }
 }
-// A real's group; defaulted when value is fallback.
+// A real's group (value in units of unit, as the reader reads it); defaulted when value
+// is fallback.
 void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
-               double fallback);
+               double fallback, double unit = 1);
 void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
                   long long fallback);
 // The point's three groups (base, base + 10, base + 20); defaulted when the point may go.

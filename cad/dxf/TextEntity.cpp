@@ -81,9 +81,9 @@ void SpellText(const AcDbEntity* entity, const Changes& c, const Speller& s,
   if (shape(true)) SpellReal(out, 2, 40, t->height(), c.IsAll() ? -1 : 1.0);
   if (c.Spell(AcDbText::kStringChanged, true))
     out.push_back({2, 1, s.Text(t->textStringValue()), false});
-  if (shape(t->rotation() != 0)) SpellReal(out, 2, 50, t->rotation() / kDegree, 0);
+  if (shape(t->rotation() != 0)) SpellReal(out, 2, 50, t->rotation(), 0, kDegree);
   if (shape(t->widthFactor() != 1)) SpellReal(out, 2, 41, t->widthFactor(), 1);
-  if (shape(t->oblique() != 0)) SpellReal(out, 2, 51, t->oblique() / kDegree, 0);
+  if (shape(t->oblique() != 0)) SpellReal(out, 2, 51, t->oblique(), 0, kDegree);
   if (c.Spell(AcDbText::kStyleChanged, !t->textStyle().isNull()))
     out.push_back({2, 7, s.Text(RecordName(t->textStyle())), false});
   const int generation = (t->isMirroredInX() ? 2 : 0) | (t->isMirroredInY() ? 4 : 0);
