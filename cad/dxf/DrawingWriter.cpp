@@ -127,7 +127,7 @@ class Edits {
   std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId,
                                            const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
-  void Prefetch(AcDbObjectId id) const;
+  void Prefetch(Adesk::UInt32 n) const;
   bool IsLayout(AcDbObjectId blockId) const {
     return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
   }
@@ -247,8 +247,7 @@ void Edits::ChangedEntities() {
   for (std::size_t i = 0; i < count; ++i) {
     // The objects and the file bytes an edit compares with are far apart: ask for those
     // of the next ones early.
-    m_db.hostPrefetchChanged(i);
-    if (i + 8 < count) Prefetch(m_db.hostChangedObjects()[i + 8]);
+    if (const AcDbObject* ahead = m_db.hostPrefetchChanged(i)) Prefetch(ahead->fileRecord());
     const AcDbObjectId id = m_db.hostChangedObjects()[i];
     AcDbEntity* entity = nullptr;
     // Not an entity, or taken out by an undo.
@@ -300,12 +299,8 @@ std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId,
   return ordered;
 }
 
-// Asks early for the file bytes of the entity of id, when the file has them.
-void Edits::Prefetch(AcDbObjectId id) const {
-  AcDbObject* object = nullptr;
-  if (acdbOpenAcDbObject(object, id, AcDb::kForRead, true) != Acad::eOk) return;
-  const Adesk::UInt32 n = object->fileRecord();
-  object->close();
+// Asks early for the file bytes of file record n, if any.
+void Edits::Prefetch(Adesk::UInt32 n) const {
   if (n == 0) return;
   const char* bytes = m_image.Value(m_file.RecordOf(n).first).data();
   for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
