@@ -44,7 +44,7 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   if (kind == nullptr) return out;
   const Image& image = file.m_image;
   std::vector<GroupOut> groups;
-  SpellEntity(entity, Changes::All(), Speller(&file), groups);
+  SpellEntity(entity, kind, Changes::All(), Speller(&file), groups);
   AppendGroup(image, out, 0, kind->type);
   if (file.m_handles) AppendGroup(image, out, 5, HandleText(entity->handle()));
   if (file.m_markers) {
@@ -244,6 +244,9 @@ void Edits::ChangedEntities() {
   std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
   const std::size_t count = m_db.hostChangedObjects().size();
   m_splices.reserve(m_splices.size() + count + 16);
+  // Runs of entities share their block record: its index is looked up once a run.
+  AcDbObjectId lastBlock;
+  std::optional<std::size_t> lastIndex;
   for (std::size_t i = 0; i < count; ++i) {
     // The objects and the file bytes an edit compares with are far apart: ask for those
     // of the next ones early.
@@ -253,10 +256,15 @@ void Edits::ChangedEntities() {
     // Not an entity, or taken out by an undo.
     if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
     const AcDbObjectId blockId = entity->ownerId();
-    if (auto block = m_fileBlockIndex.find(blockId); block != m_fileBlockIndex.end()) {
+    if (blockId != lastBlock || i == 0) {
+      const auto block = m_fileBlockIndex.find(blockId);
+      lastBlock = blockId;
+      lastIndex = block != m_fileBlockIndex.end() ? std::optional(block->second) : std::nullopt;
+    }
+    if (lastIndex) {
       const Adesk::UInt32 n = entity->fileRecord();
       if (!entity->isErased() && (n == 0 || m_file.RecordOf(n).owner != blockId)) {
-        placed[block->second].push_back(id);
+        placed[*lastIndex].push_back(id);
       } else {
         EntityEdit(entity, blockId, IsLayout(blockId));
       }
@@ -340,7 +348,7 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     const EntityKind* kind = KindOf(entity);
     m_fields.Reset(record.first, record.headEnd);
     m_changed.clear();
-    SpellEntity(entity, changes, m_speller, m_changed);
+    SpellEntity(entity, kind, changes, m_speller, m_changed);
     const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
                        std::any_of(m_changed.begin(), m_changed.end(),
                                    [](const GroupOut& g) { return g.segment == 2; });
@@ -358,7 +366,7 @@ std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObj
   std::swap(edits, m_splices);
   m_fields.Reset(record.first, record.headEnd);
   m_changed.clear();
-  SpellEntity(entity, Changes::Noted(entity), m_speller, m_changed);
+  SpellEntity(entity, nullptr, Changes::Noted(entity), m_speller, m_changed);
   EditObject(record, m_fields, m_changed, nullptr);
   if (std::optional<std::size_t> g = m_fields.Find(330)) {
     std::string bytes;

@@ -84,10 +84,10 @@ void ReadCommon(AcDbEntity* entity, const GroupSource& source) {
   }
 }
 
-void SpellEntity(const AcDbEntity* entity, const Changes& changes, const Speller& s,
-                 std::vector<GroupOut>& out) {
+void SpellEntity(const AcDbEntity* entity, const EntityKind* kind, const Changes& changes,
+                 const Speller& s, std::vector<GroupOut>& out) {
   SpellCommon(entity, changes, s, out);
-  if (const EntityKind* kind = KindOf(entity)) kind->spell(entity, changes, s, out);
+  if (kind != nullptr) kind->spell(entity, changes, s, out);
 }
 
 void ReadPoint(Point& p, int code, int base, std::size_t i, ValueReader& values) {

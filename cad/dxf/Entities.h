@@ -100,10 +100,10 @@ AcDbEntity* ReadModelled(std::string_view type, const GroupSource& source);
 // Reads the properties every entity has.
 void ReadCommon(AcDbEntity* entity, const GroupSource& source);
 
-// Appends the groups of an entity that changes picks: of a class the database does not
-// model, those of the properties every entity has.
-void SpellEntity(const AcDbEntity* entity, const Changes& changes, const Speller& s,
-                 std::vector<GroupOut>& out);
+// Appends the groups of an entity (of kind, KindOf(entity)) that changes picks: of a
+// class the database does not model (kind null), those of the properties every entity has.
+void SpellEntity(const AcDbEntity* entity, const EntityKind* kind, const Changes& changes,
+                 const Speller& s, std::vector<GroupOut>& out);
 
 // Helpers of the per-type readers and spellers.
 struct Point {
