@@ -187,8 +187,8 @@ Acad::ErrorStatus AcDbEntity::setPropertiesFrom(const AcDbEntity* pEntity, bool)
     if (layer.isNull()) layer = m_layerId;
   }
   assertWriteEnabled();
-  setCommonProperties(layer, pEntity->m_colorIndex, pEntity->m_linetype, pEntity->m_linetypeScale,
-                    pEntity->m_lineWeight, pEntity->m_visibility);
+  setCommonProperties(layer, pEntity->m_colorIndex, pEntity->m_linetype,
+                      pEntity->m_linetypeScale, pEntity->m_lineWeight, pEntity->m_visibility);
   return Acad::eOk;
 }
 
@@ -198,7 +198,8 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
   assertWriteEnabled();
   const bool ownLayer = db != nullptr && (database() == nullptr || database() == db);
   setCommonProperties(ownLayer ? db->clayer() : m_layerId, kColorByLayer, 0,
-                    db != nullptr ? db->celtscale() : 1.0, AcDb::kLnWtByLayer, AcDb::kVisible);
+                      db != nullptr ? db->celtscale() : 1.0, AcDb::kLnWtByLayer,
+                      AcDb::kVisible);
   subSetDatabaseDefaults(db);
 }
 

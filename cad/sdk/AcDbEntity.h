@@ -125,7 +125,8 @@ class AcDbEntity : public AcDbObject {
  private:
   // Sets the properties every entity has, noting those that change.
   void setCommonProperties(AcDbObjectId layer, Adesk::UInt16 color, Adesk::UInt16 linetype,
-                         double linetypeScale, Adesk::Int16 lineWeight, Adesk::UInt8 visibility);
+                           double linetypeScale, Adesk::Int16 lineWeight,
+                           Adesk::UInt8 visibility);
 };
 
 // An entity with a length: lines and polylines.
