@@ -125,12 +125,14 @@ Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId block) {
     return Acad::eInvalidInput;
   if (database() != nullptr && block.database() != database()) return Acad::eWrongDatabase;
   CAD_DB_CHECK_WRITE();
+  if (m_block != block) noteChanged(kBlockChanged);
   m_block = block;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
   CAD_DB_CHECK_WRITE();
+  if (!(m_position == p)) noteChanged(kPositionChanged);
   m_position = p;
   return Acad::eOk;
 }
@@ -138,6 +140,7 @@ Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
 Acad::ErrorStatus AcDbBlockReference::setRotation(double rotation) {
   if (!std::isfinite(rotation)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_rotation != rotation) noteChanged(kShapeChanged);
   m_rotation = rotation;
   return Acad::eOk;
 }
@@ -148,6 +151,7 @@ Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) 
     if (f == 0.0 || !std::isfinite(f)) return Acad::eInvalidInput;
   }
   CAD_DB_CHECK_WRITE();
+  if (!(m_scale == scale)) noteChanged(kShapeChanged);
   m_scale = scale;
   return Acad::eOk;
 }
@@ -155,6 +159,7 @@ Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) 
 Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& normal) {
   if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (!(m_normal == normal.normal())) noteChanged(kShapeChanged);
   m_normal = normal.normal();
   return Acad::eOk;
 }

@@ -266,6 +266,13 @@ const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const {
   return m_impl->changed;
 }
 
+const AcDbObject* AcDbDatabase::hostPrefetchChanged(std::size_t i) const {
+  const std::vector<AcDbObjectId>& changed = m_impl->changed;
+  if (i + 32 < changed.size()) __builtin_prefetch(changed[i + 32].stub());
+  if (i + 16 < changed.size()) __builtin_prefetch(changed[i + 16].stub()->object);
+  return i + 8 < changed.size() ? changed[i + 8].stub()->object : nullptr;
+}
+
 void AcDbDatabase::hostClearChangedObjects() {
   for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
   std::vector<AcDbObjectId>().swap(m_impl->changed);

@@ -119,6 +119,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId newVal) {
   if (database() != nullptr && newVal.database() != database()) return Acad::eWrongDatabase;
   if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
   assertWriteEnabled();
+  if (m_layerId != newVal) noteChanged(kLayerChanged);
   m_layerId = newVal;
   return Acad::eOk;
 }
@@ -127,6 +128,7 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(Adesk::UInt16 color) {
   if (color > kColorByLayer) return Acad::eInvalidInput;
   if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
   assertWriteEnabled();
+  if (m_colorIndex != color) noteChanged(kColorChanged);
   m_colorIndex = color;
   return Acad::eOk;
 }
@@ -141,6 +143,7 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* newVal) {
   Adesk::UInt16 index = 0;
   if (!LinetypeNames::Instance().Find(newVal, index)) return Acad::eInvalidInput;
   assertWriteEnabled();
+  if (m_linetype != index) noteChanged(kLookChanged);
   m_linetype = index;
   return Acad::eOk;
 }
@@ -149,6 +152,7 @@ Acad::ErrorStatus AcDbEntity::setLinetypeScale(double newVal) {
   if (!(newVal > 0.0) || !std::isfinite(newVal)) return Acad::eInvalidInput;
   if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
   assertWriteEnabled();
+  if (m_linetypeScale != newVal) noteChanged(kLookChanged);
   m_linetypeScale = newVal;
   return Acad::eOk;
 }
@@ -157,6 +161,7 @@ Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight newVal) {
   if (newVal < AcDb::kLnWtByLwDefault || newVal > 211) return Acad::eInvalidInput;
   if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
   assertWriteEnabled();
+  if (m_lineWeight != newVal) noteChanged(kLookChanged);
   m_lineWeight = newVal;
   return Acad::eOk;
 }
@@ -165,6 +170,7 @@ Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility newVal) {
   if (newVal != AcDb::kVisible && newVal != AcDb::kInvisible) return Acad::eInvalidInput;
   if (const Acad::ErrorStatus es = checkWriteEnabled(); es != Acad::eOk) return es;
   assertWriteEnabled();
+  if (visibility() != newVal) noteChanged(kLookChanged);
   m_visibility = static_cast<Adesk::UInt8>(newVal);
   return Acad::eOk;
 }
@@ -181,12 +187,8 @@ Acad::ErrorStatus AcDbEntity::setPropertiesFrom(const AcDbEntity* pEntity, bool)
     if (layer.isNull()) layer = m_layerId;
   }
   assertWriteEnabled();
-  m_layerId = layer;
-  m_colorIndex = pEntity->m_colorIndex;
-  m_linetype = pEntity->m_linetype;
-  m_linetypeScale = pEntity->m_linetypeScale;
-  m_lineWeight = pEntity->m_lineWeight;
-  m_visibility = pEntity->m_visibility;
+  setCommonProperties(layer, pEntity->m_colorIndex, pEntity->m_linetype,
+                      pEntity->m_linetypeScale, pEntity->m_lineWeight, pEntity->m_visibility);
   return Acad::eOk;
 }
 
@@ -194,13 +196,33 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
   if (!isWriteEnabled()) return;
   AcDbDatabase* db = DatabaseFor(this, pDb);
   assertWriteEnabled();
-  if (db != nullptr && (database() == nullptr || database() == db)) m_layerId = db->clayer();
-  m_colorIndex = kColorByLayer;
-  m_linetype = 0;
-  m_linetypeScale = db != nullptr ? db->celtscale() : 1.0;
-  m_lineWeight = AcDb::kLnWtByLayer;
-  m_visibility = AcDb::kVisible;
+  const bool ownLayer = db != nullptr && (database() == nullptr || database() == db);
+  setCommonProperties(ownLayer ? db->clayer() : m_layerId, kColorByLayer, 0,
+                      db != nullptr ? db->celtscale() : 1.0, AcDb::kLnWtByLayer,
+                      AcDb::kVisible);
   subSetDatabaseDefaults(db);
+}
+
+void AcDbEntity::setCommonProperties(AcDbObjectId layer, Adesk::UInt16 color,
+                                   Adesk::UInt16 linetype, double linetypeScale,
+                                   Adesk::Int16 lineWeight, Adesk::UInt8 visibility) {
+  if (m_layerId != layer) noteChanged(kLayerChanged);
+  if (m_colorIndex != color) noteChanged(kColorChanged);
+  if (m_linetype != linetype || m_linetypeScale != linetypeScale || m_lineWeight != lineWeight ||
+      m_visibility != visibility) {
+    noteChanged(kLookChanged);
+  }
+  m_layerId = layer;
+  m_colorIndex = color;
+  m_linetype = linetype;
+  m_linetypeScale = linetypeScale;
+  m_lineWeight = lineWeight;
+  m_visibility = visibility;
+}
+
+void AcDbEntity::clearModified() {
+  AcDbObject::clearModified();
+  m_changed = 0;
 }
 
 void AcDbEntity::subSetDatabaseDefaults(AcDbDatabase*) {}

@@ -21,12 +21,14 @@ AcDbLine::~AcDbLine() = default;
 
 Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p) {
   CAD_DB_CHECK_WRITE();
+  if (!(m_start == p)) noteChanged(kStartChanged);
   m_start = p;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) {
   CAD_DB_CHECK_WRITE();
+  if (!(m_end == p)) noteChanged(kEndChanged);
   m_end = p;
   return Acad::eOk;
 }
@@ -34,6 +36,7 @@ Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) {
 Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
   if (!std::isfinite(thickness)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_thickness != thickness) noteChanged(kShapeChanged);
   m_thickness = thickness;
   return Acad::eOk;
 }
@@ -41,7 +44,9 @@ Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
 Acad::ErrorStatus AcDbLine::setNormal(const AcGeVector3d& normal) {
   if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  const AcGeVector3d was = this->normal();
   cad::db::StoreNormal(m_normal, normal);
+  if (!(this->normal() == was)) noteChanged(kShapeChanged);
   return Acad::eOk;
 }
 

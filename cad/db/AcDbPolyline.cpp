@@ -47,6 +47,7 @@ unsigned int AcDbPolyline::numSegments() const {
 
 Acad::ErrorStatus AcDbPolyline::setClosed(bool closed) {
   CAD_DB_CHECK_WRITE();
+  if (m_closed != closed) noteChanged(kShapeChanged);
   m_closed = closed;
   return Acad::eOk;
 }
@@ -78,6 +79,7 @@ Acad::ErrorStatus AcDbPolyline::setPointAt(unsigned int index, const AcGePoint2d
   if (index >= numVerts()) return Acad::eInvalidIndex;
   if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (!(m_vertices[index].point == pt)) noteChanged(kShapeChanged);
   m_vertices[index].point = pt;
   return Acad::eOk;
 }
@@ -92,6 +94,7 @@ Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge) {
   if (index >= numVerts()) return Acad::eInvalidIndex;
   if (!std::isfinite(bulge)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_vertices[index].bulge != bulge) noteChanged(kShapeChanged);
   m_vertices[index].bulge = bulge;
   return Acad::eOk;
 }
@@ -109,6 +112,8 @@ Acad::ErrorStatus AcDbPolyline::setWidthsAt(unsigned int index, double startWidt
   if (index >= numVerts()) return Acad::eInvalidIndex;
   if (!IsWidth(startWidth) || !IsWidth(endWidth)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_vertices[index].startWidth != startWidth || m_vertices[index].endWidth != endWidth)
+    noteChanged(kShapeChanged);
   m_vertices[index].startWidth = startWidth;
   m_vertices[index].endWidth = endWidth;
   return Acad::eOk;
@@ -128,7 +133,10 @@ Acad::ErrorStatus AcDbPolyline::getConstantWidth(double& width) const {
 Acad::ErrorStatus AcDbPolyline::setConstantWidth(double width) {
   if (!IsWidth(width)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
-  for (Vertex& v : m_vertices) v.startWidth = v.endWidth = width;
+  for (Vertex& v : m_vertices) {
+    if (v.startWidth != width || v.endWidth != width) noteChanged(kShapeChanged);
+    v.startWidth = v.endWidth = width;
+  }
   return Acad::eOk;
 }
 
@@ -167,6 +175,7 @@ Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2
     return Acad::eInvalidInput;
   }
   CAD_DB_CHECK_WRITE();
+  noteChanged(kShapeChanged);
   double constant = 0.0;
   if (getConstantWidth(constant) != Acad::eOk) constant = 0.0;
   m_vertices.insert(m_vertices.begin() + index,
@@ -178,12 +187,14 @@ Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2
 Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index) {
   if (index >= numVerts()) return Acad::eInvalidIndex;
   CAD_DB_CHECK_WRITE();
+  noteChanged(kShapeChanged);
   m_vertices.erase(m_vertices.begin() + index);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::reset(bool reuse, unsigned int numVerts) {
   CAD_DB_CHECK_WRITE();
+  if (!reuse ? !m_vertices.empty() : numVerts < m_vertices.size()) noteChanged(kShapeChanged);
   if (!reuse) {
     m_vertices.clear();
     m_vertices.reserve(numVerts);
@@ -196,6 +207,7 @@ Acad::ErrorStatus AcDbPolyline::reset(bool reuse, unsigned int numVerts) {
 Acad::ErrorStatus AcDbPolyline::setElevation(double elevation) {
   if (!std::isfinite(elevation)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_elevation != elevation) noteChanged(kShapeChanged);
   m_elevation = elevation;
   return Acad::eOk;
 }
@@ -203,6 +215,7 @@ Acad::ErrorStatus AcDbPolyline::setElevation(double elevation) {
 Acad::ErrorStatus AcDbPolyline::setNormal(const AcGeVector3d& normal) {
   if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (!(m_normal == normal.normal())) noteChanged(kShapeChanged);
   m_normal = normal.normal();
   return Acad::eOk;
 }
@@ -210,12 +223,14 @@ Acad::ErrorStatus AcDbPolyline::setNormal(const AcGeVector3d& normal) {
 Acad::ErrorStatus AcDbPolyline::setThickness(double thickness) {
   if (!std::isfinite(thickness)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_thickness != thickness) noteChanged(kShapeChanged);
   m_thickness = thickness;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::setPlinegen(bool plinegen) {
   CAD_DB_CHECK_WRITE();
+  if (m_plinegen != plinegen) noteChanged(kShapeChanged);
   m_plinegen = plinegen;
   return Acad::eOk;
 }

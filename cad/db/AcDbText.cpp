@@ -86,12 +86,14 @@ Acad::ErrorStatus AcDbText::placementChanged() {
 
 Acad::ErrorStatus AcDbText::setPosition(const AcGePoint3d& p) {
   CAD_DB_CHECK_WRITE();
+  if (!(m_position == p)) noteChanged(kPositionChanged);
   m_position = p;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbText::setAlignmentPoint(const AcGePoint3d& p) {
   CAD_DB_CHECK_WRITE();
+  if (!(m_alignment == p)) noteChanged(kAlignmentChanged);
   m_alignment = p;
   return placementChanged();
 }
@@ -103,6 +105,7 @@ bool AcDbText::isDefaultAlignment() const {
 Acad::ErrorStatus AcDbText::setTextString(const ACHAR* text) {
   if (text == nullptr) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_text != text) noteChanged(kStringChanged);
   m_text = text;
   return placementChanged();
 }
@@ -113,6 +116,7 @@ Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId style) {
   }
   if (database() != nullptr && style.database() != database()) return Acad::eWrongDatabase;
   CAD_DB_CHECK_WRITE();
+  if (m_style != style) noteChanged(kStyleChanged);
   m_style = style;
   return Acad::eOk;
 }
@@ -120,6 +124,7 @@ Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId style) {
 Acad::ErrorStatus AcDbText::setHeight(double height) {
   if (!(height > 0.0) || !std::isfinite(height)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_height != height) noteChanged(kShapeChanged);
   m_height = height;
   return placementChanged();
 }
@@ -127,6 +132,7 @@ Acad::ErrorStatus AcDbText::setHeight(double height) {
 Acad::ErrorStatus AcDbText::setRotation(double rotation) {
   if (!std::isfinite(rotation)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_rotation != rotation) noteChanged(kShapeChanged);
   m_rotation = rotation;
   return placementChanged();
 }
@@ -134,6 +140,7 @@ Acad::ErrorStatus AcDbText::setRotation(double rotation) {
 Acad::ErrorStatus AcDbText::setWidthFactor(double factor) {
   if (!(factor > 0.0) || !std::isfinite(factor)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_widthFactor != factor) noteChanged(kShapeChanged);
   m_widthFactor = factor;
   return placementChanged();
 }
@@ -142,6 +149,7 @@ Acad::ErrorStatus AcDbText::setOblique(double oblique) {
   constexpr double kLimit = 85.0 * 3.14159265358979323846 / 180.0;
   if (!(std::fabs(oblique) <= kLimit)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_oblique != oblique) noteChanged(kShapeChanged);
   m_oblique = oblique;
   return Acad::eOk;
 }
@@ -149,6 +157,7 @@ Acad::ErrorStatus AcDbText::setOblique(double oblique) {
 Acad::ErrorStatus AcDbText::setThickness(double thickness) {
   if (!std::isfinite(thickness)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_thickness != thickness) noteChanged(kShapeChanged);
   m_thickness = thickness;
   return Acad::eOk;
 }
@@ -156,13 +165,16 @@ Acad::ErrorStatus AcDbText::setThickness(double thickness) {
 Acad::ErrorStatus AcDbText::setNormal(const AcGeVector3d& normal) {
   if (!cad::db::IsUsableNormal(normal)) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  const AcGeVector3d was = this->normal();
   cad::db::StoreNormal(m_normal, normal);
+  if (!(this->normal() == was)) noteChanged(kShapeChanged);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbText::setHorizontalMode(AcDb::TextHorzMode mode) {
   if (mode < AcDb::kTextLeft || mode > AcDb::kTextFit) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_horzMode != mode) noteChanged(kShapeChanged);
   m_horzMode = static_cast<Adesk::UInt8>(mode);
   return placementChanged();
 }
@@ -170,20 +182,26 @@ Acad::ErrorStatus AcDbText::setHorizontalMode(AcDb::TextHorzMode mode) {
 Acad::ErrorStatus AcDbText::setVerticalMode(AcDb::TextVertMode mode) {
   if (mode < AcDb::kTextBase || mode > AcDb::kTextTop) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
+  if (m_vertMode != mode) noteChanged(kShapeChanged);
   m_vertMode = static_cast<Adesk::UInt8>(mode);
   return placementChanged();
 }
 
 Acad::ErrorStatus AcDbText::mirrorInX(bool mirror) {
   CAD_DB_CHECK_WRITE();
-  m_generation = static_cast<Adesk::UInt8>(mirror ? (m_generation | 2) : (m_generation & ~2));
+  setGeneration(static_cast<Adesk::UInt8>(mirror ? (m_generation | 2) : (m_generation & ~2)));
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbText::mirrorInY(bool mirror) {
   CAD_DB_CHECK_WRITE();
-  m_generation = static_cast<Adesk::UInt8>(mirror ? (m_generation | 4) : (m_generation & ~4));
+  setGeneration(static_cast<Adesk::UInt8>(mirror ? (m_generation | 4) : (m_generation & ~4)));
   return Acad::eOk;
+}
+
+void AcDbText::setGeneration(Adesk::UInt8 generation) {
+  if (m_generation != generation) noteChanged(kShapeChanged);
+  m_generation = generation;
 }
 
 double AcDbText::nominalWidth() const {
@@ -204,6 +222,7 @@ Acad::ErrorStatus AcDbText::adjustAlignment(const AcDbDatabase*) {
                       m_alignment.z);
   if (!(p == m_position)) {
     assertWriteEnabled();
+    noteChanged(kPositionChanged);
     m_position = p;
   }
   return Acad::eOk;
@@ -215,7 +234,11 @@ void AcDbText::closeWrite() {
 
 void AcDbText::subSetDatabaseDefaults(AcDbDatabase* pDb) {
   if (pDb == nullptr) return;
-  if (database() == nullptr || database() == pDb) m_style = pDb->textstyle();
+  if ((database() == nullptr || database() == pDb) && m_style != pDb->textstyle()) {
+    noteChanged(kStyleChanged);
+    m_style = pDb->textstyle();
+  }
+  if (m_height != pDb->textsize()) noteChanged(kShapeChanged);
   m_height = pDb->textsize();
   placementChanged();
 }

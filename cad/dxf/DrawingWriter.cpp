@@ -16,13 +16,16 @@ namespace cad::dxf {
 
 namespace {
 
+// The code of group i (one place that knows how the image holds its groups).
+int CodeOf(const Image& image, std::size_t i) { return image.Groups()[i].code; }
+
 // Segment boundaries of an object's own groups: the group index where each subclass
 // segment ends (its next marker), the last one ending where the extended data begins.
 std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   std::vector<std::size_t> ends;
   std::size_t dataEnd = record.headEnd;
   for (std::size_t i = record.first + 1; i < record.headEnd; ++i) {
-    int code = image.Groups()[i].code;
+    int code = CodeOf(image, i);
     if (code >= 1000) {
       dataEnd = i;
       break;
@@ -33,63 +36,6 @@ std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   return ends;
 }
 
-// Lays the changed groups of a modified object over its groups as read (fields: the
-// object's own). With isOwnGroup, the object's own groups (segment 2) are dropped and
-// written afresh at the end of their segment.
-void EditObject(const FileAttachment& file, const Record& record, const Fields& fields,
-                const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code),
-                std::vector<Splice>& splices) {
-  if (changed.empty()) return;
-  const Image& image = file.m_image;
-  // Most edits replace groups the object has: its segments are found only when needed.
-  std::vector<std::size_t> ends;
-  auto segmentEnds = [&]() -> const std::vector<std::size_t>& {
-    if (ends.empty()) ends = SegmentEnds(image, record);
-    return ends;
-  };
-  std::vector<std::pair<std::size_t, std::string>> inserts;
-  std::vector<bool> used(record.headEnd - record.first, false);
-  auto insertAt = [&](int segment) {
-    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment),
-                                               segmentEnds().size() - 1)];
-  };
-  if (isOwnGroup != nullptr) {
-    segmentEnds();
-    std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
-    std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
-    for (std::size_t i : fields.Groups()) {
-      if (isOwnGroup(image.Groups()[i].code) && i >= start && i < stop)
-        splices.push_back(Splice{i, i + 1, ""});
-    }
-  }
-  for (const GroupOut& g : changed) {
-    std::optional<std::size_t> at;
-    if (!(isOwnGroup != nullptr && g.segment == 2)) {
-      for (std::size_t i : fields.Groups()) {
-        if (image.Groups()[i].code == g.code && !used[i - record.first]) {
-          at = i;
-          break;
-        }
-      }
-    }
-    std::string bytes;
-    AppendGroup(image, bytes, g.code, g.value);
-    if (at) {
-      used[*at - record.first] = true;
-      splices.push_back(Splice{*at, *at + 1, std::move(bytes)});
-    } else {
-      inserts.emplace_back(insertAt(file.m_markers ? g.segment : 99), std::move(bytes));
-    }
-  }
-  for (auto& [at, bytes] : inserts) {
-    if (!splices.empty() && splices.back().first == at && splices.back().last == at) {
-      splices.back().bytes += bytes;
-    } else {
-      splices.push_back(Splice{at, at, std::move(bytes)});
-    }
-  }
-}
-
 // The groups of a new entity of a modelled class, complete; empty for any other.
 std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObjectId owner,
                       AcDbObjectId paperSpace) {
@@ -98,7 +44,7 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   if (kind == nullptr) return out;
   const Image& image = file.m_image;
   std::vector<GroupOut> groups;
-  SpellEntity(nullptr, entity, Speller(&file), groups);
+  SpellEntity(entity, kind, Changes::All(), Speller(&file), groups);
   AppendGroup(image, out, 0, kind->type);
   if (file.m_handles) AppendGroup(image, out, 5, HandleText(entity->handle()));
   if (file.m_markers) {
@@ -117,24 +63,6 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   return out;
 }
 
-// An entity read from the file and since moved to another block record: a modelled one
-// is written afresh, any other as read with its owner group pointing to its new owner.
-std::string MovedEntity(const FileAttachment& file, const Record& record, AcDbEntity* entity,
-                        AcDbObjectId owner, AcDbObjectId paperSpace) {
-  const Image& image = file.m_image;
-  if (KindOf(entity) != nullptr) return NewEntity(file, entity, owner, paperSpace);
-  const std::string_view all = image.Bytes();
-  std::string out;
-  std::uint64_t done = image.GroupBegin(record.first);
-  if (std::optional<std::size_t> g = Fields(image, record.first, record.headEnd).Find(330)) {
-    out += all.substr(done, image.GroupBegin(*g) - done);
-    AppendGroup(image, out, 330, HandleText(owner.handle()));
-    done = image.GroupBegin(*g + 1);
-  }
-  out += all.substr(done, image.GroupBegin(record.end) - done);
-  return out;
-}
-
 void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
                 std::vector<Splice>& splices) {
   std::string bytes;
@@ -149,6 +77,13 @@ void EditHeader(const Image& image, std::string_view name, int code, const std::
   AppendGroup(image, variable, 9, std::string(name));
   std::size_t at = image.Sections()[*header].end - 1;
   splices.push_back(Splice{at, at, variable + bytes});
+}
+
+// The order splices are written in: by their first group, an insertion before a
+// replacement of the group it goes before.
+bool SpliceBefore(const Splice& a, const Splice& b) {
+  if (a.first != b.first) return a.first < b.first;
+  return a.last < b.last;
 }
 
 std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
@@ -169,7 +104,6 @@ class Edits {
         m_file(file),
         m_image(file.m_image),
         m_speller(&file),
-        m_names(db),
         m_fields(file.m_image, 0, 0) {}
 
   std::vector<Splice> Make() {
@@ -178,13 +112,9 @@ class Edits {
     Layers();
     Appended();
     Header();
-    auto before = [](const Splice& a, const Splice& b) {
-      if (a.first != b.first) return a.first < b.first;
-      return a.last < b.last;
-    };
     // Edits made in file order come sorted but for the new objects' splices at the end.
-    if (!std::is_sorted(m_splices.begin(), m_splices.end(), before)) {
-      std::stable_sort(m_splices.begin(), m_splices.end(), before);
+    if (!std::is_sorted(m_splices.begin(), m_splices.end(), SpliceBefore)) {
+      std::stable_sort(m_splices.begin(), m_splices.end(), SpliceBefore);
     }
     return std::move(m_splices);
   }
@@ -197,10 +127,15 @@ class Edits {
   std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId,
                                            const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
+  void Prefetch(Adesk::UInt32 n) const;
   bool IsLayout(AcDbObjectId blockId) const {
     return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
   }
   std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
+  void EditObject(const Record& record, const Fields& fields, const std::vector<GroupOut>& changed,
+                  bool (*isOwnGroup)(int code));
+  std::string MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner);
+  bool Keeps(std::size_t group, const GroupOut& g) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
   void Appended();
@@ -213,10 +148,12 @@ class Edits {
   const FileAttachment& m_file;
   const Image& m_image;
   const Speller m_speller;
-  // What re-reads an entity as the file has it, kept for every entity of the save.
-  Names m_names;
+  // Kept for every object of the save: the groups of the one being edited, what changed
+  // in it, which of its groups the edit took, and the new groups of each segment's end.
   Fields m_fields;
   std::vector<GroupOut> m_changed;
+  std::vector<std::size_t> m_taken;
+  std::vector<std::pair<std::size_t, std::string>> m_inserts;
   // The block records the file has, in the block table's order, and their indices there.
   std::vector<AcDbObjectId> m_fileBlocks;
   std::unordered_map<AcDbObjectId, std::size_t> m_fileBlockIndex;
@@ -290,7 +227,7 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
     if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
       const Record& record = m_file.RecordOf(n);
       m_splices.push_back(Splice{record.first, record.end, ""});
-      out += MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+      out += MovedEntity(record, entity, blockId);
     } else {
       out += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
     }
@@ -305,18 +242,29 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
 // block by block, each in its drawing order. The others only splice their own groups.
 void Edits::ChangedEntities() {
   std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
-  // By index: the names of re-read entities may add records, and so grow the list.
   const std::size_t count = m_db.hostChangedObjects().size();
+  m_splices.reserve(m_splices.size() + count + 16);
+  // Runs of entities share their block record: its index is looked up once a run.
+  AcDbObjectId lastBlock;
+  std::optional<std::size_t> lastIndex;
   for (std::size_t i = 0; i < count; ++i) {
+    // The objects and the file bytes an edit compares with are far apart: ask for those
+    // of the next ones early.
+    if (const AcDbObject* ahead = m_db.hostPrefetchChanged(i)) Prefetch(ahead->fileRecord());
     const AcDbObjectId id = m_db.hostChangedObjects()[i];
     AcDbEntity* entity = nullptr;
     // Not an entity, or taken out by an undo.
     if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
     const AcDbObjectId blockId = entity->ownerId();
-    if (auto block = m_fileBlockIndex.find(blockId); block != m_fileBlockIndex.end()) {
+    if (blockId != lastBlock || i == 0) {
+      const auto block = m_fileBlockIndex.find(blockId);
+      lastBlock = blockId;
+      lastIndex = block != m_fileBlockIndex.end() ? std::optional(block->second) : std::nullopt;
+    }
+    if (lastIndex) {
       const Adesk::UInt32 n = entity->fileRecord();
       if (!entity->isErased() && (n == 0 || m_file.RecordOf(n).owner != blockId)) {
-        placed[block->second].push_back(id);
+        placed[*lastIndex].push_back(id);
       } else {
         EntityEdit(entity, blockId, IsLayout(blockId));
       }
@@ -359,6 +307,13 @@ std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId,
   return ordered;
 }
 
+// Asks early for the file bytes of file record n, if any.
+void Edits::Prefetch(Adesk::UInt32 n) const {
+  if (n == 0) return;
+  const char* bytes = m_image.Value(m_file.RecordOf(n).first).data();
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+}
+
 // Where new entities of a block record go: for a layout, with the layouts' entities; for
 // another block, before its ENDBLK (nothing when the file has none for it).
 std::optional<std::size_t> Edits::PlaceOf(AcDbObjectId blockId, bool layout) const {
@@ -382,24 +337,142 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     m_splices.push_back(Splice{record.first, record.end, ""});
     if (!entity->isErased()) {
       m_appended[PlaceOf(blockId, layout).value_or(m_file.m_layoutAt)] +=
-          MovedEntity(m_file, record, entity, blockId, m_db.paperSpaceId());
+          MovedEntity(record, entity, blockId);
     }
   } else if (entity->isErased()) {
     m_splices.push_back(Splice{record.first, record.end, ""});
-  } else if (const EntityKind* kind = entity->isModified() ? KindOf(entity) : nullptr) {
-    // The entity as read, rebuilt outside any database, compared property by property.
+  } else if (const Changes changes = Changes::Noted(entity); changes.Any()) {
+    // Only the properties the entity noted as changed are spelled; the file's groups are
+    // not read back into an entity. Of a type the database does not model, those every
+    // entity has.
+    const EntityKind* kind = KindOf(entity);
     m_fields.Reset(record.first, record.headEnd);
-    ValueReader values(m_image, m_file.m_codec);
-    std::unique_ptr<AcDbEntity> before(
-        ReadModelled(m_image.TrimmedValue(record.first),
-                     GroupSource{m_fields, values, m_names, m_image, m_file.m_codec}));
-    if (before == nullptr) return;
     m_changed.clear();
-    SpellEntity(before.get(), entity, m_speller, m_changed);
-    const bool whole = kind->isOwnGroup != nullptr &&
+    SpellEntity(entity, kind, changes, m_speller, m_changed);
+    const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
                        std::any_of(m_changed.begin(), m_changed.end(),
                                    [](const GroupOut& g) { return g.segment == 2; });
-    EditObject(m_file, record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_splices);
+    EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr);
+  }
+}
+
+// An entity read from the file and since moved to another block record: a modelled one
+// is written afresh, any other as read with its owner group pointing to its new owner
+// and its changed properties edited.
+std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner) {
+  if (KindOf(entity) != nullptr) return NewEntity(m_file, entity, owner, m_db.paperSpaceId());
+  // The entity's own edits, made apart from the drawing's.
+  std::vector<Splice> edits;
+  std::swap(edits, m_splices);
+  m_fields.Reset(record.first, record.headEnd);
+  m_changed.clear();
+  SpellEntity(entity, nullptr, Changes::Noted(entity), m_speller, m_changed);
+  EditObject(record, m_fields, m_changed, nullptr);
+  if (std::optional<std::size_t> g = m_fields.Find(330)) {
+    std::string bytes;
+    Put(bytes, 330, HandleText(owner.handle()));
+    m_splices.push_back(Splice{*g, *g + 1, std::move(bytes)});
+  }
+  std::swap(edits, m_splices);
+  std::sort(edits.begin(), edits.end(), SpliceBefore);
+  const std::string_view all = m_image.Bytes();
+  std::string out;
+  std::uint64_t done = m_image.GroupBegin(record.first);
+  for (const Splice& edit : edits) {
+    out += all.substr(done, m_image.GroupBegin(edit.first) - done);
+    out += edit.bytes;
+    done = m_image.GroupBegin(edit.last);
+  }
+  out += all.substr(done, m_image.GroupBegin(record.end) - done);
+  return out;
+}
+
+// Whether group of the file already holds g: the same bytes, a number the reader reads as
+// the same value, or for a name the same but for the case of ASCII letters (as the
+// tables look names up).
+bool Edits::Keeps(std::size_t group, const GroupOut& g) const {
+  const std::string_view old = m_image.Value(group);
+  if (old == g.value) return true;
+  if (g.unit != 0) {
+    const std::optional<double> was = ParseReal(old);
+    return was && *was * g.unit == g.number;
+  }
+  const int code = g.code;
+  if ((code >= 10 && code < 100) || (code >= 210 && code < 240) || (code >= 370 && code < 390)) {
+    const std::optional<double> was = ParseReal(old);
+    return was && *was == ParseReal(g.value);
+  }
+  if (code == 2 || code == 6 || code == 7 || code == 8) {
+    auto ascii = [](std::string_view text) {
+      return std::all_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    return ascii(old) && ascii(g.value) &&
+           SameName(std::wstring(old.begin(), old.end()),
+                    std::wstring(g.value.begin(), g.value.end()));
+  }
+  return false;
+}
+
+// Lays the changed groups of an object over its groups as read (fields: the object's
+// own), leaving those the file already spells so. With isOwnGroup, the object's own
+// groups (segment 2) are dropped and written afresh at the end of their segment.
+void Edits::EditObject(const Record& record, const Fields& fields,
+                       const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code)) {
+  if (changed.empty()) return;
+  const Image& image = m_image;
+  // Most edits replace groups the object has: its segments are found only when needed.
+  std::vector<std::size_t> ends;
+  auto segmentEnds = [&]() -> const std::vector<std::size_t>& {
+    if (ends.empty()) ends = SegmentEnds(image, record);
+    return ends;
+  };
+  m_taken.clear();
+  m_inserts.clear();
+  auto insertAt = [&](int segment) {
+    return segmentEnds()[std::min<std::size_t>(static_cast<std::size_t>(segment),
+                                               segmentEnds().size() - 1)];
+  };
+  if (isOwnGroup != nullptr) {
+    segmentEnds();
+    std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
+    std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
+    for (std::size_t i : fields.Groups()) {
+      if (isOwnGroup(CodeOf(image, i)) && i >= start && i < stop)
+        m_splices.push_back(Splice{i, i + 1, ""});
+    }
+  }
+  for (const GroupOut& g : changed) {
+    std::optional<std::size_t> at;
+    if (!(isOwnGroup != nullptr && g.segment == 2)) {
+      for (std::size_t i : fields.Groups()) {
+        if (CodeOf(image, i) == g.code &&
+            std::find(m_taken.begin(), m_taken.end(), i) == m_taken.end()) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (at) {
+      m_taken.push_back(*at);
+      if (Keeps(*at, g)) continue;
+    } else if (g.defaulted && !(isOwnGroup != nullptr && g.segment == 2)) {
+      continue;
+    }
+    std::string bytes;
+    AppendGroup(image, bytes, g.code, g.value);
+    if (at) {
+      m_splices.push_back(Splice{*at, *at + 1, std::move(bytes)});
+    } else {
+      m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), std::move(bytes));
+    }
+  }
+  for (auto& [at, bytes] : m_inserts) {
+    if (!m_splices.empty() && m_splices.back().first == at && m_splices.back().last == at) {
+      m_splices.back().bytes += bytes;
+    } else {
+      m_splices.push_back(Splice{at, at, std::move(bytes)});
+    }
   }
 }
 
@@ -430,11 +503,11 @@ void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
     std::optional<std::size_t> g70 = fields.Find(70);
     long long oldFlags = g70 ? ParseInteger(m_image.Value(*g70)).value_or(0) : 0;
     long long newFlags = (oldFlags & ~5LL) | flags;
-    if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags)});
+    if (newFlags != oldFlags) changed.push_back({3, 70, FormatInteger(newFlags), false});
     std::optional<std::size_t> g62 = fields.Find(62);
     if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color)
-      changed.push_back({3, 62, FormatInteger(color)});
-    EditObject(m_file, record, fields, changed, nullptr, m_splices);
+      changed.push_back({3, 62, FormatInteger(color), false});
+    EditObject(record, fields, changed, nullptr);
   } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
     std::string out;
     Put(out, 0, "LAYER");

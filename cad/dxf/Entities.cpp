@@ -1,5 +1,7 @@
 #include "cad/dxf/Entities.h"
 
+#include <cmath>
+
 namespace cad::dxf {
 
 namespace {
@@ -7,30 +9,25 @@ namespace {
 // The modelled types, in the order KindOf tries their classes.
 const EntityKind* const kKinds[] = {&kTextKind, &kLineKind, &kPolylineKind, &kReferenceKind};
 
-// Appends the groups of the properties every entity has in which after differs from
-// before; with before null, every one that a CAD program needs or that is not at its default.
-void SpellCommon(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
+// Appends the groups of the properties every entity has that changes picks.
+void SpellCommon(const AcDbEntity* e, const Changes& changes, const Speller& s,
                  std::vector<GroupOut>& out) {
-  if (before == nullptr || before->layerId() != after->layerId())
-    out.push_back({1, 8, s.Text(RecordName(after->layerId()))});
-  auto differs = [&](auto get, auto fallback) {
-    return before != nullptr ? get(before) != get(after) : get(after) != fallback;
-  };
-  if (differs([](const AcDbEntity* e) { return e->colorIndex(); }, kColorByLayer))
-    out.push_back({1, 62, FormatInteger(after->colorIndex())});
-  if (differs([](const AcDbEntity* e) { return std::wstring(e->linetype()); },
-              std::wstring(L"ByLayer")) &&
-      !(before == nullptr && SameName(after->linetype(), L"ByLayer"))) {
-    out.push_back({1, 6, s.Text(after->linetype())});
-  }
-  if (differs([](const AcDbEntity* e) { return e->linetypeScale(); }, 1.0))
-    out.push_back({1, 48, FormatReal(after->linetypeScale())});
+  if (changes.Spell(AcDbEntity::kLayerChanged, true))
+    out.push_back({1, 8, s.Text(RecordName(e->layerId())), false});
+  if (changes.Spell(AcDbEntity::kColorChanged, e->colorIndex() != kColorByLayer))
+    SpellInteger(out, 1, 62, e->colorIndex(), kColorByLayer);
+  if (!changes.Touches(AcDbEntity::kLookChanged)) return;
+  const std::wstring_view linetype = e->linetype();
+  if (changes.Spell(AcDbEntity::kLookChanged, !SameName(linetype, L"ByLayer")))
+    out.push_back({1, 6, s.Text(std::wstring(linetype)), linetype == L"ByLayer"});
+  if (changes.Spell(AcDbEntity::kLookChanged, e->linetypeScale() != 1.0))
+    SpellReal(out, 1, 48, e->linetypeScale(), 1.0);
   if (s.LineWeights() &&
-      differs([](const AcDbEntity* e) { return static_cast<int>(e->lineWeight()); }, -1)) {
-    out.push_back({1, 370, FormatInteger(after->lineWeight())});
+      changes.Spell(AcDbEntity::kLookChanged, e->lineWeight() != AcDb::kLnWtByLayer)) {
+    SpellInteger(out, 1, 370, e->lineWeight(), AcDb::kLnWtByLayer);
   }
-  if (differs([](const AcDbEntity* e) { return static_cast<int>(e->visibility()); }, 0))
-    out.push_back({1, 60, FormatInteger(after->visibility())});
+  if (changes.Spell(AcDbEntity::kLookChanged, e->visibility() != AcDb::kVisible))
+    SpellInteger(out, 1, 60, e->visibility(), AcDb::kVisible);
 }
 
 }  // namespace
@@ -87,10 +84,10 @@ void ReadCommon(AcDbEntity* entity, const GroupSource& source) {
   }
 }
 
-void SpellEntity(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
-                 std::vector<GroupOut>& out) {
-  SpellCommon(before, after, s, out);
-  if (const EntityKind* kind = KindOf(after)) kind->spell(before, after, s, out);
+void SpellEntity(const AcDbEntity* entity, const EntityKind* kind, const Changes& changes,
+                 const Speller& s, std::vector<GroupOut>& out) {
+  SpellCommon(entity, changes, s, out);
+  if (kind != nullptr) kind->spell(entity, changes, s, out);
 }
 
 void ReadPoint(Point& p, int code, int base, std::size_t i, ValueReader& values) {
@@ -110,18 +107,33 @@ void ReadPoints(Point& first, Point& second, Point& normal, int code, std::size_
   ReadPoint(normal, code, 210, i, values);
 }
 
-void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p) {
-  out.push_back({segment, base, FormatReal(p.x)});
-  out.push_back({segment, base + 10, FormatReal(p.y)});
-  out.push_back({segment, base + 20, FormatReal(p.z)});
+void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
+               double fallback, double unit) {
+  out.push_back({segment, code, FormatReal(value / unit), value == fallback, value, unit});
 }
 
-void SpellNormal(std::vector<GroupOut>& out, const AcGeVector3d& before,
-                 const AcGeVector3d& after) {
-  if (SameVector(before, after)) return;
-  out.push_back({2, 210, FormatReal(after.x)});
-  out.push_back({2, 220, FormatReal(after.y)});
-  out.push_back({2, 230, FormatReal(after.z)});
+void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
+                  long long fallback) {
+  out.push_back({segment, code, FormatInteger(value), value == fallback,
+                 static_cast<double>(value), 1});
+}
+
+void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p,
+                bool defaulted) {
+  SpellReal(out, segment, base, p.x, defaulted ? p.x : std::nan(""));
+  SpellReal(out, segment, base + 10, p.y, defaulted ? p.y : std::nan(""));
+  SpellReal(out, segment, base + 20, p.z, defaulted ? p.z : std::nan(""));
+}
+
+void SpellNormal(std::vector<GroupOut>& out, const Changes& changes, Adesk::UInt8 bit,
+                 const AcGeVector3d& normal) {
+  if (!changes.Touches(bit)) return;
+  const bool z = SameVector(normal, AcGeVector3d::kZAxis);
+  if (!changes.Spell(bit, !z)) return;
+  const double fallback = z ? 0 : std::nan("");
+  SpellReal(out, 2, 210, normal.x, fallback);
+  SpellReal(out, 2, 220, normal.y, fallback);
+  SpellReal(out, 2, 230, normal.z, z ? 1 : std::nan(""));
 }
 
 bool SamePoint(const AcGePoint3d& a, const AcGePoint3d& b) {

@@ -24,10 +24,39 @@ struct GroupSource {
 
 // A property spelled as a group, in the subclass segment it belongs to (0: before the
 // first subclass marker, 1: AcDbEntity, 2: the class's own, 3: its second marker's).
+// With defaulted, the value is what an object without the group has: one that lacks it
+// needs none. A number also gives the property's value and the unit the reader scales the
+// group's value by, so that a group the file spells otherwise but reads as the same value
+// is kept (0: no number).
 struct GroupOut {
   int segment;
   int code;
   std::string value;
+  bool defaulted;
+  double number = 0;
+  double unit = 0;
+};
+
+// Which properties a speller spells: of an entity the file has, those the entity noted
+// as changed (AcDbEntity::hostChangedProperties); of a new one, every one a CAD program
+// needs or that is not at its default.
+class Changes {
+ public:
+  static Changes Noted(const AcDbEntity* entity) {
+    return Changes(entity->hostChangedProperties(), false);
+  }
+  static Changes All() { return Changes(0, true); }
+  // Whether to spell the properties of bit; needed says whether a new entity needs them.
+  bool Spell(Adesk::UInt8 bit, bool needed) const { return m_whole ? needed : (m_bits & bit) != 0; }
+  bool IsAll() const { return m_whole; }
+  // Whether any property of bit may be spelled (before working out which are needed).
+  bool Touches(Adesk::UInt8 bit) const { return m_whole || (m_bits & bit) != 0; }
+  bool Any() const { return m_whole || m_bits != 0; }
+
+ private:
+  Changes(Adesk::UInt8 bits, bool whole) : m_bits(bits), m_whole(whole) {}
+  Adesk::UInt8 m_bits;
+  bool m_whole;
 };
 
 // Spells texts in the file's encoding (UTF-8 for a drawing no file was read into).
@@ -51,9 +80,8 @@ struct EntityKind {
   // Builds the entity of the object's own groups, common properties included; null when
   // they cannot make one (it is then read as an opaque entity).
   AcDbEntity* (*read)(const GroupSource& source);
-  // Appends the groups of the class's own properties in which after differs from before
-  // (which may be of another class); with before null, every one a new entity needs.
-  void (*spell)(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
+  // Appends the groups of the class's own properties that changes picks.
+  void (*spell)(const AcDbEntity* entity, const Changes& changes, const Speller& s,
                 std::vector<GroupOut>& out);
   // For a type whose own groups are written whole when any of them changed (a run of
   // repeated groups that no single edit can address): whether code is one of them.
@@ -72,10 +100,10 @@ AcDbEntity* ReadModelled(std::string_view type, const GroupSource& source);
 // Reads the properties every entity has.
 void ReadCommon(AcDbEntity* entity, const GroupSource& source);
 
-// Appends the groups of an entity of a modelled class in which after differs from
-// before; before null spells it whole.
-void SpellEntity(const AcDbEntity* before, const AcDbEntity* after, const Speller& s,
-                 std::vector<GroupOut>& out);
+// Appends the groups of an entity (of kind, KindOf(entity)) that changes picks: of a
+// class the database does not model (kind null), those of the properties every entity has.
+void SpellEntity(const AcDbEntity* entity, const EntityKind* kind, const Changes& changes,
+                 const Speller& s, std::vector<GroupOut>& out);
 
 // Helpers of the per-type readers and spellers.
 struct Point {
@@ -106,9 +134,19 @@ void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& n
     readGroup(code, i);
   }
 }
-void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p);
-// The normal's groups (210, 220, 230) in segment 2 when it differs from before's.
-void SpellNormal(std::vector<GroupOut>& out, const AcGeVector3d& before, const AcGeVector3d& after);
+// A real's group (value in units of unit, as the reader reads it); defaulted when value
+// is fallback.
+void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
+               double fallback, double unit = 1);
+void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
+                  long long fallback);
+// The point's three groups (base, base + 10, base + 20); defaulted when the point may go.
+void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p,
+                bool defaulted = false);
+// The normal's groups (210, 220, 230) in segment 2: for a new entity only when it is not
+// the Z axis.
+void SpellNormal(std::vector<GroupOut>& out, const Changes& changes, Adesk::UInt8 bit,
+                 const AcGeVector3d& normal);
 bool SamePoint(const AcGePoint3d& a, const AcGePoint3d& b);
 bool SameVector(const AcGeVector3d& a, const AcGeVector3d& b);
 

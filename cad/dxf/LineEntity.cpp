@@ -19,20 +19,14 @@ AcDbEntity* ReadLine(const GroupSource& source) {
   return line;
 }
 
-void SpellLine(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&,
+void SpellLine(const AcDbEntity* entity, const Changes& c, const Speller&,
                std::vector<GroupOut>& out) {
-  const AcDbLine* before = AcDbLine::cast(beforeEntity);
-  const AcDbLine* after = AcDbLine::cast(afterEntity);
-  const AcDbLine defaults;
-  const AcDbLine* base = before != nullptr ? before : &defaults;
-  const bool all = before == nullptr;
-  if (base->thickness() != after->thickness())
-    out.push_back({2, 39, FormatReal(after->thickness())});
-  if (all || !SamePoint(base->startPoint(), after->startPoint()))
-    SpellPoint(out, 2, 10, after->startPoint());
-  if (all || !SamePoint(base->endPoint(), after->endPoint()))
-    SpellPoint(out, 2, 11, after->endPoint());
-  SpellNormal(out, base->normal(), after->normal());
+  const AcDbLine* line = AcDbLine::cast(entity);
+  if (c.Spell(AcDbLine::kShapeChanged, line->thickness() != 0))
+    SpellReal(out, 2, 39, line->thickness(), 0);
+  if (c.Spell(AcDbLine::kStartChanged, true)) SpellPoint(out, 2, 10, line->startPoint());
+  if (c.Spell(AcDbLine::kEndChanged, true)) SpellPoint(out, 2, 11, line->endPoint());
+  SpellNormal(out, c, AcDbLine::kShapeChanged, line->normal());
 }
 
 }  // namespace

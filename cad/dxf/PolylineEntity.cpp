@@ -69,54 +69,34 @@ AcDbEntity* ReadPolyline(const GroupSource& source) {
   return polyline;
 }
 
-bool SamePolyline(const AcDbPolyline* a, const AcDbPolyline* b) {
-  if (a->numVerts() != b->numVerts() || a->isClosed() != b->isClosed() ||
-      a->hasPlinegen() != b->hasPlinegen() || a->elevation() != b->elevation() ||
-      a->thickness() != b->thickness() || !SameVector(a->normal(), b->normal())) {
-    return false;
-  }
-  for (unsigned i = 0; i < a->numVerts(); ++i) {
-    AcGePoint2d p, q;
-    double bp, bq, sp, sq, ep, eq;
-    a->getPointAt(i, p);
-    b->getPointAt(i, q);
-    a->getBulgeAt(i, bp);
-    b->getBulgeAt(i, bq);
-    a->getWidthsAt(i, sp, ep);
-    b->getWidthsAt(i, sq, eq);
-    if (p.x != q.x || p.y != q.y || bp != bq || sp != sq || ep != eq) return false;
-  }
-  return true;
-}
-
 // The polyline's own groups are all spelled when any of them changed (see isOwnGroup).
-void SpellPolyline(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller&,
+void SpellPolyline(const AcDbEntity* entity, const Changes& c, const Speller&,
                    std::vector<GroupOut>& out) {
-  const AcDbPolyline* before = AcDbPolyline::cast(beforeEntity);
-  const AcDbPolyline* p = AcDbPolyline::cast(afterEntity);
-  if (before != nullptr && SamePolyline(before, p)) return;
-  out.push_back({2, 90, FormatInteger(p->numVerts())});
-  out.push_back({2, 70, FormatInteger((p->isClosed() ? 1 : 0) | (p->hasPlinegen() ? 128 : 0))});
+  const AcDbPolyline* p = AcDbPolyline::cast(entity);
+  if (!c.Spell(AcDbPolyline::kShapeChanged, true)) return;
+  out.push_back({2, 90, FormatInteger(p->numVerts()), false});
+  out.push_back(
+      {2, 70, FormatInteger((p->isClosed() ? 1 : 0) | (p->hasPlinegen() ? 128 : 0)), false});
   double width = 0;
   const bool constant = p->getConstantWidth(width) == Acad::eOk;
-  if (constant) out.push_back({2, 43, FormatReal(width)});
-  if (p->elevation() != 0) out.push_back({2, 38, FormatReal(p->elevation())});
-  if (p->thickness() != 0) out.push_back({2, 39, FormatReal(p->thickness())});
+  if (constant) out.push_back({2, 43, FormatReal(width), false});
+  if (p->elevation() != 0) out.push_back({2, 38, FormatReal(p->elevation()), false});
+  if (p->thickness() != 0) out.push_back({2, 39, FormatReal(p->thickness()), false});
   for (unsigned i = 0; i < p->numVerts(); ++i) {
     AcGePoint2d point;
     double bulge = 0, start = 0, end = 0;
     p->getPointAt(i, point);
     p->getBulgeAt(i, bulge);
     p->getWidthsAt(i, start, end);
-    out.push_back({2, 10, FormatReal(point.x)});
-    out.push_back({2, 20, FormatReal(point.y)});
+    out.push_back({2, 10, FormatReal(point.x), false});
+    out.push_back({2, 20, FormatReal(point.y), false});
     if (!constant) {
-      out.push_back({2, 40, FormatReal(start)});
-      out.push_back({2, 41, FormatReal(end)});
+      out.push_back({2, 40, FormatReal(start), false});
+      out.push_back({2, 41, FormatReal(end), false});
     }
-    if (bulge != 0) out.push_back({2, 42, FormatReal(bulge)});
+    if (bulge != 0) out.push_back({2, 42, FormatReal(bulge), false});
   }
-  SpellNormal(out, AcGeVector3d::kZAxis, p->normal());
+  SpellNormal(out, Changes::All(), 0, p->normal());
 }
 
 bool IsPolylineGroup(int code) {

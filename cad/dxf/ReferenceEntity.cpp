@@ -46,25 +46,21 @@ AcDbEntity* ReadReference(const GroupSource& source) {
   return reference;
 }
 
-void SpellReference(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller& s,
+void SpellReference(const AcDbEntity* entity, const Changes& c, const Speller& s,
                     std::vector<GroupOut>& out) {
-  const AcDbBlockReference* before = AcDbBlockReference::cast(beforeEntity);
-  const AcDbBlockReference* after = AcDbBlockReference::cast(afterEntity);
-  const AcDbBlockReference defaults;
-  const AcDbBlockReference* base = before != nullptr ? before : &defaults;
-  const bool all = before == nullptr;
-  if (all || base->blockTableRecord() != after->blockTableRecord()) {
-    out.push_back({2, 2, s.Text(RecordName(after->blockTableRecord()))});
-  }
-  if (all || !SamePoint(base->position(), after->position()))
-    SpellPoint(out, 2, 10, after->position());
-  const AcGeScale3d a = base->scaleFactors(), b = after->scaleFactors();
-  if (a.sx != b.sx) out.push_back({2, 41, FormatReal(b.sx)});
-  if (a.sy != b.sy) out.push_back({2, 42, FormatReal(b.sy)});
-  if (a.sz != b.sz) out.push_back({2, 43, FormatReal(b.sz)});
-  if (base->rotation() != after->rotation())
-    out.push_back({2, 50, FormatReal(after->rotation() / kDegree)});
-  SpellNormal(out, base->normal(), after->normal());
+  const AcDbBlockReference* reference = AcDbBlockReference::cast(entity);
+  if (c.Spell(AcDbBlockReference::kBlockChanged, true))
+    out.push_back({2, 2, s.Text(RecordName(reference->blockTableRecord())), false});
+  if (c.Spell(AcDbBlockReference::kPositionChanged, true))
+    SpellPoint(out, 2, 10, reference->position());
+  auto shape = [&](bool needed) { return c.Spell(AcDbBlockReference::kShapeChanged, needed); };
+  const AcGeScale3d scale = reference->scaleFactors();
+  if (shape(scale.sx != 1)) SpellReal(out, 2, 41, scale.sx, 1);
+  if (shape(scale.sy != 1)) SpellReal(out, 2, 42, scale.sy, 1);
+  if (shape(scale.sz != 1)) SpellReal(out, 2, 43, scale.sz, 1);
+  if (shape(reference->rotation() != 0))
+    SpellReal(out, 2, 50, reference->rotation(), 0, kDegree);
+  SpellNormal(out, c, AcDbBlockReference::kShapeChanged, reference->normal());
 }
 
 }  // namespace

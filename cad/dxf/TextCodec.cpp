@@ -1,5 +1,6 @@
 #include "cad/dxf/TextCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cad/win/Utf8.h"
@@ -151,7 +152,21 @@ std::wstring TextCodec::Decode(std::string_view bytes) const {
   return decoded;
 }
 
+bool TextCodec::KeepsAscii(UINT codePage) {
+  std::wstring printable;
+  for (wchar_t c = 0x20; c < 0x7F; ++c) printable += c;
+  std::string narrow;
+  return ToNarrow(codePage, printable, narrow) &&
+         std::equal(printable.begin(), printable.end(), narrow.begin(), narrow.end());
+}
+
 std::string TextCodec::Encode(std::wstring_view text) const {
+  // Most texts of a drawing (numbers, codes) need neither escapes nor a conversion.
+  if (m_keepsAscii && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        return c >= 0x20 && c < 0x7F && c != L'^' && c != L'\\';
+      })) {
+    return std::string(text.begin(), text.end());
+  }
   std::wstring carets;
   carets.reserve(text.size());
   const std::wstring whole(text);

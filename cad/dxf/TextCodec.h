@@ -19,7 +19,8 @@ bool IsUtf8Version(std::string_view version);
 
 class TextCodec {
  public:
-  explicit TextCodec(UINT codePage) : m_codePage(codePage) {}
+  explicit TextCodec(UINT codePage)
+      : m_codePage(codePage), m_keepsAscii(codePage == CP_UTF8 || KeepsAscii(codePage)) {}
 
   // The codec of a file: UTF-8 from R2007 on; before that the code page that
   // dwgCodePage names, or the host's ANSI code page when it names none this host knows.
@@ -38,7 +39,11 @@ class TextCodec {
   std::string Encode(std::wstring_view text) const;
 
  private:
+  // Whether the code page spells printable ASCII as itself.
+  static bool KeepsAscii(UINT codePage);
+
   UINT m_codePage;
+  bool m_keepsAscii;
 };
 
 }  // namespace cad::dxf

@@ -70,45 +70,34 @@ AcDbEntity* ReadText(const GroupSource& source) {
   return text;
 }
 
-void SpellText(const AcDbEntity* beforeEntity, const AcDbEntity* afterEntity, const Speller& s,
+void SpellText(const AcDbEntity* entity, const Changes& c, const Speller& s,
                std::vector<GroupOut>& out) {
-  const AcDbText* before = AcDbText::cast(beforeEntity);
-  const AcDbText* after = AcDbText::cast(afterEntity);
-  const AcDbText defaults;
-  const AcDbText* base = before != nullptr ? before : &defaults;
-  const bool all = before == nullptr;
-  if (base->thickness() != after->thickness())
-    out.push_back({2, 39, FormatReal(after->thickness())});
-  if (all || !SamePoint(base->position(), after->position()))
-    SpellPoint(out, 2, 10, after->position());
-  if (all || base->height() != after->height()) out.push_back({2, 40, FormatReal(after->height())});
-  if (all || base->textStringValue() != after->textStringValue())
-    out.push_back({2, 1, s.Text(after->textStringValue())});
-  if (base->rotation() != after->rotation())
-    out.push_back({2, 50, FormatReal(after->rotation() / kDegree)});
-  if (base->widthFactor() != after->widthFactor())
-    out.push_back({2, 41, FormatReal(after->widthFactor())});
-  if (base->oblique() != after->oblique())
-    out.push_back({2, 51, FormatReal(after->oblique() / kDegree)});
-  if (all ? !after->textStyle().isNull() : base->textStyle() != after->textStyle()) {
-    out.push_back({2, 7, s.Text(RecordName(after->textStyle()))});
-  }
-  auto generation = [](const AcDbText* t) {
-    return (t->isMirroredInX() ? 2 : 0) | (t->isMirroredInY() ? 4 : 0);
-  };
-  if (generation(base) != generation(after))
-    out.push_back({2, 71, FormatInteger(generation(after))});
-  if (base->horizontalMode() != after->horizontalMode())
-    out.push_back({2, 72, FormatInteger(after->horizontalMode())});
-  const bool alignmentUsed = !after->isDefaultAlignment();
-  if (all ? alignmentUsed
-          : !SamePoint(base->alignmentPoint(), after->alignmentPoint()) &&
-                (alignmentUsed || !base->isDefaultAlignment())) {
-    SpellPoint(out, 2, 11, after->alignmentPoint());
-  }
-  SpellNormal(out, base->normal(), after->normal());
-  if (base->verticalMode() != after->verticalMode())
-    out.push_back({3, 73, FormatInteger(after->verticalMode())});
+  const AcDbText* t = AcDbText::cast(entity);
+  // One bit stands for several properties: each is spelled, and the writer keeps those
+  // the file already spells so.
+  auto shape = [&](bool needed) { return c.Spell(AcDbText::kShapeChanged, needed); };
+  if (shape(t->thickness() != 0)) SpellReal(out, 2, 39, t->thickness(), 0);
+  if (c.Spell(AcDbText::kPositionChanged, true)) SpellPoint(out, 2, 10, t->position());
+  if (shape(true)) SpellReal(out, 2, 40, t->height(), c.IsAll() ? -1 : 1.0);
+  if (c.Spell(AcDbText::kStringChanged, true))
+    out.push_back({2, 1, s.Text(t->textStringValue()), false});
+  if (shape(t->rotation() != 0)) SpellReal(out, 2, 50, t->rotation(), 0, kDegree);
+  if (shape(t->widthFactor() != 1)) SpellReal(out, 2, 41, t->widthFactor(), 1);
+  if (shape(t->oblique() != 0)) SpellReal(out, 2, 51, t->oblique(), 0, kDegree);
+  if (c.Spell(AcDbText::kStyleChanged, !t->textStyle().isNull()))
+    out.push_back({2, 7, s.Text(RecordName(t->textStyle())), false});
+  const int generation = (t->isMirroredInX() ? 2 : 0) | (t->isMirroredInY() ? 4 : 0);
+  if (shape(generation != 0)) SpellInteger(out, 2, 71, generation, 0);
+  if (shape(t->horizontalMode() != AcDb::kTextLeft))
+    SpellInteger(out, 2, 72, t->horizontalMode(), AcDb::kTextLeft);
+  // The alignment point counts only for a justified text (a file may lack it while the
+  // text is not): a change of justification spells it too.
+  const bool alignmentUsed = !t->isDefaultAlignment();
+  if (c.Spell(AcDbText::kAlignmentChanged, alignmentUsed) || (!c.IsAll() && shape(alignmentUsed)))
+    SpellPoint(out, 2, 11, t->alignmentPoint(), !alignmentUsed);
+  SpellNormal(out, c, AcDbText::kShapeChanged, t->normal());
+  if (shape(t->verticalMode() != AcDb::kTextBase))
+    SpellInteger(out, 3, 73, t->verticalMode(), AcDb::kTextBase);
 }
 
 }  // namespace

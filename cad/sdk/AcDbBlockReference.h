@@ -14,8 +14,14 @@
 class AcDbBlockReference : public AcDbEntity {
  public:
   ACRX_DECLARE_MEMBERS(AcDbBlockReference)
-  // Host internals: the undo copy (AcDbObject::hostCopy).
+  // Host internals: the undo copy (AcDbObject::hostCopy), and the reference's own bits of
+  // AcDbEntity::hostChangedProperties.
   AcDbObject* hostCopy() const override;
+  enum : Adesk::UInt8 {
+    kBlockChanged = 8,
+    kPositionChanged = 16,
+    kShapeChanged = 32,  // scale factors, rotation, normal
+  };
   AcDbBlockReference();
   AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
   ~AcDbBlockReference() override;

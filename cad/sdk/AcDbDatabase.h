@@ -134,6 +134,11 @@ class AcDbDatabase {
   const std::vector<AcDbObjectId>& hostChangedObjects() const;
   void hostClearChangedObjects();
   void hostNoteChanged(AcDbStub* stub);
+  // For a reader that goes through the record of changed objects in order, at index i:
+  // asks the processor early for the objects ahead (they lie anywhere in memory), and
+  // returns the one at i + 8, not opened (null when there is none), so that the reader
+  // can ask early for what it will read of it.
+  const AcDbObject* hostPrefetchChanged(std::size_t i) const;
   // The drawing's undo record (cad/db/UndoLog.h), and the handle index it keeps in step
   // with the objects it takes out and puts back.
   cad::db::UndoLog& hostUndoLog() const;

@@ -92,8 +92,23 @@ class AcDbEntity : public AcDbObject {
   // Draws nothing by default; returns true.
   Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
+  // Host internals for the file layer: which properties changed since clearModified,
+  // as bits. A setter sets its bit only when it changes the value; an undo copy carries
+  // the bits with the contents, so an undo to the state as read clears them again. The
+  // low three are the properties every entity has; each class names its own (the
+  // k...Changed values of its header) among the upper five.
+  enum : Adesk::UInt8 {
+    kLayerChanged = 1,
+    kColorChanged = 2,
+    kLookChanged = 4,  // linetype, linetype scale, lineweight, visibility
+  };
+  Adesk::UInt8 hostChangedProperties() const { return m_changed; }
+  void clearModified() override;
+
  protected:
   AcDbEntity();
+  // Marks the properties of bits changed (the setters' part).
+  void noteChanged(Adesk::UInt8 bits) { m_changed |= bits; }
 
  private:
   AcDbObjectId m_layerId;
@@ -102,9 +117,16 @@ class AcDbEntity : public AcDbObject {
   Adesk::UInt16 m_colorIndex = kColorByLayer;
   Adesk::Int16 m_lineWeight = AcDb::kLnWtByLayer;
   Adesk::UInt8 m_visibility = AcDb::kVisible;
+  Adesk::UInt8 m_changed = 0;  // in what would be padding: no entity grows
 
  protected:
   AcDbEntity(const AcDbEntity& other) = default;
+
+ private:
+  // Sets the properties every entity has, noting those that change.
+  void setCommonProperties(AcDbObjectId layer, Adesk::UInt16 color, Adesk::UInt16 linetype,
+                           double linetypeScale, Adesk::Int16 lineWeight,
+                           Adesk::UInt8 visibility);
 };
 
 // An entity with a length: lines and polylines.

@@ -9,8 +9,14 @@
 class AcDbLine : public AcDbCurve {
  public:
   ACRX_DECLARE_MEMBERS(AcDbLine)
-  // Host internals: the undo copy (AcDbObject::hostCopy).
+  // Host internals: the undo copy (AcDbObject::hostCopy), and the line's own bits of
+  // AcDbEntity::hostChangedProperties.
   AcDbObject* hostCopy() const override;
+  enum : Adesk::UInt8 {
+    kStartChanged = 8,
+    kEndChanged = 16,
+    kShapeChanged = 32,  // thickness, normal
+  };
   AcDbLine();
   AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end);
   ~AcDbLine() override;

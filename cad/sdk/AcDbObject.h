@@ -174,7 +174,8 @@ class AcDbObject : public AcGiDrawable {
   // The modified flag: set by every change, cleared only by the file layer once the object
   // matches what it has on file (so that unchanged objects are written back as read).
   bool isModified() const { return (m_flags & kModified) != 0; }
-  void clearModified() { m_flags &= static_cast<Adesk::UInt8>(~kModified); }
+  // An entity also forgets which of its properties changed (AcDbEntity).
+  virtual void clearModified() { m_flags &= static_cast<Adesk::UInt8>(~kModified); }
 
   // The file layer's record of this object: an opaque number it assigns (0: none).
   Adesk::UInt32 fileRecord() const { return m_fileRecord; }

@@ -19,8 +19,10 @@ class AcDbPolyline : public AcDbCurve {
   enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };
 
   ACRX_DECLARE_MEMBERS(AcDbPolyline)
-  // Host internals: the undo copy (AcDbObject::hostCopy).
+  // Host internals: the undo copy (AcDbObject::hostCopy), and the polyline's own bit of
+  // AcDbEntity::hostChangedProperties: any of its own properties (they are written whole).
   AcDbObject* hostCopy() const override;
+  enum : Adesk::UInt8 { kShapeChanged = 8 };
   AcDbPolyline();
   // Room for num vertices; none are added.
   explicit AcDbPolyline(unsigned int num);

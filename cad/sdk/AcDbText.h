@@ -42,8 +42,17 @@ enum TextVertMode { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop =
 class AcDbText : public AcDbEntity {
  public:
   ACRX_DECLARE_MEMBERS(AcDbText)
-  // Host internals: the undo copy (AcDbObject::hostCopy).
+  // Host internals: the undo copy (AcDbObject::hostCopy), and the text's own bits of
+  // AcDbEntity::hostChangedProperties.
   AcDbObject* hostCopy() const override;
+  enum : Adesk::UInt8 {
+    kStringChanged = 8,
+    kPositionChanged = 16,
+    kAlignmentChanged = 32,
+    kStyleChanged = 64,
+    // Height, rotation, width factor, oblique, thickness, justification, mirroring, normal.
+    kShapeChanged = 128,
+  };
   AcDbText();
   AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
            double height = 0.0, double rotation = 0.0);
@@ -111,6 +120,7 @@ class AcDbText : public AcDbEntity {
 
  private:
   Acad::ErrorStatus placementChanged();
+  void setGeneration(Adesk::UInt8 generation);
 
   AcGePoint3d m_position;
   AcGePoint3d m_alignment;

@@ -619,6 +619,7 @@ struct EzdxfReport {
   std::multiset<std::string> errors;
   std::map<std::string, std::string> texts;
   std::map<std::string, std::pair<double, double>> places;  // texts, lines, references
+  std::map<std::string, std::map<std::string, std::string>> attributes;  // by handle, name
   std::string output;
 };
 
@@ -644,6 +645,13 @@ EzdxfReport Ezdxf(const fs::path& file, bool recover) {
       double x = 0, y = 0;
       fields >> handle >> x >> y;
       report.places[handle] = {x, y};
+    }
+    if (line.rfind("ATTR ", 0) == 0) {
+      const std::size_t space = line.find(' ', 5);
+      const std::size_t next = line.find(' ', space + 1);
+      if (space != std::string::npos && next != std::string::npos)
+        report.attributes[line.substr(5, space - 5)][line.substr(space + 1, next - space - 1)] =
+            line.substr(next + 1);
     }
     if (line.rfind("OK ", 0) == 0) report.read = status == 0;
   }
@@ -901,8 +909,253 @@ std::string Number(double value) {
   return text;
 }
 
-// What a drawing holds, by handle: each entity's block, class and the properties the
-// random edits below touch.
+std::string Degrees(double radians) { return Number(radians * 180.0 / M_PI); }
+
+std::string RecordNameOf(AcDbObjectId id) {
+  AcDbSymbolTableRecord* record = nullptr;
+  if (acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) return "";
+  std::string name = Utf8(record->name());
+  record->close();
+  return name;
+}
+
+// The groups (code and value) of the object of handle in a written drawing, and the
+// bytes before and after it.
+struct ObjectBytes {
+  std::multiset<std::pair<int, std::string>> groups;
+  std::string before;
+  std::string after;
+};
+
+ObjectBytes ObjectIn(const std::string& written, std::uint64_t handle) {
+  ObjectBytes found;
+  std::string error;
+  std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
+  EXPECT_TRUE(image) << error;
+  if (!image) return found;
+  for (const Object& object : image->Objects()) {
+    if (!object.hasHandle || object.handle != handle) continue;
+    for (std::size_t i = object.first; i < object.end; ++i)
+      found.groups.emplace(image->Groups()[i].code, std::string(image->Value(i)));
+    found.before = written.substr(0, image->GroupBegin(object.first));
+    found.after = written.substr(image->GroupBegin(object.end));
+  }
+  EXPECT_FALSE(found.groups.empty()) << "no object " << handle;
+  return found;
+}
+
+// Whether two spellings of an ezdxf attribute agree: token by token, numbers as numbers.
+bool SameTokens(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string x, y;
+  while (true) {
+    const bool more = static_cast<bool>(left >> x);
+    if (more != static_cast<bool>(right >> y)) return false;
+    if (!more) return true;
+    char* endX = nullptr;
+    char* endY = nullptr;
+    const double u = std::strtod(x.c_str(), &endX);
+    const double v = std::strtod(y.c_str(), &endY);
+    const bool numbers = *endX == 0 && *endY == 0 && !x.empty() && !y.empty();
+    if (numbers ? std::fabs(u - v) > 1e-9 * std::max(1.0, std::fabs(u)) : x != y) return false;
+  }
+}
+
+std::string Coordinates(const AcGePoint3d& p) {
+  return Number(p.x) + " " + Number(p.y) + " " + Number(p.z);
+}
+std::string Coordinates(const AcGeVector3d& v) {
+  return Number(v.x) + " " + Number(v.y) + " " + Number(v.z);
+}
+
+// A save after a change of one property of one entity (in a step of its own): the saved
+// drawing holds the new value, here and in ezdxf; only that entity's groups of the
+// property's codes differ from the save before; the undo writes the save before again
+// and the redo the changed one. One row per kind of property of each modelled type, on
+// entities whose file has the property's groups and on ones whose file lacks them.
+TEST_F(DrawingFileChange, EachPropertyChangedSavesOnlyItsGroups) {
+  using Change = std::function<void(AcDbEntity*)>;
+  // The value of the property as ezdxf spells it (numbers compared as numbers).
+  using Value = std::function<std::string(AcDbEntity*)>;
+  auto text = [](AcDbEntity* e) { return AcDbText::cast(e); };
+  auto line = [](AcDbEntity* e) { return AcDbLine::cast(e); };
+  auto reference = [](AcDbEntity* e) { return AcDbBlockReference::cast(e); };
+  const AcGeVector3d tilted = AcGeVector3d(0.0, 0.6, 0.8);
+  const struct {
+    const char* name;
+    Adesk::UInt64 handle;
+    Change change;
+    const char* attribute;  // as ezdxf names it
+    Value value;
+    std::set<int> codes;  // the groups that may change
+  } cases[] = {
+      {"line layer", 0x31, [](AcDbEntity* e) { e->setLayer(L"WALLS"); }, "layer",
+       [](AcDbEntity* e) { return RecordNameOf(e->layerId()); }, {8}},
+      {"line color", 0x31, [](AcDbEntity* e) { e->setColorIndex(5); }, "color",
+       [](AcDbEntity* e) { return std::to_string(e->colorIndex()); }, {62}},
+      {"text color replaced", 0x30, [](AcDbEntity* e) { e->setColorIndex(200); }, "color",
+       [](AcDbEntity* e) { return std::to_string(e->colorIndex()); }, {62}},
+      {"line linetype", 0x31, [](AcDbEntity* e) { e->setLinetype(L"ByBlock"); }, "linetype",
+       [](AcDbEntity* e) { return Utf8(e->linetype()); }, {6}},
+      {"line linetype scale", 0x31, [](AcDbEntity* e) { e->setLinetypeScale(2.5); }, "ltscale",
+       [](AcDbEntity* e) { return Number(e->linetypeScale()); }, {48}},
+      {"reference lineweight", 0x33,
+       [](AcDbEntity* e) { e->setLineWeight(static_cast<AcDb::LineWeight>(50)); }, "lineweight",
+       [](AcDbEntity* e) { return std::to_string(e->lineWeight()); }, {370}},
+      {"polyline visibility", 0x32, [](AcDbEntity* e) { e->setVisibility(AcDb::kInvisible); },
+       "invisible", [](AcDbEntity* e) { return std::to_string(e->visibility()); }, {60}},
+      {"text string", 0x37, [&](AcDbEntity* e) { text(e)->setTextString(L"paper 2"); }, "text",
+       [&](AcDbEntity* e) { return Utf8(text(e)->textStringValue()); }, {1}},
+      {"text string replaced", 0x30,
+       [&](AcDbEntity* e) { text(e)->setTextString(L"\u94A2 13"); }, "text",
+       [&](AcDbEntity* e) { return Utf8(text(e)->textStringValue()); }, {1, 10, 20, 30}},
+      {"text position", 0x37,
+       [&](AcDbEntity* e) { text(e)->setPosition(AcGePoint3d(4.0, -1.5, 0.0)); }, "insert",
+       [&](AcDbEntity* e) { return Coordinates(text(e)->position()); }, {10, 20, 30}},
+      {"text height", 0x37, [&](AcDbEntity* e) { text(e)->setHeight(7.25); }, "height",
+       [&](AcDbEntity* e) { return Number(text(e)->height()); }, {40}},
+      {"text rotation", 0x37, [&](AcDbEntity* e) { text(e)->setRotation(M_PI / 4); }, "rotation",
+       [&](AcDbEntity* e) { return Degrees(text(e)->rotation()); }, {50}},
+      {"text rotation replaced", 0x30, [&](AcDbEntity* e) { text(e)->setRotation(M_PI / 2); },
+       "rotation", [&](AcDbEntity* e) { return Degrees(text(e)->rotation()); },
+       {50, 10, 20, 30}},
+      {"text width factor", 0x37, [&](AcDbEntity* e) { text(e)->setWidthFactor(0.7); }, "width",
+       [&](AcDbEntity* e) { return Number(text(e)->widthFactor()); }, {41}},
+      {"text oblique", 0x37, [&](AcDbEntity* e) { text(e)->setOblique(M_PI / 12); }, "oblique",
+       [&](AcDbEntity* e) { return Degrees(text(e)->oblique()); }, {51}},
+      {"text thickness", 0x37, [&](AcDbEntity* e) { text(e)->setThickness(1.5); }, "thickness",
+       [&](AcDbEntity* e) { return Number(text(e)->thickness()); }, {39}},
+      {"text style", 0x37,
+       [&](AcDbEntity* e) { text(e)->setTextStyle(ByHandle(*e->database(), 0x12)); }, "style",
+       [&](AcDbEntity* e) { return RecordNameOf(text(e)->textStyle()); }, {7}},
+      {"text mirrored", 0x37, [&](AcDbEntity* e) { text(e)->mirrorInX(true); },
+       "text_generation_flag",
+       [&](AcDbEntity* e) {
+         return std::to_string((text(e)->isMirroredInX() ? 2 : 0) |
+                               (text(e)->isMirroredInY() ? 4 : 0));
+       },
+       {71}},
+      {"text justified", 0x37,
+       [&](AcDbEntity* e) {
+         text(e)->setHorizontalMode(AcDb::kTextRight);
+         text(e)->setAlignmentPoint(AcGePoint3d(9.0, 1.0, 0.0));
+       },
+       "align_point", [&](AcDbEntity* e) { return Coordinates(text(e)->alignmentPoint()); },
+       {72, 11, 21, 31, 10, 20, 30}},
+      {"text justification replaced", 0x30,
+       [&](AcDbEntity* e) { text(e)->setHorizontalMode(AcDb::kTextRight); }, "halign",
+       [&](AcDbEntity* e) { return std::to_string(text(e)->horizontalMode()); },
+       {72, 10, 20, 30}},
+      {"text alignment point replaced", 0x30,
+       [&](AcDbEntity* e) { text(e)->setAlignmentPoint(AcGePoint3d(6.0, 3.0, 0.0)); },
+       "align_point", [&](AcDbEntity* e) { return Coordinates(text(e)->alignmentPoint()); },
+       {11, 21, 31, 10, 20, 30}},
+      {"text vertical mode", 0x37, [&](AcDbEntity* e) { text(e)->setVerticalMode(AcDb::kTextTop); },
+       "valign", [&](AcDbEntity* e) { return std::to_string(text(e)->verticalMode()); },
+       {73, 11, 21, 31, 10, 20, 30}},
+      {"text normal", 0x37, [&](AcDbEntity* e) { text(e)->setNormal(tilted); }, "extrusion",
+       [&](AcDbEntity* e) { return Coordinates(text(e)->normal()); }, {210, 220, 230}},
+      {"line start", 0x31,
+       [&](AcDbEntity* e) { line(e)->setStartPoint(AcGePoint3d(-3.0, 4.0, 1.0)); }, "start",
+       [&](AcDbEntity* e) { return Coordinates(line(e)->startPoint()); }, {10, 20, 30}},
+      {"line end", 0x31, [&](AcDbEntity* e) { line(e)->setEndPoint(AcGePoint3d(8.0, 5.0, 0.0)); },
+       "end", [&](AcDbEntity* e) { return Coordinates(line(e)->endPoint()); }, {11, 21, 31}},
+      {"line thickness", 0x31, [&](AcDbEntity* e) { line(e)->setThickness(2.0); }, "thickness",
+       [&](AcDbEntity* e) { return Number(line(e)->thickness()); }, {39}},
+      {"line normal", 0x31, [&](AcDbEntity* e) { line(e)->setNormal(tilted); }, "extrusion",
+       [&](AcDbEntity* e) { return Coordinates(line(e)->normal()); }, {210, 220, 230}},
+      {"polyline vertex", 0x32,
+       [](AcDbEntity* e) { AcDbPolyline::cast(e)->setPointAt(1, AcGePoint2d(3.0, 2.0)); },
+       "points",
+       [](AcDbEntity* e) {
+         std::string points;
+         const AcDbPolyline* p = AcDbPolyline::cast(e);
+         for (unsigned i = 0; i < p->numVerts(); ++i) {
+           AcGePoint2d point;
+           p->getPointAt(i, point);
+           points += Number(point.x) + " " + Number(point.y) + " ";
+         }
+         return points;
+       },
+       {90, 70, 43, 10, 20, 42}},
+      {"reference position", 0x33,
+       [&](AcDbEntity* e) { reference(e)->setPosition(AcGePoint3d(1.0, 2.0, 3.0)); }, "insert",
+       [&](AcDbEntity* e) { return Coordinates(reference(e)->position()); }, {10, 20, 30}},
+      {"reference scale", 0x33,
+       [&](AcDbEntity* e) { reference(e)->setScaleFactors(AcGeScale3d(3.0, 2.0, 1.0)); },
+       "xscale", [&](AcDbEntity* e) { return Number(reference(e)->scaleFactors().sx); },
+       {41, 42, 43}},
+      {"reference rotation", 0x33, [&](AcDbEntity* e) { reference(e)->setRotation(M_PI); },
+       "rotation", [&](AcDbEntity* e) { return Degrees(reference(e)->rotation()); }, {50}},
+      {"reference normal", 0x33, [&](AcDbEntity* e) { reference(e)->setNormal(tilted); },
+       "extrusion", [&](AcDbEntity* e) { return Coordinates(reference(e)->normal()); },
+       {210, 220, 230}},
+  };
+  const bool ezdxf = EzdxfAvailable();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AcDbDatabase> db = Plan();
+    ASSERT_TRUE(db);
+    // The text of the locked layer is reached once the layer is unlocked.
+    Step([&] {
+      With<AcDbLayerTableRecord>(*db, 0x11, AcDb::kForWrite,
+                                 [](AcDbLayerTableRecord* l) { l->setIsLocked(false); });
+    });
+    const std::string unchanged = Written(*db);
+    std::string now;
+    Step([&] {
+      With<AcDbEntity>(*db, c.handle, AcDb::kForWrite, [&](AcDbEntity* e) {
+        const std::string before = c.value(e);
+        c.change(e);
+        now = c.value(e);
+        EXPECT_NE(now, before) << "the change changes nothing";
+      });
+    });
+    const std::string changed = Written(*db);
+
+    const ObjectBytes was = ObjectIn(unchanged, c.handle);
+    const ObjectBytes is = ObjectIn(changed, c.handle);
+    EXPECT_TRUE(is.before == was.before && is.after == was.after)
+        << "bytes outside the entity changed";
+    std::vector<std::pair<int, std::string>> differ;
+    std::set_symmetric_difference(was.groups.begin(), was.groups.end(), is.groups.begin(),
+                                  is.groups.end(), std::back_inserter(differ));
+    EXPECT_FALSE(differ.empty());
+    for (const auto& [code, value] : differ) {
+      EXPECT_EQ(c.codes.count(code), 1u) << "group " << code << " (" << value << ") changed";
+    }
+
+    std::string error;
+    std::unique_ptr<AcDbDatabase> again = ReadDrawingFromBytes(changed, "saved.dxf", &error);
+    ASSERT_TRUE(again) << error;
+    With<AcDbEntity>(*again, c.handle, AcDb::kForRead,
+                     [&](AcDbEntity* e) { EXPECT_EQ(c.value(e), now) << "read back otherwise"; });
+
+    if (ezdxf) {
+      const fs::path saved = m_dir / "property.dxf";
+      std::ofstream(saved, std::ios::binary) << changed;
+      EzdxfReport report = Ezdxf(saved, false);
+      ASSERT_TRUE(report.read) << report.output.substr(0, 2000);
+      EXPECT_TRUE(report.errors.empty()) << report.output.substr(0, 2000);
+      const std::string handle = HandleOf(ByHandle(*db, c.handle));
+      const std::string spelled = report.attributes[handle][c.attribute];
+      With<AcDbEntity>(*db, c.handle, AcDb::kForRead, [&](AcDbEntity* e) {
+        EXPECT_TRUE(SameTokens(spelled, c.value(e)))
+            << "ezdxf reads " << c.attribute << " as '" << spelled << "', not '" << c.value(e)
+            << "'";
+      });
+    }
+
+    ASSERT_EQ(db->hostUndoLog().Undo(1).size(), 1u);
+    EXPECT_TRUE(Written(*db) == unchanged) << "the undone change is still written";
+    ASSERT_EQ(db->hostUndoLog().Redo().size(), 1u);
+    EXPECT_TRUE(Written(*db) == changed) << "the redone change is written otherwise";
+  }
+  if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked";
+}
+
+// What a drawing holds, by handle: each entity's block, class, layer, colour and the
+// properties the random edits below touch.
 std::map<std::string, std::string> Contents(AcDbDatabase& db) {
   std::map<std::string, std::string> contents;
   AcDbBlockTable* table = nullptr;
@@ -916,14 +1169,18 @@ std::map<std::string, std::string> Contents(AcDbDatabase& db) {
     for (AcDbObjectId id : block->entityIds()) {
       AcDbEntity* entity = nullptr;
       if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
-      std::string what = blockName + " " + Utf8(entity->isA()->name());
+      std::string what = blockName + " " + Utf8(entity->isA()->name()) + " " +
+                         RecordNameOf(entity->layerId()) + " " +
+                         std::to_string(entity->colorIndex());
       if (auto* text = AcDbText::cast(entity)) {
         what += " " + Utf8(text->textStringValue()) + " " + Number(text->position().x) + " " +
-                Number(text->position().y);
+                Number(text->position().y) + " " + Number(text->height()) + " " +
+                Number(text->rotation());
       } else if (auto* line = AcDbLine::cast(entity)) {
-        what += " " + Number(line->startPoint().x) + " " + Number(line->startPoint().y);
+        what += " " + Coordinates(line->startPoint()) + " " + Coordinates(line->endPoint());
       } else if (auto* reference = AcDbBlockReference::cast(entity)) {
-        what += " " + Number(reference->position().x) + " " + Number(reference->position().y);
+        what += " " + Number(reference->position().x) + " " + Number(reference->position().y) +
+                " " + Number(reference->rotation());
       }
       contents[HandleOf(id)] = what;
       entity->close();
@@ -933,8 +1190,8 @@ std::map<std::string, std::string> Contents(AcDbDatabase& db) {
   return contents;
 }
 
-// Random edits of the plan drawing (texts rewritten, entities moved, erased, appended,
-// moved into a block; steps undone and redone), each followed by a save: what the saved
+// Random edits of the plan drawing (texts rewritten, entities moved, turned, recoloured,
+// erased, appended, moved into a block; steps undone and redone), each followed by a save: what the saved
 // bytes read back as is what the drawing holds, here and in ezdxf; undoing every step
 // writes the file as read.
 TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
@@ -949,7 +1206,7 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
       std::vector<AcDbObjectId> ids = EntityIds(*db);
       const AcDbObjectId id = ids.empty() ? AcDbObjectId() : ids[random() % ids.size()];
       const double x = static_cast<double>(random() % 1000) / 8;
-      const int kind = ids.empty() ? 4 : static_cast<int>(random() % 8);
+      const int kind = ids.empty() ? 4 : static_cast<int>(random() % 9);
       SCOPED_TRACE("edit " + std::to_string(edit) + " kind " + std::to_string(kind) + " on " +
                    HandleOf(id));
       if (kind == 6 && steps > 0) {
@@ -972,6 +1229,12 @@ TEST_F(DrawingFileChange, RandomEditsSaveWhatTheDrawingHolds) {
             if (kind == 1 && text != nullptr) text->setPosition(AcGePoint3d(x, x / 2, 0.0));
             if (kind == 1 && line != nullptr) line->setStartPoint(AcGePoint3d(x, -x, 0.0));
             if (kind == 2) entity->setColorIndex(static_cast<Adesk::UInt16>(1 + random() % 200));
+            auto* reference = AcDbBlockReference::cast(entity);
+            if (kind == 8 && text != nullptr) text->setHeight(1 + x / 10);
+            if (kind == 8 && line != nullptr) line->setEndPoint(AcGePoint3d(-x, x, 1.0));
+            if (kind == 8 && reference != nullptr) reference->setRotation(x / 100);
+            if (kind == 8 && text == nullptr && line == nullptr && reference == nullptr)
+              entity->setLayer(L"0");
             if (kind == 3) entity->erase();
             entity->close();
           }

@@ -3,13 +3,22 @@
 Usage: ezdxf_check.py FILE [recover]
 Prints one line per audit error ("ERROR <code>"), one per text of the layouts
 ("TEXT <handle> <content>"), one per text, line and block reference of the layouts
-with its place ("PLACE <handle> <x> <y>": insertion point, or a line's start) and a
-last line "OK <entities>". Exits 2 when ezdxf cannot read the file at all.
+with its place ("PLACE <handle> <x> <y>": insertion point, or a line's start), one per
+DXF attribute of each entity of the layouts ("ATTR <handle> <name> <value>", a vector
+as its coordinates, a polyline's points as "points" x y ...) and a last line
+"OK <entities>". Exits 2 when ezdxf cannot read the file at all.
 """
 import sys
 
 import ezdxf
 from ezdxf import recover
+
+
+def spelled(value):
+    """A value as space-separated tokens: each coordinate of a vector or list apart."""
+    if isinstance(value, (list, tuple)) or hasattr(value, "x"):
+        return " ".join(repr(float(c)) for c in value)
+    return repr(value) if isinstance(value, float) else str(value)
 
 
 def main():
@@ -34,6 +43,11 @@ def main():
             if entity.dxftype() in ("TEXT", "INSERT", "LINE"):
                 place = entity.dxf.start if entity.dxftype() == "LINE" else entity.dxf.insert
                 print("PLACE", entity.dxf.handle, repr(place.x), repr(place.y))
+            for name, value in sorted(entity.dxf.all_existing_dxf_attribs().items()):
+                print("ATTR", entity.dxf.handle, name, spelled(value))
+            if entity.dxftype() == "LWPOLYLINE":
+                points = [c for point in entity.get_points("xy") for c in point]
+                print("ATTR", entity.dxf.handle, "points", spelled(points))
     print("OK", count)
     return 0
 
