@@ -95,6 +95,12 @@ CAD_DB_DEFINE_CLASS(AcDbCurve, AcDbEntity, L"")
 
 AcDbEntity::AcDbEntity() = default;
 AcDbEntity::~AcDbEntity() = default;
+
+bool AcDbEntity::hostSameProperties(const AcDbEntity& other) const {
+  return m_layerId == other.m_layerId && cad::db::SameBits(m_linetypeScale, other.m_linetypeScale) &&
+         m_linetype == other.m_linetype && m_colorIndex == other.m_colorIndex &&
+         m_lineWeight == other.m_lineWeight && m_visibility == other.m_visibility;
+}
 AcDbCurve::~AcDbCurve() = default;
 
 const ACHAR* AcDbEntity::layer() const {

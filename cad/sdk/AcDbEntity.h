@@ -92,6 +92,9 @@ class AcDbEntity : public AcDbObject {
   // Draws nothing by default; returns true.
   Adesk::Boolean worldDraw(AcGiWorldDraw* mode) override;
 
+  // Host internals for undo: whether the properties above are those of other, exactly.
+  bool hostSameProperties(const AcDbEntity& other) const;
+
  protected:
   AcDbEntity();
 
