@@ -159,7 +159,9 @@ void UndoLog::Commit(const std::wstring& name) {
     bool keep = true;
     if (entry.kind == Entry::Kind::kText) {
       keep = entry.parts != 0;
-      entry.stub->object->hostSetUndoNoted(false);
+      // A text whose later open took a whole copy has its flags read at that entry.
+      AcDbObject* live = entry.stub->object;
+      if (live->hostUndoCompact()) live->hostSetUndoNoted(false);
     } else if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
       AcDbObject* live = entry.stub->object;
       keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
