@@ -205,6 +205,8 @@ void UndoLog::BeforeWrite(AcDbStub* stub) {
   // A class the host cannot copy (a module's own) is not undone.
   if (copy == nullptr) return;
   live->hostSetUndoNoted(true);
+  // A text with compact records before this copy: the copy covers every later open.
+  live->hostSetUndoCompact(false, false);
   m_open->entries.push_back(
       Entry{stub, std::move(copy), 0, 0, Entry::Kind::kChange, stub->erased(), 0, false});
 }

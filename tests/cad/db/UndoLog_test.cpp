@@ -247,8 +247,8 @@ std::string Saved(AcDbDatabase& db) {
   return bytes;
 }
 
-// The two texts as the database holds them, beyond what Describe tells.
-std::wstring TextsHeld(const AcDbObjectId (&ids)[2]) {
+// The texts as the database holds them, beyond what Describe tells.
+std::wstring TextsHeld(const std::vector<AcDbObjectId>& ids) {
   std::wostringstream out;
   for (const AcDbObjectId id : ids) {
     AcDbText* text = nullptr;
@@ -369,7 +369,7 @@ TEST_F(UndoLogTest, TextRecordsUndoAndRedoByteForByte) {
     m_db = cad::dxf::ReadDrawingFromBytes(file, "texts.dxf", &error);
     ASSERT_TRUE(m_db) << error;
     acdbHostApplicationServices()->setWorkingDatabase(m_db.get());
-    AcDbObjectId ids[2];
+    std::vector<AcDbObjectId> ids(2);
     for (int k = 0; k < 2; ++k)
       ASSERT_EQ(m_db->getAcDbObjectId(ids[k], false, handles[k]), Acad::eOk);
     if (c.earlier) Step([&] { c.earlier(ids[0], ids[1]); });
@@ -395,6 +395,34 @@ TEST_F(UndoLogTest, TextRecordsUndoAndRedoByteForByte) {
       EXPECT_TRUE(Saved(*m_db) == file) << "undoing both steps left a change";
     }
   }
+}
+
+// Past a number of texts open for write at once, a text's open takes a whole copy, also
+// after compact records of the same text in the step.
+TEST_F(UndoLogTest, ManyTextsOpenAtOnceAreCopiedWhole) {
+  std::vector<AcDbObjectId> ids;
+  for (int k = 0; k < 80; ++k) ids.push_back(AddText(std::to_wstring(k).c_str(), k));
+  const std::wstring before = TextsHeld(ids);
+  Step([&] {
+    Edit<AcDbText>(ids.back(), [](AcDbText* t) { t->setTextString(L"first"); });
+    std::vector<AcDbText*> open;
+    for (AcDbObjectId id : ids) {
+      AcDbText* text = nullptr;
+      ASSERT_EQ(acdbOpenObject(text, id, AcDb::kForWrite), Acad::eOk);
+      text->setTextString(L"many");
+      text->setColorIndex(2);
+      open.push_back(text);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
+    Edit<AcDbText>(ids.back(), [](AcDbText* t) { t->setTextString(L"last"); });
+  });
+  const std::wstring after = TextsHeld(ids);
+  ASSERT_NE(after, before);
+  cad::db::UndoLog& log = m_db->hostUndoLog();
+  ASSERT_EQ(log.Undo(1).size(), 1u);
+  EXPECT_EQ(TextsHeld(ids), before);
+  ASSERT_EQ(log.Redo().size(), 1u);
+  EXPECT_EQ(TextsHeld(ids), after);
 }
 
 }  // namespace
