@@ -95,6 +95,13 @@ CAD_DB_DEFINE_CLASS(AcDbCurve, AcDbEntity, L"")
 
 AcDbEntity::AcDbEntity() = default;
 AcDbEntity::~AcDbEntity() = default;
+
+bool AcDbEntity::hostSameProperties(const AcDbEntity& other) const {
+  return m_layerId == other.m_layerId &&
+         cad::db::SameBits(m_linetypeScale, other.m_linetypeScale) &&
+         m_linetype == other.m_linetype && m_colorIndex == other.m_colorIndex &&
+         m_lineWeight == other.m_lineWeight && m_visibility == other.m_visibility;
+}
 AcDbCurve::~AcDbCurve() = default;
 
 const ACHAR* AcDbEntity::layer() const {
@@ -187,8 +194,8 @@ Acad::ErrorStatus AcDbEntity::setPropertiesFrom(const AcDbEntity* pEntity, bool)
     if (layer.isNull()) layer = m_layerId;
   }
   assertWriteEnabled();
-  setCommonProperties(layer, pEntity->m_colorIndex, pEntity->m_linetype,
-                      pEntity->m_linetypeScale, pEntity->m_lineWeight, pEntity->m_visibility);
+  setCommonProperties(layer, pEntity->m_colorIndex, pEntity->m_linetype, pEntity->m_linetypeScale,
+                      pEntity->m_lineWeight, pEntity->m_visibility);
   return Acad::eOk;
 }
 
@@ -198,14 +205,13 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
   assertWriteEnabled();
   const bool ownLayer = db != nullptr && (database() == nullptr || database() == db);
   setCommonProperties(ownLayer ? db->clayer() : m_layerId, kColorByLayer, 0,
-                      db != nullptr ? db->celtscale() : 1.0, AcDb::kLnWtByLayer,
-                      AcDb::kVisible);
+                      db != nullptr ? db->celtscale() : 1.0, AcDb::kLnWtByLayer, AcDb::kVisible);
   subSetDatabaseDefaults(db);
 }
 
 void AcDbEntity::setCommonProperties(AcDbObjectId layer, Adesk::UInt16 color,
-                                   Adesk::UInt16 linetype, double linetypeScale,
-                                   Adesk::Int16 lineWeight, Adesk::UInt8 visibility) {
+                                     Adesk::UInt16 linetype, double linetypeScale,
+                                     Adesk::Int16 lineWeight, Adesk::UInt8 visibility) {
   if (m_layerId != layer) noteChanged(kLayerChanged);
   if (m_colorIndex != color) noteChanged(kColorChanged);
   if (m_linetype != linetype || m_linetypeScale != linetypeScale || m_lineWeight != lineWeight ||

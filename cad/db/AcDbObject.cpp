@@ -160,6 +160,7 @@ Acad::ErrorStatus AcDbObject::close() {
       return Acad::eNotOpenForRead;
     case AcDb::kForWrite:
       closeWrite();
+      if (hostUndoPending()) m_id.stub()->database->hostUndoLog().AfterWrite(m_id.stub());
       hostSetOpen(AcDb::kNotOpen, 0);
       return Acad::eOk;
     default:

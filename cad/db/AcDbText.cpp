@@ -1,6 +1,8 @@
 #include "cad/sdk/AcDbText.h"
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "cad/db/Extrusion.h"
 #include "cad/db/Stub.h"
@@ -64,6 +66,47 @@ AcDbText::AcDbText(const AcDbText& other)
       m_horzMode(other.m_horzMode),
       m_vertMode(other.m_vertMode),
       m_generation(other.m_generation) {}
+
+void AcDbText::hostCopyInto(AcDbText& scratch) const {
+  // A new copy in the old one's memory: the scratch copy is warm in the cache, a new
+  // object would be fresh memory.
+  scratch.~AcDbText();
+  ::new (&scratch) AcDbText(*this);
+}
+
+unsigned AcDbText::hostDifferences(const AcDbText& before) const {
+  using cad::db::SameBits;
+  const bool sameNormal = (m_normal == nullptr) == (before.m_normal == nullptr) &&
+                          (m_normal == nullptr || *m_normal == *before.m_normal);
+  const bool other = !sameNormal || !SameBits(m_height, before.m_height) ||
+                     !SameBits(m_rotation, before.m_rotation) ||
+                     !SameBits(m_widthFactor, before.m_widthFactor) ||
+                     !SameBits(m_oblique, before.m_oblique) ||
+                     !SameBits(m_thickness, before.m_thickness) || m_style != before.m_style ||
+                     m_horzMode != before.m_horzMode || m_vertMode != before.m_vertMode ||
+                     m_generation != before.m_generation || !hostSameProperties(before);
+  const bool points =
+      !SameBits(m_position, before.m_position) || !SameBits(m_alignment, before.m_alignment);
+  return (m_text != before.m_text ? kUndoText : 0u) | (points ? kUndoPoints : 0u) |
+         (isModified() != before.isModified() ||
+                  hostChangedProperties() != before.hostChangedProperties()
+              ? kUndoModified
+              : 0u) |
+         (other ? kUndoOther : 0u);
+}
+
+void AcDbText::hostSwapParts(std::wstring* text, AcGePoint3d* points, bool& modified,
+                             Adesk::UInt8& changed) {
+  if (text != nullptr) m_text.swap(*text);
+  if (points != nullptr) {
+    std::swap(m_position, points[0]);
+    std::swap(m_alignment, points[1]);
+  }
+  const bool was = isModified();
+  m_flags = static_cast<Adesk::UInt8>(modified ? m_flags | kModified : m_flags & ~kModified);
+  modified = was;
+  swapChangedProperties(changed);
+}
 
 AcDbText::AcDbText() = default;
 

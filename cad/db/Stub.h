@@ -1,10 +1,12 @@
 // The slot of one object in its database: what an AcDbObjectId points at. Internal to cad/db.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
 #include "cad/sdk/AcDbObject.h"
+#include "cad/sdk/AcGe.h"
 
 class AcDbStub {
  public:
@@ -51,6 +53,14 @@ T* PeekAs(AcDbObjectId id) {
 
 // The upper-case form of a symbol name (ASCII letters only), the key of name lookups.
 std::wstring FoldName(const std::wstring& name);
+
+// Equality of stored values for undo: -0.0 and 0.0 differ, as they do in a file.
+inline bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+inline bool SameBits(const AcGePoint3d& a, const AcGePoint3d& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
 
 }  // namespace cad::db
 

@@ -1,12 +1,14 @@
 #include "cad/db/UndoLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 
 #include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbSymbolTable.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::db {
 namespace {
@@ -21,6 +23,13 @@ std::vector<UndoLog*>& Logs() {
 
 int g_stepDepth = 0;
 int g_paused = 0;
+
+// Texts open for write at once beyond this many are copied whole: finding the one that
+// closes stays a short search.
+constexpr std::size_t kMaxPending = 64;
+
+// Beside AcDbText's kUndo... bits in a text's record: the open changed the erased flag.
+constexpr unsigned kUndoErased = 16;
 
 }  // namespace
 
@@ -42,16 +51,31 @@ struct UndoLog::Header {
 };
 
 struct UndoLog::Entry {
-  enum class Kind : unsigned char { kChange, kAppend, kEntityList, kOwner };
+  enum class Kind : unsigned char { kChange, kAppend, kEntityList, kOwner, kText };
   AcDbStub* stub;
   // kChange: the other state of the object (before the step while it is done, after it
   // while undone). kAppend: the object while the append is undone.
   std::unique_ptr<AcDbObject> object;
   // kEntityList: index of the other list in the step's lists; kOwner: of the other owner
-  // in the step's owners.
+  // in the step's owners; kText: of the other string in the step's strings.
   std::uint32_t list;
+  // kText: index of the other two points in the step's points.
+  std::uint32_t points;
   Kind kind;
-  bool erased;  // kChange: the other erased flag; kAppend: the flag while undone
+  // kChange and kText: the other erased flag; kAppend: the flag while undone.
+  bool erased;
+  // kText: what the open changed (AcDbText's kUndo... bits and kUndoErased; set when the
+  // open closes), and the other modified flag and changed-property bits.
+  Adesk::UInt8 parts;
+  bool modified;
+  Adesk::UInt8 changed;
+};
+
+// A text's record of the open under way: its entry and its copy from the open's start.
+struct UndoLog::Pending {
+  AcDbStub* stub;
+  Entry* entry;
+  std::unique_ptr<AcDbText> before;
 };
 
 struct UndoLog::Step {
@@ -61,6 +85,8 @@ struct UndoLog::Step {
   std::deque<Entry> entries;
   std::vector<std::vector<AcDbObjectId>> lists;
   std::vector<AcDbObjectId> owners;
+  std::deque<std::wstring> strings;
+  std::deque<std::array<AcGePoint3d, 2>> points;
   Header before;
   Header after;
 };
@@ -118,6 +144,9 @@ void UndoLog::Open() {
 
 void UndoLog::Commit(const std::wstring& name) {
   if (m_open == nullptr) return;
+  // Texts still open for write, or changed by the database library without an open.
+  for (Pending& pending : m_pending) Finish(pending);
+  m_pending.clear();
   std::unique_ptr<Step> step = std::move(m_open);
   // Copies of objects that were opened for write but not changed are no change. (An
   // entity list is kept always: a later list of the same step may depend on it.)
@@ -129,7 +158,12 @@ void UndoLog::Commit(const std::wstring& name) {
     if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
     Entry& entry = entries[i];
     bool keep = true;
-    if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
+    if (entry.kind == Entry::Kind::kText) {
+      keep = entry.parts != 0;
+      // A text whose later open took a whole copy has its flags read at that entry.
+      AcDbObject* live = entry.stub->object;
+      if (live->hostUndoCompact()) live->hostSetUndoNoted(false);
+    } else if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
       AcDbObject* live = entry.stub->object;
       keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
              entry.erased != entry.stub->erased();
@@ -150,18 +184,83 @@ void UndoLog::Commit(const std::wstring& name) {
 void UndoLog::BeforeWrite(AcDbStub* stub) {
   if (!Recording()) return;
   AcDbObject* live = stub->object;
-  if (live == nullptr || live->hostUndoNoted()) return;
+  if (live == nullptr || live->hostUndoPending()) return;
+  if (live->hostUndoNoted() && !live->hostUndoCompact()) return;
+  if (stub->objectClass() == AcDbText::desc() && m_pending.size() < kMaxPending) {
+    std::unique_ptr<AcDbText> before;
+    if (m_scratch.empty()) {
+      before.reset(static_cast<AcDbText*>(live->hostCopy()));
+    } else {
+      before = std::move(m_scratch.back());
+      m_scratch.pop_back();
+      static_cast<AcDbText*>(live)->hostCopyInto(*before);
+    }
+    if (!live->hostUndoNoted()) live->hostSetUndoNoted(true);
+    live->hostSetUndoCompact(true, true);
+    m_open->entries.push_back(
+        Entry{stub, nullptr, 0, 0, Entry::Kind::kText, stub->erased(), 0, false, 0});
+    m_pending.push_back(Pending{stub, &m_open->entries.back(), std::move(before)});
+    return;
+  }
   std::unique_ptr<AcDbObject> copy(live->hostCopy());
   // A class the host cannot copy (a module's own) is not undone.
   if (copy == nullptr) return;
   live->hostSetUndoNoted(true);
-  m_open->entries.push_back(Entry{stub, std::move(copy), 0, Entry::Kind::kChange, stub->erased()});
+  // A text with compact records before this copy: the copy covers every later open.
+  live->hostSetUndoCompact(false, false);
+  m_open->entries.push_back(
+      Entry{stub, std::move(copy), 0, 0, Entry::Kind::kChange, stub->erased(), 0, false, 0});
+}
+
+void UndoLog::AfterWrite(AcDbStub* stub) {
+  // Opens nest rarely: the one closing is nearly always the last.
+  for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
+    if (it->stub != stub) continue;
+    Finish(*it);
+    m_pending.erase(std::next(it).base());
+    return;
+  }
+}
+
+void UndoLog::Finish(Pending& pending) {
+  Entry& entry = *pending.entry;
+  auto* live = static_cast<AcDbText*>(pending.stub->object);
+  const unsigned differs = live->hostDifferences(*pending.before);
+  if ((differs & AcDbText::kUndoOther) != 0) {
+    // The whole copy from the start of this open is the state to go back to; no later
+    // open in the step needs recording.
+    entry.kind = Entry::Kind::kChange;
+    entry.object = std::move(pending.before);
+    live->hostSetUndoCompact(false, false);
+    return;
+  }
+  Step& step = *m_open;
+  std::wstring* text = nullptr;
+  AcGePoint3d* points = nullptr;
+  if ((differs & AcDbText::kUndoText) != 0) {
+    entry.list = static_cast<std::uint32_t>(step.strings.size());
+    text = &step.strings.emplace_back();
+  }
+  if ((differs & AcDbText::kUndoPoints) != 0) {
+    entry.points = static_cast<std::uint32_t>(step.points.size());
+    points = step.points.emplace_back().data();
+  }
+  // The old values move out of the copy, which is used again for the next open.
+  bool modified = false;
+  Adesk::UInt8 changed = 0;
+  pending.before->hostSwapParts(text, points, modified, changed);
+  entry.modified = modified;
+  entry.changed = changed;
+  const bool erasure = entry.erased != pending.stub->erased();
+  entry.parts = static_cast<Adesk::UInt8>(differs | (erasure ? kUndoErased : 0u));
+  live->hostSetUndoCompact(true, false);
+  m_scratch.push_back(std::move(pending.before));
 }
 
 void UndoLog::Appended(AcDbStub* stub) {
   if (!Recording()) return;
   stub->object->hostSetUndoNoted(true);
-  m_open->entries.push_back(Entry{stub, nullptr, 0, Entry::Kind::kAppend, false});
+  m_open->entries.push_back(Entry{stub, nullptr, 0, 0, Entry::Kind::kAppend, false, 0, false, 0});
 }
 
 void UndoLog::BeforeEntityList(AcDbStub* record) {
@@ -170,19 +269,41 @@ void UndoLog::BeforeEntityList(AcDbStub* record) {
   if (block == nullptr) return;
   m_open->lists.push_back(block->entityIds());
   const auto list = static_cast<std::uint32_t>(m_open->lists.size() - 1);
-  m_open->entries.push_back(Entry{record, nullptr, list, Entry::Kind::kEntityList, false});
+  m_open->entries.push_back(
+      Entry{record, nullptr, list, 0, Entry::Kind::kEntityList, false, 0, false, 0});
 }
 
 void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
   if (!Recording() || stub->object == nullptr) return;
   m_open->owners.push_back(stub->object->ownerId());
   const auto owner = static_cast<std::uint32_t>(m_open->owners.size() - 1);
-  m_open->entries.push_back(Entry{stub, nullptr, owner, Entry::Kind::kOwner, false});
+  m_open->entries.push_back(
+      Entry{stub, nullptr, owner, 0, Entry::Kind::kOwner, false, 0, false, 0});
+}
+
+void UndoLog::SwapText(Step& step, Entry& entry) {
+  auto* live = static_cast<AcDbText*>(entry.stub->object);
+  bool modified = entry.modified;
+  Adesk::UInt8 changed = entry.changed;
+  live->hostSwapParts(
+      (entry.parts & AcDbText::kUndoText) != 0 ? &step.strings[entry.list] : nullptr,
+      (entry.parts & AcDbText::kUndoPoints) != 0 ? step.points[entry.points].data() : nullptr,
+      modified, changed);
+  entry.modified = modified;
+  entry.changed = changed;
+  const bool erased = entry.stub->erased();
+  entry.stub->setErased(entry.erased);
+  entry.erased = erased;
 }
 
 void UndoLog::Swap(Step& step, Entry& entry) {
   AcDbStub* stub = entry.stub;
   SpatialIndex& index = m_db.hostSpatialIndex();
+  if (entry.kind == Entry::Kind::kText) {
+    index.Changed(stub);
+    SwapText(step, entry);
+    return;
+  }
   if (entry.kind == Entry::Kind::kOwner) {
     index.Changed(stub);
     AcDbObject* live = stub->object;

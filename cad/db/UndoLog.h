@@ -9,14 +9,19 @@
 //   entity's owner before it moves to another block record,
 // - the header values when the step opened.
 // The memory a step keeps is a copy of each changed object (a block record without its
-// entity list) and a few words per appended object. A step that changed nothing is
-// dropped; a step that changed something clears the redo list. Objects copied but not
-// changed are dropped at the end of the step.
+// entity list) and a few words per appended object. A text is kept more compactly: a
+// scratch copy taken when an open for write begins is compared with the text when it
+// closes, and when only the string, the position and alignment point or the modified
+// flag changed, only their old values are kept (the scratch is used again), one such
+// record per open; otherwise the scratch becomes the text's copy. A step that changed
+// nothing is dropped; a step that changed something clears the redo list. Objects copied
+// but not changed are dropped at the end of the step.
 //
 // Undoing a step puts the copies back into their slots (object ids, handles and the
-// file layer's records stay), takes the appended objects out (their handles are free
-// again and the handle seed goes back), and restores the entity lists and the header.
-// Redoing does the reverse. Neither may run while any object of the database is open.
+// file layer's records stay), exchanges the compact records' values with the texts'
+// own, takes the appended objects out (their handles are free again and the handle seed
+// goes back), and restores the entity lists and the header. Redoing does the reverse.
+// Neither may run while any object of the database is open.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +32,7 @@
 #include "cad/sdk/AcDbDatabase.h"
 
 class AcDbStub;
+class AcDbText;
 
 namespace cad::db {
 
@@ -54,6 +60,8 @@ class UndoLog {
 
   // Recording, called by the database library before the change it names.
   void BeforeWrite(AcDbStub* stub);
+  // An object whose record waits for its close (hostUndoPending) is closing.
+  void AfterWrite(AcDbStub* stub);
   void Appended(AcDbStub* stub);
   void BeforeEntityList(AcDbStub* record);
   // An entity is about to move to another block record (its owner).
@@ -75,6 +83,7 @@ class UndoLog {
   struct Header;
   struct Entry;
   struct Step;
+  struct Pending;
 
   Header ReadHeader() const;
   void WriteHeader(const Header& header, const Header& expectedNow);
@@ -82,6 +91,9 @@ class UndoLog {
   void Commit(const std::wstring& name);
   void Apply(Step& step, Entry& entry, bool undo);
   void Swap(Step& step, Entry& entry);
+  void SwapText(Step& step, Entry& entry);
+  // Completes the record of pending.
+  void Finish(Pending& pending);
   void RemoveFromOwner(AcDbStub* stub, AcDbObject* object);
 
   AcDbDatabase& m_db;
@@ -89,6 +101,8 @@ class UndoLog {
   std::vector<std::unique_ptr<Step>> m_undo;
   std::vector<std::unique_ptr<Step>> m_redo;
   std::vector<std::size_t> m_redoGroups;  // sizes of the groups in m_redo, the last at the back
+  std::vector<Pending> m_pending;         // texts open for write whose records wait for the close
+  std::vector<std::unique_ptr<AcDbText>> m_scratch;  // copies free for the next open
 };
 
 }  // namespace cad::db

@@ -107,15 +107,15 @@ void ReadPoints(Point& first, Point& second, Point& normal, int code, std::size_
   ReadPoint(normal, code, 210, i, values);
 }
 
-void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
-               double fallback, double unit) {
+void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value, double fallback,
+               double unit) {
   out.push_back({segment, code, FormatReal(value / unit), value == fallback, value, unit});
 }
 
 void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
                   long long fallback) {
-  out.push_back({segment, code, FormatInteger(value), value == fallback,
-                 static_cast<double>(value), 1});
+  out.push_back(
+      {segment, code, FormatInteger(value), value == fallback, static_cast<double>(value), 1});
 }
 
 void SpellPoint(std::vector<GroupOut>& out, int segment, int base, const AcGePoint3d& p,

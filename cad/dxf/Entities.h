@@ -136,8 +136,8 @@ void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& n
 }
 // A real's group (value in units of unit, as the reader reads it); defaulted when value
 // is fallback.
-void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value,
-               double fallback, double unit = 1);
+void SpellReal(std::vector<GroupOut>& out, int segment, int code, double value, double fallback,
+               double unit = 1);
 void SpellInteger(std::vector<GroupOut>& out, int segment, int code, long long value,
                   long long fallback);
 // The point's three groups (base, base + 10, base + 20); defaulted when the point may go.

@@ -58,8 +58,7 @@ void SpellReference(const AcDbEntity* entity, const Changes& c, const Speller& s
   if (shape(scale.sx != 1)) SpellReal(out, 2, 41, scale.sx, 1);
   if (shape(scale.sy != 1)) SpellReal(out, 2, 42, scale.sy, 1);
   if (shape(scale.sz != 1)) SpellReal(out, 2, 43, scale.sz, 1);
-  if (shape(reference->rotation() != 0))
-    SpellReal(out, 2, 50, reference->rotation(), 0, kDegree);
+  if (shape(reference->rotation() != 0)) SpellReal(out, 2, 50, reference->rotation(), 0, kDegree);
   SpellNormal(out, c, AcDbBlockReference::kShapeChanged, reference->normal());
 }
 

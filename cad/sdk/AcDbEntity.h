@@ -2,6 +2,8 @@
 // and the extents box that selection works with. Implemented in cad/db (library cad_db).
 #pragma once
 
+#include <utility>
+
 #include "cad/sdk/AcDbObject.h"
 #include "cad/sdk/AcGe.h"
 #include "cad/sdk/AcGi.h"
@@ -104,11 +106,15 @@ class AcDbEntity : public AcDbObject {
   };
   Adesk::UInt8 hostChangedProperties() const { return m_changed; }
   void clearModified() override;
+  // Host internals for undo: whether the properties above are those of other, exactly.
+  bool hostSameProperties(const AcDbEntity& other) const;
 
  protected:
   AcDbEntity();
   // Marks the properties of bits changed (the setters' part).
   void noteChanged(Adesk::UInt8 bits) { m_changed |= bits; }
+  // Exchanges the bits with those given (undo's compact records).
+  void swapChangedProperties(Adesk::UInt8& bits) { std::swap(m_changed, bits); }
 
  private:
   AcDbObjectId m_layerId;
@@ -125,8 +131,7 @@ class AcDbEntity : public AcDbObject {
  private:
   // Sets the properties every entity has, noting those that change.
   void setCommonProperties(AcDbObjectId layer, Adesk::UInt16 color, Adesk::UInt16 linetype,
-                           double linetypeScale, Adesk::Int16 lineWeight,
-                           Adesk::UInt8 visibility);
+                           double linetypeScale, Adesk::Int16 lineWeight, Adesk::UInt8 visibility);
 };
 
 // An entity with a length: lines and polylines.

@@ -217,8 +217,19 @@ class AcDbObject : public AcGiDrawable {
   bool hostUndoNoted() const { return (m_flags & kUndoNoted) != 0; }
   bool hostChangedInStep() const { return (m_flags & kChangedInStep) != 0; }
   void hostSetUndoNoted(bool noted) {
-    m_flags = static_cast<Adesk::UInt8>(noted ? (m_flags | kUndoNoted) & ~kChangedInStep
-                                              : m_flags & ~(kUndoNoted | kChangedInStep));
+    m_flags = static_cast<Adesk::UInt8>(
+        noted ? (m_flags | kUndoNoted) & ~kChangedInStep
+              : m_flags & ~(kUndoNoted | kChangedInStep | kUndoCompact | kUndoPending));
+  }
+  // Whether the undo log keeps this object's changes of the current step as compact
+  // records, one per write open (so that every open for write records again), and whether
+  // the record of the current open waits for its close; cleared with hostSetUndoNoted.
+  bool hostUndoCompact() const { return (m_flags & kUndoCompact) != 0; }
+  bool hostUndoPending() const { return (m_flags & kUndoPending) != 0; }
+  void hostSetUndoCompact(bool compact, bool pending) {
+    m_flags =
+        static_cast<Adesk::UInt8>((m_flags & ~(kUndoCompact | kUndoPending)) |
+                                  (compact ? kUndoCompact : 0) | (pending ? kUndoPending : 0));
   }
 
  protected:
@@ -231,7 +242,14 @@ class AcDbObject : public AcGiDrawable {
   // text's position) brings it up to date here.
   virtual void closeWrite();
 
-  enum : Adesk::UInt8 { kModified = 1, kPlacementChanged = 2, kUndoNoted = 4, kChangedInStep = 8 };
+  enum : Adesk::UInt8 {
+    kModified = 1,
+    kPlacementChanged = 2,
+    kUndoNoted = 4,
+    kChangedInStep = 8,
+    kUndoCompact = 16,
+    kUndoPending = 32,
+  };
 
  private:
   AcDbObjectId m_id;

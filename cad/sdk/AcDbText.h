@@ -53,6 +53,21 @@ class AcDbText : public AcDbEntity {
     // Height, rotation, width factor, oblique, thickness, justification, mirroring, normal.
     kShapeChanged = 128,
   };
+  // Host internals for undo's compact record of one write open (cad/db/UndoLog.h), which
+  // keeps of a text only its string, its two points, its modified flag and its
+  // changed-property bits.
+  // hostCopyInto: makes scratch (a text from hostCopy) a copy of this text again.
+  void hostCopyInto(AcDbText& scratch) const;
+  // What differs between this text and before (its copy from the start of the open):
+  // kUndoModified covers the changed-property bits; kUndoOther means something the
+  // compact record does not keep.
+  enum : unsigned { kUndoText = 1, kUndoPoints = 2, kUndoModified = 4, kUndoOther = 8 };
+  unsigned hostDifferences(const AcDbText& before) const;
+  // Exchanges the string (when text is not null), the position and alignment point (when
+  // points, two of them in that order, is not null), the modified flag and the
+  // changed-property bits with those given.
+  void hostSwapParts(std::wstring* text, AcGePoint3d* points, bool& modified,
+                     Adesk::UInt8& changed);
   AcDbText();
   AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
            double height = 0.0, double rotation = 0.0);

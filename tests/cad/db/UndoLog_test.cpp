@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "cad/dxf/DrawingFile.h"
 #include "tests/cad/db/DbFixture.h"
 
 namespace {
@@ -67,6 +70,8 @@ class UndoLogTest : public DbFixture {
   AcDbObjectId AddText(const wchar_t* content, double x) {
     return Add(new AcDbText(AcGePoint3d(x, 0, 0), content, AcDbObjectId::kNull, 1.0));
   }
+  // An object a case leaves open for write until its step has ended.
+  AcDbObject* m_leftOpen = nullptr;
   template <class T>
   void Edit(AcDbObjectId id, const std::function<void(T*)>& edit) {
     T* object = nullptr;
@@ -225,6 +230,199 @@ TEST_F(UndoLogTest, DatabasesKeepTheirOwnSteps) {
   ASSERT_EQ(acdbOpenObject(text, mine, AcDb::kForRead), Acad::eOk);
   EXPECT_EQ(text->textStringValue(), L"changed");
   text->close();
+}
+
+// The bytes a save of db writes.
+std::string Saved(AcDbDatabase& db) {
+  std::string bytes;
+  std::string error;
+  EXPECT_TRUE(cad::dxf::WriteDrawing(
+      db,
+      [&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+      },
+      &error))
+      << error;
+  return bytes;
+}
+
+// The texts as the database holds them, beyond what Describe tells.
+std::wstring TextsHeld(const std::vector<AcDbObjectId>& ids) {
+  std::wostringstream out;
+  for (const AcDbObjectId id : ids) {
+    AcDbText* text = nullptr;
+    if (acdbOpenObject(text, id, AcDb::kForRead, true) != Acad::eOk) continue;
+    const AcGePoint3d p = text->position();
+    const AcGePoint3d a = text->alignmentPoint();
+    out << L"'" << text->textStringValue() << L"' at " << p.x << L"," << p.y << L"," << p.z
+        << L" aligned " << a.x << L"," << a.y << L"," << a.z << L" height " << text->height()
+        << L" colour " << text->colorIndex() << L" in " << text->ownerId().handle().value()
+        << (text->isErased() ? L" erased" : L"") << (text->isModified() ? L" modified" : L"")
+        << L" changed " << static_cast<int>(text->hostChangedProperties()) << L"\n";
+    text->close();
+  }
+  return out.str();
+}
+
+// A text keeps compact records of what each open for write changed, and a whole copy once
+// anything else changes: each way, and their mixes within a step and across steps, is
+// undone and redone on texts read from a file, compared byte for byte after a save.
+TEST_F(UndoLogTest, TextRecordsUndoAndRedoByteForByte) {
+  using Change = std::function<void(AcDbObjectId left, AcDbObjectId centred)>;
+  const struct {
+    const char* name;
+    Change earlier;  // a step of its own before the one undone (may be null)
+    Change change;
+  } cases[] = {
+      {"string", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"1234.50"); });
+       }},
+      {"string and position in one open", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) {
+           t->setTextString(L"x");
+           t->setPosition(AcGePoint3d(-0.0, 4, 0));
+         });
+       }},
+      {"centred text's string: its position follows at close", nullptr,
+       [this](AcDbObjectId, AcDbObjectId centred) {
+         Edit<AcDbText>(centred, [](AcDbText* t) { t->setTextString(L"a longer string"); });
+       }},
+      {"string twice, in two opens", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"first"); });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setAlignmentPoint(AcGePoint3d(1, 2, 3)); });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"third"); });
+       }},
+      {"string, then colour in a second open", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"first"); });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setColorIndex(3); });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"last"); });
+       }},
+      {"height and string in one open", nullptr,
+       [this](AcDbObjectId, AcDbObjectId centred) {
+         Edit<AcDbText>(centred, [](AcDbText* t) {
+           t->setHeight(4.0);
+           t->setTextString(L"tall");
+         });
+       }},
+      {"string, then erased", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"gone"); });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->erase(); });
+       }},
+      {"opened and left as it was, then string", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText*) {});
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"later"); });
+       }},
+      {"string, the text still open when the step ends", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         AcDbText* text = nullptr;
+         ASSERT_EQ(acdbOpenObject(text, left, AcDb::kForWrite), Acad::eOk);
+         text->setTextString(L"open");
+         m_leftOpen = text;
+       }},
+      // (A block of the file: the handles a new block takes when saved stay taken.)
+      {"taken into a block, then string", nullptr,
+       [this](AcDbObjectId left, AcDbObjectId) {
+         AcDbBlockTable* blocks = nullptr;
+         ASSERT_EQ(m_db->getBlockTable(blocks, AcDb::kForRead), Acad::eOk);
+         AcDbObjectId block;
+         EXPECT_EQ(blocks->getAt(L"B", block), Acad::eOk);
+         blocks->close();
+         Edit<AcDbBlockTableRecord>(block, [&](AcDbBlockTableRecord* record) {
+           EXPECT_EQ(record->assumeOwnershipOf({left}), Acad::eOk);
+         });
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"in B"); });
+       }},
+      {"string in an earlier step, then again",
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"earlier"); });
+       },
+       [this](AcDbObjectId left, AcDbObjectId) {
+         Edit<AcDbText>(left, [](AcDbText* t) { t->setTextString(L"now"); });
+       }},
+      {"colour in an earlier step, then string",
+       [this](AcDbObjectId, AcDbObjectId centred) {
+         Edit<AcDbText>(centred, [](AcDbText* t) { t->setColorIndex(5); });
+       },
+       [this](AcDbObjectId, AcDbObjectId centred) {
+         Edit<AcDbText>(centred, [](AcDbText* t) { t->setTextString(L"now"); });
+       }},
+  };
+  // The drawing as a file: a text justified left, a centred one and a block.
+  AddBlock(L"B");
+  const AcDbObjectId left = AddText(L"1031", 1);
+  auto* centred = new AcDbText(AcGePoint3d(5, 0, 0), L"mid", AcDbObjectId::kNull, 1.0);
+  centred->setHorizontalMode(AcDb::kTextCenter);
+  centred->setAlignmentPoint(AcGePoint3d(5, 0, 0));
+  const AcDbObjectId centredId = Add(centred);
+  const std::string file = Saved(*m_db);
+  const AcDbHandle handles[2] = {left.handle(), centredId.handle()};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    m_db = cad::dxf::ReadDrawingFromBytes(file, "texts.dxf", &error);
+    ASSERT_TRUE(m_db) << error;
+    acdbHostApplicationServices()->setWorkingDatabase(m_db.get());
+    std::vector<AcDbObjectId> ids(2);
+    for (int k = 0; k < 2; ++k)
+      ASSERT_EQ(m_db->getAcDbObjectId(ids[k], false, handles[k]), Acad::eOk);
+    if (c.earlier) Step([&] { c.earlier(ids[0], ids[1]); });
+    const std::string before = Saved(*m_db);
+    const std::wstring heldBefore = TextsHeld(ids);
+    Step([&] { c.change(ids[0], ids[1]); });
+    if (m_leftOpen != nullptr) std::exchange(m_leftOpen, nullptr)->close();
+    const std::string after = Saved(*m_db);
+    const std::wstring heldAfter = TextsHeld(ids);
+    ASSERT_NE(after, before) << "the case changed nothing";
+    cad::db::UndoLog& log = m_db->hostUndoLog();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(log.Undo(1).size(), 1u);
+      EXPECT_EQ(TextsHeld(ids), heldBefore);
+      EXPECT_TRUE(Saved(*m_db) == before) << "the undo left a change";
+      ASSERT_EQ(log.Redo().size(), 1u);
+      EXPECT_EQ(TextsHeld(ids), heldAfter);
+      EXPECT_TRUE(Saved(*m_db) == after) << "the redo wrote otherwise";
+    }
+    if (c.earlier) {
+      ASSERT_EQ(log.Undo(2).size(), 2u);
+      EXPECT_TRUE(Saved(*m_db) == file) << "undoing both steps left a change";
+    }
+  }
+}
+
+// Past a number of texts open for write at once, a text's open takes a whole copy, also
+// after compact records of the same text in the step.
+TEST_F(UndoLogTest, ManyTextsOpenAtOnceAreCopiedWhole) {
+  std::vector<AcDbObjectId> ids;
+  for (int k = 0; k < 80; ++k) ids.push_back(AddText(std::to_wstring(k).c_str(), k));
+  const std::wstring before = TextsHeld(ids);
+  Step([&] {
+    Edit<AcDbText>(ids.back(), [](AcDbText* t) { t->setTextString(L"first"); });
+    std::vector<AcDbText*> open;
+    for (AcDbObjectId id : ids) {
+      AcDbText* text = nullptr;
+      ASSERT_EQ(acdbOpenObject(text, id, AcDb::kForWrite), Acad::eOk);
+      text->setTextString(L"many");
+      text->setColorIndex(2);
+      open.push_back(text);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
+    Edit<AcDbText>(ids.back(), [](AcDbText* t) { t->setTextString(L"last"); });
+  });
+  const std::wstring after = TextsHeld(ids);
+  ASSERT_NE(after, before);
+  cad::db::UndoLog& log = m_db->hostUndoLog();
+  ASSERT_EQ(log.Undo(1).size(), 1u);
+  EXPECT_EQ(TextsHeld(ids), before);
+  ASSERT_EQ(log.Redo().size(), 1u);
+  EXPECT_EQ(TextsHeld(ids), after);
 }
 
 }  // namespace
