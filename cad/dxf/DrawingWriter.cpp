@@ -22,7 +22,7 @@ std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   std::vector<std::size_t> ends;
   std::size_t dataEnd = record.headEnd;
   for (std::size_t i = record.first + 1; i < record.headEnd; ++i) {
-    int code = image.Groups()[i].code;
+    int code = image.Code(i);
     if (code >= 1000) {
       dataEnd = i;
       break;
@@ -58,7 +58,7 @@ void EditObject(const FileAttachment& file, const Record& record, const Fields& 
     std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
-      if (isOwnGroup(image.Groups()[i].code) && i >= start && i < stop)
+      if (isOwnGroup(image.Code(i)) && i >= start && i < stop)
         splices.push_back(Splice{i, i + 1, ""});
     }
   }
@@ -66,7 +66,7 @@ void EditObject(const FileAttachment& file, const Record& record, const Fields& 
     std::optional<std::size_t> at;
     if (!(isOwnGroup != nullptr && g.segment == 2)) {
       for (std::size_t i : fields.Groups()) {
-        if (image.Groups()[i].code == g.code && !used[i - record.first]) {
+        if (image.Code(i) == g.code && !used[i - record.first]) {
           at = i;
           break;
         }
