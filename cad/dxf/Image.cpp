@@ -83,8 +83,20 @@ void AdviseHugePages(const void* data, std::size_t size) {
 }
 
 // Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
-std::optional<int> ParseCode(std::string_view line) {
-  // Nearly every code line is blanks and digits: read those without trimming first.
+// Every group is parsed once on loading and again whenever it is read: the common
+// spelling, right-aligned in three columns, is taken first without a loop.
+[[gnu::always_inline]] inline std::optional<int> ParseCode(std::string_view line) {
+  if (line.size() == 3) {
+    const unsigned a = static_cast<unsigned char>(line[0]) - '0';
+    const unsigned b = static_cast<unsigned char>(line[1]) - '0';
+    const unsigned c = static_cast<unsigned char>(line[2]) - '0';
+    if (c <= 9) {
+      if (line[0] == ' ' && line[1] == ' ') return static_cast<int>(c);
+      if (line[0] == ' ' && b <= 9) return static_cast<int>(10 * b + c);
+      if (a <= 9 && b <= 9) return static_cast<int>(100 * a + 10 * b + c);
+    }
+  }
+  // Nearly every other code line is blanks and digits: read those without trimming first.
   std::size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < line.size() && line.size() - i <= 4) {
@@ -112,7 +124,7 @@ std::optional<int> ParseCode(std::string_view line) {
 // The end of the line that starts at from: its line feed, or size.
 // DXF lines are short: eight bytes at a time beats both a byte loop, whose branch guesses
 // each line end wrong, and a library call per line.
-inline std::size_t LineEnd(const char* data, std::size_t size, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t LineEnd(const char* data, std::size_t size, std::size_t from) {
   static_assert(std::endian::native == std::endian::little,
                 "the scan numbers bytes from the low end");
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
@@ -141,7 +153,7 @@ struct GroupLines {
 
 // Splits the group at pos into its lines. When the file ends within its code line or
 // right after it (codeEnd + 1 >= size) only the code line's fields are set.
-inline GroupLines SplitGroup(const char* data, std::size_t size, std::size_t pos) {
+[[gnu::always_inline]] inline GroupLines SplitGroup(const char* data, std::size_t size, std::size_t pos) {
   GroupLines g{};
   // Most code lines are three columns wide: taking those without a scan spares a line
   // end guessed wrong per group.
@@ -164,7 +176,7 @@ inline GroupLines SplitGroup(const char* data, std::size_t size, std::size_t pos
 
 }  // namespace
 
-Image::RunGroup Image::Decode(std::size_t pos) const {
+[[gnu::always_inline]] inline Image::RunGroup Image::Decode(std::size_t pos) const {
   const GroupLines g = SplitGroup(m_bytes->data(), m_bytes->size(), pos);
   const std::size_t valueStart = g.codeEnd + 1;
   return RunGroup{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(valueStart),
@@ -305,9 +317,11 @@ class ImageParser {
   bool IndexSection(std::size_t& i);
   // The first anchor of a "0" group at or after group from, or the anchors' count.
   std::size_t NextType(std::size_t from);
-  // Adds the object of groups [start, end) whose "0" group is anchor a; a malformed
-  // handle is reported as its line and message.
-  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t a, std::size_t end,
+  // Adds the object of groups [start, end) whose "0" group, type, is group start; a
+  // malformed handle is reported as its line and message.
+  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start,
+                                                               const Image::RunGroup& type,
+                                                               std::size_t end,
                                                                std::uint32_t sectionIndex,
                                                                bool isHeader);
 
@@ -462,14 +476,16 @@ bool ImageParser::IndexSection(std::size_t& i) {
     return fail.At(image.CodeLine(i), "the file has too many sections");
   const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
   const bool isHeader = name == "HEADER";
-  std::optional<std::size_t> objectStart;  // the anchor of the object being read
+  std::optional<std::size_t> objectStart;
+  Image::RunGroup objectType{};  // objectStart's group
   bool ended = false;
   i = count;
   for (std::size_t a = NextType(sectionStart + 2); a < anchors.size(); a = NextType(i + 1)) {
     i = anchors[a].group;
-    const std::string_view type = Trim(image.Value(image.Decode(anchors[a].offset)));
+    const Image::RunGroup group = image.Decode(anchors[a].offset);
+    const std::string_view type = Trim(image.Value(group));
     if (objectStart) {
-      if (auto bad = AddObject(*objectStart, i, sectionIndex, isHeader))
+      if (auto bad = AddObject(*objectStart, objectType, i, sectionIndex, isHeader))
         return fail.At(bad->first, bad->second);
     }
     objectStart.reset();
@@ -480,7 +496,8 @@ bool ImageParser::IndexSection(std::size_t& i) {
     if (type == "SECTION" || type == "EOF") break;
     if (type.empty())
       return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
-    objectStart = a;
+    objectStart = i;
+    objectType = group;
   }
   if (!ended) {
     return fail.At(image.CodeLine(sectionStart),
@@ -492,11 +509,11 @@ bool ImageParser::IndexSection(std::size_t& i) {
 }
 
 std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
-    std::size_t a, std::size_t end, std::uint32_t sectionIndex, bool isHeader) {
+    std::size_t start, const Image::RunGroup& typeGroup, std::size_t end,
+    std::uint32_t sectionIndex, bool isHeader) {
   Image& image = m_image;
   std::vector<std::uint64_t>& handles = m_handles;
-  const std::size_t start = image.m_anchors[a].group;
-  Image::RunGroup group = image.Decode(image.m_anchors[a].offset);
+  Image::RunGroup group = typeGroup;
   const std::string_view type = Trim(image.Value(group));
   if (type.size() > UINT8_MAX)
     return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
