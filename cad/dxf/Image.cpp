@@ -196,10 +196,49 @@ void Image::ReadRun(std::size_t i) const {
   }
   const std::size_t first = m_anchors[a].group;
   const std::size_t end = a + 1 < m_anchors.size() ? m_anchors[a + 1].group : m_groupCount;
-  std::size_t pos = m_anchors[a].offset;
-  for (std::size_t k = 0; k < end - first; ++k) {
-    m_run[k] = Decode(pos);
-    pos = m_run[k].end;
+  // The run's bytes are its groups' lines, code and value in turn: all its line feeds
+  // are found in one sweep, eight bytes at a time.
+  const char* data = m_bytes->data();
+  const std::size_t from = m_anchors[a].offset;
+  const std::size_t to = a + 1 < m_anchors.size() ? m_anchors[a + 1].offset : m_tailOffset;
+  std::size_t lineStart = from;
+  std::size_t k = 0;
+  bool codeLine = true;
+  auto lineEnds = [&](std::size_t feed) __attribute__((always_inline)) {
+    std::size_t length = feed - lineStart;
+    if (length > 0 && data[feed - 1] == '\r') --length;
+    RunGroup& g = m_run[k];
+    if (codeLine) {
+      g.begin = static_cast<std::uint32_t>(lineStart);
+      g.code = ParseCode(std::string_view(data + lineStart, length)).value_or(0);
+      g.valueOffset = static_cast<std::uint32_t>(feed + 1);
+    } else {
+      g.valueLength = static_cast<std::uint32_t>(length);
+      g.end = static_cast<std::uint32_t>(feed + 1);
+      ++k;
+    }
+    codeLine = !codeLine;
+    lineStart = feed + 1;
+  };
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t at = from;
+  for (; at + 8 <= to; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    for (std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7); feeds != 0;
+         feeds &= feeds - 1) {
+      lineEnds(at + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3));
+    }
+  }
+  for (; at < to; ++at) {
+    if (data[at] == '\n') lineEnds(at);
+  }
+  if (k < end - first) {
+    // The file's last value line, without a line end.
+    m_run[k].valueLength = static_cast<std::uint32_t>(to - lineStart);
+    m_run[k].end = static_cast<std::uint32_t>(to);
   }
   m_runFirst = first;
   m_runSize = end - first;
