@@ -1,14 +1,15 @@
 // The lossless image of an ASCII DXF file: its bytes and an index of its sections and
-// objects. Groups are numbered from 0 in file order but not stored one by one: a table of
-// them would take half as many bytes as the file. Each is found from the nearest anchor
-// before it (every "0" group, and every kRunLength-th group of a longer run without one)
-// and read from the bytes. Nothing of the file is dropped
-// or respelled, so an image written back unchanged is the file it was read from.
+// objects. Nothing of the file is dropped or respelled, so an image written back
+// unchanged is the file it was read from. Groups are numbered from 0 in file order but
+// not stored one by one (a table of them took half as many bytes as the file): each is
+// found from the nearest anchor before it (every "0" group, and every kRunLength-th group
+// of a longer run without one) and read from the bytes. Reading a group caches its run,
+// so one image is not read from two threads at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
