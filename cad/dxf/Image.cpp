@@ -174,6 +174,29 @@ struct GroupLines {
   return g;
 }
 
+// Calls onFeed(at) for each line feed in [from, to) in order, eight bytes at a time,
+// until it returns false; returns whether it never did.
+template <typename OnFeed>
+[[gnu::always_inline]] inline bool ForEachLineFeed(const char* data, std::size_t from,
+                                                   std::size_t to, OnFeed&& onFeed) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t at = from;
+  for (; at + 8 <= to; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    for (std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7); feeds != 0;
+         feeds &= feeds - 1) {
+      if (!onFeed(at + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3))) return false;
+    }
+  }
+  for (; at < to; ++at) {
+    if (data[at] == '\n' && !onFeed(at)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 [[gnu::always_inline]] inline Image::RunGroup Image::Decode(std::size_t pos) const {
@@ -204,7 +227,7 @@ void Image::ReadRun(std::size_t i) const {
   std::size_t lineStart = from;
   std::size_t k = 0;
   bool codeLine = true;
-  auto lineEnds = [&](std::size_t feed) __attribute__((always_inline)) {
+  ForEachLineFeed(data, from, to, [&](std::size_t feed) __attribute__((always_inline)) {
     std::size_t length = feed - lineStart;
     if (length > 0 && data[feed - 1] == '\r') --length;
     RunGroup& g = m_run[k];
@@ -219,22 +242,8 @@ void Image::ReadRun(std::size_t i) const {
     }
     codeLine = !codeLine;
     lineStart = feed + 1;
-  };
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
-  std::size_t at = from;
-  for (; at + 8 <= to; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + at, 8);
-    const std::uint64_t x = word ^ kFeeds;
-    for (std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7); feeds != 0;
-         feeds &= feeds - 1) {
-      lineEnds(at + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3));
-    }
-  }
-  for (; at < to; ++at) {
-    if (data[at] == '\n') lineEnds(at);
-  }
+    return true;
+  });
   if (k < end - first) {
     // The file's last value line, without a line end.
     m_run[k].valueLength = static_cast<std::uint32_t>(to - lineStart);
@@ -404,44 +413,72 @@ bool ImageParser::ScanGroups() {
   if (!CheckWhole(pos)) return false;
   const char* data = image.m_bytes->data();
   const std::size_t size = image.m_bytes->size();
-  std::size_t& typeGroups = m_typeGroups;
   std::vector<Image::Anchor>& anchors = image.m_anchors;
+  constexpr const char* kTruncated =
+      "the file ends after a group code without its value (truncated file or odd number of "
+      "lines)";
   std::size_t count = 0;
   std::size_t lastAnchor = 0;
-  while (pos < size) {
-    const std::size_t line = 1 + 2 * count;
-    const GroupLines g = SplitGroup(data, size, pos);
-    if (g.codeEnd == size) {
-      return fail.At(line,
-                     "the file ends after a group code without its value (truncated file or odd "
-                     "number of lines)");
-    }
-    std::string_view codeText(data + pos, g.codeLength);
-    std::optional<int> code = ParseCode(codeText);
-    if (!code) return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
-    if (*code < 0 || *code > kLargestGroupCode) {
-      return fail.At(line, "group code " + std::to_string(*code) + " is out of range");
-    }
-    if (g.codeLength > 255) return fail.At(line, "group code line is too long");
-    if (g.codeEnd + 1 == size) {
-      return fail.At(line,
-                     "the file ends after a group code without its value (truncated file or odd "
-                     "number of lines)");
-    }
-    const bool isType = *code == 0;
-    if (count == 0) {
-      image.m_crlf = g.crlf;
-      image.m_rightAligned = g.codeLength > 0 && data[pos] == ' ';
-    }
+  // The group being read: its code line's start, its code and its value line's start.
+  std::size_t codeStart = pos;
+  int code = 0;
+  std::size_t valueStart = 0;
+  bool inCode = true;
+  bool refused = false;
+  // Ends the group being read, its value line having length bytes; false after "0 EOF".
+  auto endGroup = [&](std::size_t length, std::size_t next) {
+    const bool isType = code == 0;
     if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
-      anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(pos),
+      anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
                                       static_cast<std::uint32_t>(count), isType});
       lastAnchor = count;
     }
     ++count;
-    pos = g.next;
-    typeGroups += isType;
-    if (isType && Trim(std::string_view(data + g.codeEnd + 1, g.valueLength)) == "EOF") break;
+    m_typeGroups += isType;
+    pos = next;
+    return !(isType && Trim(std::string_view(data + valueStart, length)) == "EOF");
+  };
+  // The lines alternate, code and value; each is checked as its line feed is found.
+  const bool whole = ForEachLineFeed(data, pos, size, [&](std::size_t feed) -> bool {
+    const std::size_t lineStart = inCode ? codeStart : valueStart;
+    std::size_t length = feed - lineStart;
+    const bool crlf = length > 0 && data[feed - 1] == '\r';
+    if (crlf) --length;
+    inCode = !inCode;
+    if (!inCode) {
+      const std::size_t line = 1 + 2 * count;
+      std::string_view codeText(data + codeStart, length);
+      std::optional<int> parsed = ParseCode(codeText);
+      if (!parsed) {
+        refused = true;
+        return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
+      }
+      code = *parsed;
+      refused = code < 0 || code > kLargestGroupCode;
+      if (refused) return fail.At(line, "group code " + std::to_string(code) + " is out of range");
+      refused = length > 255;
+      if (refused) return fail.At(line, "group code line is too long");
+      refused = feed + 1 == size;
+      if (refused) return fail.At(line, kTruncated);
+      if (count == 0) {
+        image.m_crlf = crlf;
+        image.m_rightAligned = length > 0 && data[codeStart] == ' ';
+      }
+      valueStart = feed + 1;
+      return true;
+    }
+    const bool more = endGroup(length, feed + 1);
+    codeStart = feed + 1;
+    return more;
+  });
+  if (refused) return false;
+  if (whole) {
+    pos = size;
+    if (!inCode) {
+      endGroup(size - valueStart, size);  // the last value line, without a line end
+    } else if (codeStart < size) {
+      return fail.At(1 + 2 * count, kTruncated);
+    }
   }
   image.m_groupCount = count;
   image.m_tailOffset = pos;
