@@ -37,9 +37,8 @@ void SetPlaces(FileAttachment& file) {
       if (!firstEntities) firstEntities = section.first;
     }
   }
-  const std::size_t count = image.Groups().size();
-  const bool endsWithEof =
-      image.Groups()[count - 1].code == 0 && image.TrimmedValue(count - 1) == "EOF";
+  const std::size_t count = image.GroupCount();
+  const bool endsWithEof = image.Code(count - 1) == 0 && image.TrimmedValue(count - 1) == "EOF";
   file.m_layoutAt = file.m_entitiesEnd ? *file.m_entitiesEnd : endsWithEof ? count - 1 : count;
   file.m_blocksAt = file.m_newBlocksAt ? *file.m_newBlocksAt
                     : firstEntities    ? *firstEntities
@@ -143,7 +142,7 @@ void Fields::Reset(std::size_t first, std::size_t end) {
   const Image& image = m_image;
   int depth = 0;
   for (std::size_t i = first + 1; i < end; ++i) {
-    int code = image.Groups()[i].code;
+    int code = image.Code(i);
     if (code >= 1000) break;
     if (code == 102) {
       std::string_view v = image.TrimmedValue(i);
@@ -177,7 +176,7 @@ void ValueReader::Fail(std::size_t i, const char* what) {
   if (m_failed) return;
   m_failed = true;
   m_failedGroup = i;
-  m_what = "value of group " + std::to_string(m_image.Groups()[i].code) + " " + what;
+  m_what = "value of group " + std::to_string(m_image.Code(i)) + " " + what;
 }
 
 AcDbObjectId Names::Layer(std::string_view raw, const TextCodec& codec) {

@@ -111,7 +111,7 @@ class Fields {
   const std::vector<std::size_t>& Groups() const { return m_groups; }
   std::optional<std::size_t> Find(int code) const {
     for (std::size_t i : m_groups) {
-      if (m_image.Groups()[i].code == code) return i;
+      if (m_image.Code(i) == code) return i;
     }
     return std::nullopt;
   }

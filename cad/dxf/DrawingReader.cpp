@@ -206,7 +206,7 @@ void Reader::ReadTableRecord(const Object& object, const Fields& fields, const s
   } else if (object.hasHandle) {
     m_db.setObjectHandle(record->objectId(), HandleOf(object));
   }
-  for (std::size_t i : fields.Groups()) readGroup(record, m_image.Groups()[i].code, i, m_values);
+  for (std::size_t i : fields.Groups()) readGroup(record, m_image.Code(i), i, m_values);
   record->setFileRecord(m_file.AddRecord(object.first, object.end, object.end));
   record->clearModified();
   record->close();
@@ -268,8 +268,7 @@ AcDbObjectId Reader::BeginBlock(const Fields& fields, OpenBlocks& open) {
   AcDbObjectId block = FindOrAddRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name);
   if (AcDbBlockTableRecord* record = block.isNull() ? nullptr : open.Open(block)) {
     Point base;
-    for (std::size_t i : fields.Groups())
-      ReadPoint(base, m_image.Groups()[i].code, 10, i, m_values);
+    for (std::size_t i : fields.Groups()) ReadPoint(base, m_image.Code(i), 10, i, m_values);
     record->setOrigin(base.ToPoint());
     record->clearModified();
   }

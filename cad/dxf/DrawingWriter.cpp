@@ -16,16 +16,13 @@ namespace cad::dxf {
 
 namespace {
 
-// The code of group i (one place that knows how the image holds its groups).
-int CodeOf(const Image& image, std::size_t i) { return image.Groups()[i].code; }
-
 // Segment boundaries of an object's own groups: the group index where each subclass
 // segment ends (its next marker), the last one ending where the extended data begins.
 std::vector<std::size_t> SegmentEnds(const Image& image, const Record& record) {
   std::vector<std::size_t> ends;
   std::size_t dataEnd = record.headEnd;
   for (std::size_t i = record.first + 1; i < record.headEnd; ++i) {
-    int code = CodeOf(image, i);
+    int code = image.Code(i);
     if (code >= 1000) {
       dataEnd = i;
       break;
@@ -438,7 +435,7 @@ void Edits::EditObject(const Record& record, const Fields& fields,
     std::size_t start = ends.size() > 2 ? ends[1] + 1 : record.first + 1;
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
-      if (isOwnGroup(CodeOf(image, i)) && i >= start && i < stop)
+      if (isOwnGroup(image.Code(i)) && i >= start && i < stop)
         m_splices.push_back(Splice{i, i + 1, ""});
     }
   }
@@ -446,7 +443,7 @@ void Edits::EditObject(const Record& record, const Fields& fields,
     std::optional<std::size_t> at;
     if (!(isOwnGroup != nullptr && g.segment == 2)) {
       for (std::size_t i : fields.Groups()) {
-        if (CodeOf(image, i) == g.code &&
+        if (image.Code(i) == g.code &&
             std::find(m_taken.begin(), m_taken.end(), i) == m_taken.end()) {
           at = i;
           break;

@@ -55,7 +55,7 @@ void ReadCommon(AcDbEntity* entity, const GroupSource& source) {
   const Image& image = source.image;
   ValueReader& values = source.values;
   for (std::size_t i : source.fields.Groups()) {
-    switch (image.Groups()[i].code) {
+    switch (image.Code(i)) {
       case 8:
         entity->setLayer(source.names.Layer(image.Value(i), source.codec));
         break;

@@ -129,7 +129,7 @@ void ReadGroups(const GroupSource& source, Point& first, Point& second, Point& n
                 const ReadGroup& readGroup) {
   normal.z = 1;
   for (std::size_t i : source.fields.Groups()) {
-    int code = source.image.Groups()[i].code;
+    int code = source.image.Code(i);
     ReadPoints(first, second, normal, code, i, source.values);
     readGroup(code, i);
   }

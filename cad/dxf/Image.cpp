@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,24 +72,6 @@ class Failure {
   std::string* m_error;
 };
 
-// Counts the line feeds eight bytes at a time: a byte of x is zero exactly where the text
-// has a line feed, and the expression sets the top bit of each zero byte only.
-std::size_t CountLineFeeds(const char* data, std::size_t size) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    const std::uint64_t x = word ^ kFeeds;
-    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
-  }
-  for (; i < size; ++i) count += data[i] == '\n';
-  return count;
-}
-
 // Asks for the whole pages of [data, data + size) to be backed by huge pages: the big
 // buffers of a drawing are filled once front to back, and with small pages the faults
 // and the TLB misses of that cost about as much as the reading itself. Advice only.
@@ -100,8 +83,20 @@ void AdviseHugePages(const void* data, std::size_t size) {
 }
 
 // Parses a group code line: optional blanks, an optional sign, digits, optional blanks.
-std::optional<int> ParseCode(std::string_view line) {
-  // Nearly every code line is blanks and digits: read those without trimming first.
+// Every group is parsed once on loading and again whenever it is read: the common
+// spelling, right-aligned in three columns, is taken first without a loop.
+[[gnu::always_inline]] inline std::optional<int> ParseCode(std::string_view line) {
+  if (line.size() == 3) {
+    const unsigned a = static_cast<unsigned char>(line[0]) - '0';
+    const unsigned b = static_cast<unsigned char>(line[1]) - '0';
+    const unsigned c = static_cast<unsigned char>(line[2]) - '0';
+    if (c <= 9) {
+      if (line[0] == ' ' && line[1] == ' ') return static_cast<int>(c);
+      if (line[0] == ' ' && b <= 9) return static_cast<int>(10 * b + c);
+      if (a <= 9 && b <= 9) return static_cast<int>(100 * a + 10 * b + c);
+    }
+  }
+  // Nearly every other code line is blanks and digits: read those without trimming first.
   std::size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < line.size() && line.size() - i <= 4) {
@@ -126,7 +121,141 @@ std::optional<int> ParseCode(std::string_view line) {
   return negative ? -code : code;
 }
 
+// The end of the line that starts at from: its line feed, or size.
+// DXF lines are short: eight bytes at a time beats both a byte loop, whose branch guesses
+// each line end wrong, and a library call per line.
+[[gnu::always_inline]] inline std::size_t LineEnd(const char* data, std::size_t size,
+                                                  std::size_t from) {
+  static_assert(std::endian::native == std::endian::little,
+                "the scan numbers bytes from the low end");
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  for (; from + 8 <= size; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + from, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7);
+    if (feeds != 0) return from + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3);
+  }
+  while (from < size && data[from] != '\n') ++from;
+  return from;
+}
+
+// The two lines of the group whose code line starts at pos.
+struct GroupLines {
+  std::size_t codeEnd;     // the code line's line feed, or size
+  std::size_t codeLength;  // without its carriage return
+  std::size_t valueEnd;    // the value line's line feed, or size
+  std::size_t valueLength;
+  std::size_t next;  // where the next group begins
+  bool crlf;         // the code line ends in a carriage return and a line feed
+};
+
+// Splits the group at pos into its lines. When the file ends within its code line or
+// right after it (codeEnd + 1 >= size) only the code line's fields are set.
+[[gnu::always_inline]] inline GroupLines SplitGroup(const char* data, std::size_t size,
+                                                    std::size_t pos) {
+  GroupLines g{};
+  // Most code lines are three columns wide: taking those without a scan spares a line
+  // end guessed wrong per group.
+  const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' &&
+                            data[pos + 1] != '\n' && data[pos + 2] != '\n';
+  g.codeEnd = threeColumns ? pos + 3 : LineEnd(data, size, pos);
+  g.codeLength = g.codeEnd - pos;
+  if (g.codeLength > 0 && data[g.codeEnd - 1] == '\r') {
+    --g.codeLength;
+    g.crlf = true;
+  }
+  if (g.codeEnd + 1 >= size) return g;
+  const std::size_t valueStart = g.codeEnd + 1;
+  g.valueEnd = LineEnd(data, size, valueStart);
+  g.valueLength = g.valueEnd - valueStart;
+  if (g.valueEnd < size && g.valueLength > 0 && data[g.valueEnd - 1] == '\r') --g.valueLength;
+  g.next = g.valueEnd == size ? size : g.valueEnd + 1;
+  return g;
+}
+
+// Calls onFeed(at) for each line feed in [from, to) in order, eight bytes at a time,
+// until it returns false; returns whether it never did.
+template <typename OnFeed>
+[[gnu::always_inline]] inline bool ForEachLineFeed(const char* data, std::size_t from,
+                                                   std::size_t to, OnFeed&& onFeed) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t at = from;
+  for (; at + 8 <= to; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    for (std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7); feeds != 0;
+         feeds &= feeds - 1) {
+      if (!onFeed(at + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3))) return false;
+    }
+  }
+  for (; at < to; ++at) {
+    if (data[at] == '\n' && !onFeed(at)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+[[gnu::always_inline]] inline Image::RunGroup Image::Decode(std::size_t pos) const {
+  const GroupLines g = SplitGroup(m_bytes->data(), m_bytes->size(), pos);
+  const std::size_t valueStart = g.codeEnd + 1;
+  return RunGroup{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(valueStart),
+                  static_cast<std::uint32_t>(g.valueLength), static_cast<std::uint32_t>(g.next),
+                  ParseCode(std::string_view(m_bytes->data() + pos, g.codeLength)).value_or(0)};
+}
+
+void Image::ReadRun(std::size_t i) const {
+  assert(i < m_groupCount);
+  // Readers mostly go forward: the run after the last one is tried before a search.
+  std::size_t a = m_runAnchor + 1;
+  if (!(a < m_anchors.size() && m_anchors[a].group <= i &&
+        (a + 1 == m_anchors.size() || m_anchors[a + 1].group > i))) {
+    auto after =
+        std::upper_bound(m_anchors.begin(), m_anchors.end(), i,
+                         [](std::size_t group, const Anchor& x) { return group < x.group; });
+    a = static_cast<std::size_t>(after - m_anchors.begin()) - 1;
+  }
+  const std::size_t first = m_anchors[a].group;
+  const std::size_t end = a + 1 < m_anchors.size() ? m_anchors[a + 1].group : m_groupCount;
+  // The run's bytes are its groups' lines, code and value in turn: all its line feeds
+  // are found in one sweep, eight bytes at a time.
+  const char* data = m_bytes->data();
+  const std::size_t from = m_anchors[a].offset;
+  const std::size_t to = a + 1 < m_anchors.size() ? m_anchors[a + 1].offset : m_tailOffset;
+  std::size_t lineStart = from;
+  std::size_t k = 0;
+  bool codeLine = true;
+  ForEachLineFeed(
+      data, from, to, [&](std::size_t feed) __attribute__((always_inline)) {
+        std::size_t length = feed - lineStart;
+        if (length > 0 && data[feed - 1] == '\r') --length;
+        RunGroup& g = m_run[k];
+        if (codeLine) {
+          g.begin = static_cast<std::uint32_t>(lineStart);
+          g.code = ParseCode(std::string_view(data + lineStart, length)).value_or(0);
+          g.valueOffset = static_cast<std::uint32_t>(feed + 1);
+        } else {
+          g.valueLength = static_cast<std::uint32_t>(length);
+          g.end = static_cast<std::uint32_t>(feed + 1);
+          ++k;
+        }
+        codeLine = !codeLine;
+        lineStart = feed + 1;
+        return true;
+      });
+  if (k < end - first) {
+    // The file's last value line, without a line end.
+    m_run[k].valueLength = static_cast<std::uint32_t>(to - lineStart);
+    m_run[k].end = static_cast<std::uint32_t>(to);
+  }
+  m_runFirst = first;
+  m_runSize = end - first;
+  m_runAnchor = a;
+}
 
 std::string FormatHandle(std::uint64_t handle) {
   char text[20];
@@ -153,32 +282,7 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   return handle;
 }
 
-std::size_t Image::ValueLength(const Group& g) const {
-  if (g.valueLength != kLongValue) return g.valueLength;
-  const std::string_view rest = std::string_view(*m_bytes).substr(g.valueOffset);
-  std::size_t length = std::min(rest.find('\n'), rest.size());
-  if (length < rest.size() && length > 0 && rest[length - 1] == '\r') --length;
-  return length;
-}
-
-std::string_view Image::Value(std::size_t i) const {
-  const Group& g = m_groups[i];
-  return std::string_view(*m_bytes).substr(g.valueOffset, ValueLength(g));
-}
-
 std::string_view Image::TrimmedValue(std::size_t i) const { return Trim(Value(i)); }
-
-std::uint64_t Image::GroupBegin(std::size_t i) const {
-  return i == 0 ? m_prefixLength : GroupEnd(i - 1);
-}
-
-std::uint64_t Image::GroupEnd(std::size_t i) const {
-  const Group& g = m_groups[i];
-  std::uint64_t end = std::uint64_t{g.valueOffset} + ValueLength(g);
-  const std::string& b = *m_bytes;
-  if (end >= b.size()) return end;
-  return b[end] == '\r' ? end + 2 : end + 1;
-}
 
 std::optional<std::size_t> Image::FindSection(std::string_view name) const {
   for (std::size_t s = 0; s < m_sections.size(); ++s) {
@@ -192,7 +296,7 @@ std::optional<std::size_t> Image::FindHeaderValue(std::string_view name) const {
   if (!header) return std::nullopt;
   const Section& s = m_sections[*header];
   for (std::size_t i = s.first + 2; i + 1 < s.end; ++i) {
-    if (m_groups[i].code == 9 && TrimmedValue(i) == name) return i + 1;
+    if (Code(i) == 9 && TrimmedValue(i) == name) return i + 1;
   }
   return std::nullopt;
 }
@@ -248,29 +352,6 @@ std::optional<Image> Image::Load(const std::string& path, std::string* error) {
   return Parse(std::move(*bytes), path, error);
 }
 
-namespace {
-
-// The end of the line that starts at from: its line feed, or size.
-// DXF lines are short: eight bytes at a time beats both a byte loop, whose branch guesses
-// each line end wrong, and a library call per line.
-inline std::size_t LineEnd(const char* data, std::size_t size, std::size_t from) {
-  static_assert(std::endian::native == std::endian::little,
-                "the scan numbers bytes from the low end");
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
-  for (; from + 8 <= size; from += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + from, 8);
-    const std::uint64_t x = word ^ kFeeds;
-    const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7);
-    if (feeds != 0) return from + static_cast<std::size_t>(__builtin_ctzll(feeds) >> 3);
-  }
-  while (from < size && data[from] != '\n') ++from;
-  return from;
-}
-
-}  // namespace
-
 // Parse's passes over the bytes: the groups, then the sections and their objects, then
 // the handles. Each returns false, with the message set, on what it refuses.
 class ImageParser {
@@ -282,18 +363,23 @@ class ImageParser {
   bool CheckHandles();
 
  private:
-  // Checks what is wrong with the file as a whole, and sizes the group table.
+  // Checks what is wrong with the file as a whole.
   bool CheckWhole(std::size_t& pos);
   bool IndexSection(std::size_t& i);
-  // Adds the object of groups [start, end); a malformed handle is reported as its line
-  // and message.
-  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start, std::size_t end,
+  // The first anchor of a "0" group at or after group from, or the anchors' count.
+  std::size_t NextType(std::size_t from);
+  // Adds the object of groups [start, end) whose "0" group, type, is group start; a
+  // malformed handle is reported as its line and message.
+  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start,
+                                                               const Image::RunGroup& type,
+                                                               std::size_t end,
                                                                std::uint32_t sectionIndex,
                                                                bool isHeader);
 
   Image& m_image;
   const Failure& m_fail;
   std::size_t m_typeGroups = 0;  // "0" groups: no more objects than these
+  std::size_t m_nextType = 0;    // where NextType's search resumes
   std::vector<std::uint64_t> m_handles;
 };
 
@@ -312,17 +398,14 @@ bool ImageParser::CheckWhole(std::size_t& pos) {
   image.m_prefixLength = pos;
   if (pos == size) return fail.Whole("the file is empty");
 
+  // Below 4 GiB, offsets fit 32 bits, and group numbers 31 (a group has 3 bytes at least).
   if (size > UINT32_MAX) return fail.Whole("the file is too large (4 GiB or more)");
-  // Counting the lines first sizes the group table exactly; regrowing it would cost more
-  // memory than the file itself.
-  const std::size_t lines = CountLineFeeds(data + pos, size - pos);
-  if (lines == 0 && std::memchr(data + pos, '\r', size - pos) != nullptr) {
+  if (std::memchr(data + pos, '\n', size - pos) == nullptr &&
+      std::memchr(data + pos, '\r', size - pos) != nullptr) {
     return fail.Whole(
         "the lines of the file end in carriage returns alone (old Mac line ends); "
         "save it with LF or CR LF line ends");
   }
-  image.m_groups.reserve(lines / 2 + 1);
-  AdviseHugePages(image.m_groups.data(), image.m_groups.capacity() * sizeof(Group));
   return true;
 }
 
@@ -333,105 +416,139 @@ bool ImageParser::ScanGroups() {
   if (!CheckWhole(pos)) return false;
   const char* data = image.m_bytes->data();
   const std::size_t size = image.m_bytes->size();
-  std::size_t& typeGroups = m_typeGroups;
-  while (pos < size) {
-    const std::size_t line = 1 + 2 * image.m_groups.size();
-    // Most code lines are three columns wide: taking those without a scan spares a line
-    // end guessed wrong per group.
-    const bool threeColumns = pos + 3 < size && data[pos + 3] == '\n' && data[pos] != '\n' &&
-                              data[pos + 1] != '\n' && data[pos + 2] != '\n';
-    std::size_t codeEnd = threeColumns ? pos + 3 : LineEnd(data, size, pos);
-    if (codeEnd == size) {
-      return fail.At(line,
-                     "the file ends after a group code without its value (truncated file or odd "
-                     "number of lines)");
+  std::vector<Image::Anchor>& anchors = image.m_anchors;
+  constexpr const char* kTruncated =
+      "the file ends after a group code without its value (truncated file or odd number of "
+      "lines)";
+  std::size_t count = 0;
+  std::size_t lastAnchor = 0;
+  // The group being read: its code line's start, its code and its value line's start.
+  std::size_t codeStart = pos;
+  int code = 0;
+  std::size_t valueStart = 0;
+  bool inCode = true;
+  bool refused = false;
+  // Ends the group being read, its value line having length bytes; false after "0 EOF".
+  auto endGroup = [&](std::size_t length, std::size_t next) {
+    const bool isType = code == 0;
+    if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
+      anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
+                                      static_cast<std::uint32_t>(count), isType});
+      lastAnchor = count;
     }
-    std::size_t codeLength = codeEnd - pos;
-    unsigned codeEol = 1;
-    if (codeLength > 0 && data[codeEnd - 1] == '\r') {
-      --codeLength;
-      codeEol = 2;
+    ++count;
+    m_typeGroups += isType;
+    pos = next;
+    return !(isType && Trim(std::string_view(data + valueStart, length)) == "EOF");
+  };
+  // The lines alternate, code and value; each is checked as its line feed is found.
+  const bool whole = ForEachLineFeed(data, pos, size, [&](std::size_t feed) -> bool {
+    const std::size_t lineStart = inCode ? codeStart : valueStart;
+    std::size_t length = feed - lineStart;
+    const bool crlf = length > 0 && data[feed - 1] == '\r';
+    if (crlf) --length;
+    inCode = !inCode;
+    if (!inCode) {
+      const std::size_t line = 1 + 2 * count;
+      std::string_view codeText(data + codeStart, length);
+      std::optional<int> parsed = ParseCode(codeText);
+      if (!parsed) {
+        refused = true;
+        return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
+      }
+      code = *parsed;
+      refused = code < 0 || code > kLargestGroupCode;
+      if (refused) return fail.At(line, "group code " + std::to_string(code) + " is out of range");
+      refused = length > 255;
+      if (refused) return fail.At(line, "group code line is too long");
+      refused = feed + 1 == size;
+      if (refused) return fail.At(line, kTruncated);
+      if (count == 0) {
+        image.m_crlf = crlf;
+        image.m_rightAligned = length > 0 && data[codeStart] == ' ';
+      }
+      valueStart = feed + 1;
+      return true;
     }
-    std::string_view codeText(data + pos, codeLength);
-    std::optional<int> code = ParseCode(codeText);
-    if (!code) return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
-    if (*code < 0 || *code > kLargestGroupCode) {
-      return fail.At(line, "group code " + std::to_string(*code) + " is out of range");
-    }
-    if (codeLength > 255) return fail.At(line, "group code line is too long");
-
-    std::size_t valueStart = codeEnd + 1;
-    if (valueStart == size) {
-      return fail.At(line,
-                     "the file ends after a group code without its value (truncated file or odd "
-                     "number of lines)");
-    }
-    std::size_t valueEnd = LineEnd(data, size, valueStart);
-    std::size_t valueLength = valueEnd - valueStart;
-    if (valueEnd < size && valueLength > 0 && data[valueEnd - 1] == '\r') --valueLength;
-    image.m_groups.push_back(
-        Group{static_cast<std::uint32_t>(valueStart),
-              static_cast<std::uint16_t>(std::min<std::size_t>(valueLength, kLongValue)),
-              static_cast<std::int16_t>(*code)});
-    if (image.m_groups.size() == 1) {
-      image.m_crlf = codeEol == 2;
-      image.m_rightAligned = codeLength > 0 && data[pos] == ' ';
-    }
-    pos = valueEnd == size ? size : valueEnd + 1;
-    typeGroups += *code == 0;
-    if (*code == 0 && Trim(std::string_view(data + valueStart, valueLength)) == "EOF") {
-      break;
+    const bool more = endGroup(length, feed + 1);
+    codeStart = feed + 1;
+    return more;
+  });
+  if (refused) return false;
+  if (whole) {
+    pos = size;
+    if (!inCode) {
+      endGroup(size - valueStart, size);  // the last value line, without a line end
+    } else if (codeStart < size) {
+      return fail.At(1 + 2 * count, kTruncated);
     }
   }
+  image.m_groupCount = count;
   image.m_tailOffset = pos;
-  if (image.m_groups.empty()) return fail.Whole("the file holds no DXF groups");
+  if (count == 0) return fail.Whole("the file holds no DXF groups");
   return true;
+}
+
+std::size_t ImageParser::NextType(std::size_t from) {
+  const std::vector<Image::Anchor>& anchors = m_image.m_anchors;
+  std::size_t a = m_nextType;
+  if (a > 0 && anchors[a - 1].group >= from) {
+    a = static_cast<std::size_t>(std::lower_bound(anchors.begin(), anchors.end(), from,
+                                                  [](const Image::Anchor& x, std::size_t group) {
+                                                    return x.group < group;
+                                                  }) -
+                                 anchors.begin());
+  }
+  while (a < anchors.size() && (anchors[a].group < from || !anchors[a].isType)) ++a;
+  m_nextType = a;
+  return a;
 }
 
 bool ImageParser::IndexSections() {
   const Image& image = m_image;
-  const std::vector<Group>& groups = image.m_groups;
-  const std::size_t count = groups.size();
+  const std::size_t count = image.m_groupCount;
   m_image.m_objects.reserve(m_typeGroups);
   m_handles.reserve(m_typeGroups);
   std::size_t i = 0;
   while (i < count) {
-    if (groups[i].code == 999) {
+    const int code = image.Code(i);
+    if (code == 999) {
       ++i;
       continue;
     }
     std::string_view value = image.TrimmedValue(i);
-    if (groups[i].code == 0 && value == "EOF") {
+    if (code == 0 && value == "EOF") {
       ++i;
       break;
     }
-    if (groups[i].code != 0 || value != "SECTION") {
+    if (code != 0 || value != "SECTION") {
       // Some programs write header variables between sections without their
       // "0 SECTION / 2 HEADER": such a run, closed by 0/ENDSEC, is kept as an unnamed
       // section. Anything else out of place is refused.
       std::size_t j = i;
-      while (j < count && groups[j].code != 0) ++j;
+      while (j < count && image.Code(j) != 0) ++j;
       if (j > i && j < count && image.TrimmedValue(j) == "ENDSEC") {
         m_image.m_sections.push_back(Section{std::string_view(), i, j + 1});
         i = j + 1;
         continue;
       }
       return m_fail.At(image.CodeLine(i), "expected the start of a section (0/SECTION), found " +
-                                              std::to_string(groups[i].code) + "/" + Shown(value));
+                                              std::to_string(code) + "/" + Shown(value));
     }
     if (!IndexSection(i)) return false;
   }
   return true;
 }
 
-// The section that starts at group i; i is left after its ENDSEC.
+// The section that starts at group i; i is left after its ENDSEC. Only its "0" groups
+// and its objects' handles are read.
 bool ImageParser::IndexSection(std::size_t& i) {
   Image& image = m_image;
   const Failure& fail = m_fail;
-  const std::vector<Group>& groups = image.m_groups;
-  const std::size_t count = groups.size();
+  const std::size_t count = image.m_groupCount;
+  const std::vector<Image::Anchor>& anchors = image.m_anchors;
   const std::size_t sectionStart = i;
-  if (i + 1 >= count || groups[i + 1].code != 2) {
+  if (i + 1 >= count || image.Code(i + 1) != 2) {
     return fail.At(image.CodeLine(i), "a section has no name (2 group)");
   }
   std::string_view name = image.TrimmedValue(i + 1);
@@ -440,12 +557,15 @@ bool ImageParser::IndexSection(std::size_t& i) {
   const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
   const bool isHeader = name == "HEADER";
   std::optional<std::size_t> objectStart;
+  Image::RunGroup objectType{};  // objectStart's group
   bool ended = false;
-  for (i = sectionStart + 2; i < count; ++i) {
-    if (groups[i].code != 0) continue;
-    std::string_view type = image.TrimmedValue(i);
+  i = count;
+  for (std::size_t a = NextType(sectionStart + 2); a < anchors.size(); a = NextType(i + 1)) {
+    i = anchors[a].group;
+    const Image::RunGroup group = image.Decode(anchors[a].offset);
+    const std::string_view type = Trim(image.Value(group));
     if (objectStart) {
-      if (auto bad = AddObject(*objectStart, i, sectionIndex, isHeader))
+      if (auto bad = AddObject(*objectStart, objectType, i, sectionIndex, isHeader))
         return fail.At(bad->first, bad->second);
     }
     objectStart.reset();
@@ -457,6 +577,7 @@ bool ImageParser::IndexSection(std::size_t& i) {
     if (type.empty())
       return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
     objectStart = i;
+    objectType = group;
   }
   if (!ended) {
     return fail.At(image.CodeLine(sectionStart),
@@ -468,11 +589,12 @@ bool ImageParser::IndexSection(std::size_t& i) {
 }
 
 std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
-    std::size_t start, std::size_t end, std::uint32_t sectionIndex, bool isHeader) {
+    std::size_t start, const Image::RunGroup& typeGroup, std::size_t end,
+    std::uint32_t sectionIndex, bool isHeader) {
   Image& image = m_image;
-  const std::vector<Group>& groups = image.m_groups;
   std::vector<std::uint64_t>& handles = m_handles;
-  const std::string_view type = image.TrimmedValue(start);
+  Image::RunGroup group = typeGroup;
+  const std::string_view type = Trim(image.Value(group));
   if (type.size() > UINT8_MAX)
     return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
   Object object{static_cast<std::uint32_t>(start),
@@ -483,13 +605,16 @@ std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
                 static_cast<std::uint8_t>(type.size()),
                 false};
   if (!isHeader) {
+    // Read straight from the bytes: the handle is mostly the object's second group.
     const int handleCode = type == "DIMSTYLE" ? 105 : 5;
     for (std::size_t k = start + 1; k < end; ++k) {
-      if (groups[k].code != handleCode) continue;
-      std::optional<std::uint64_t> handle = ParseHandle(image.Value(k));
+      group = image.Decode(group.end);
+      if (group.code != handleCode) continue;
+      const std::string_view value = image.Value(group);
+      std::optional<std::uint64_t> handle = ParseHandle(value);
       if (!handle) {
         return std::make_pair(image.CodeLine(k) + 1,
-                              "handle \"" + Shown(image.Value(k)) + "\" is not hexadecimal");
+                              "handle \"" + Shown(value) + "\" is not hexadecimal");
       }
       object.handle = *handle;
       object.hasHandle = true;
@@ -504,7 +629,6 @@ std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
 bool ImageParser::CheckHandles() {
   const Image& image = m_image;
   const Failure& fail = m_fail;
-  const std::vector<Group>& groups = image.m_groups;
   std::vector<std::uint64_t>& handles = m_handles;
   // Files number their objects mostly in order; such a list needs no sorting.
   if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
@@ -516,7 +640,7 @@ bool ImageParser::CheckHandles() {
       if (!object.hasHandle || object.handle != *repeated) continue;
       const int handleCode = object.type() == "DIMSTYLE" ? 105 : 5;
       for (std::size_t k = object.first + 1; k < object.end; ++k) {
-        if (groups[k].code == handleCode) {
+        if (image.Code(k) == handleCode) {
           lines.push_back(image.CodeLine(k) + 1);
           break;
         }

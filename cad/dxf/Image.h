@@ -1,8 +1,13 @@
-// The lossless image of an ASCII DXF file: its bytes, the group records that point
-// into them, and an index of its sections and objects. Nothing of the file is dropped
-// or respelled, so an image written back unchanged is the file it was read from.
+// The lossless image of an ASCII DXF file: its bytes and an index of its sections and
+// objects. Nothing of the file is dropped or respelled, so an image written back
+// unchanged is the file it was read from. Groups are numbered from 0 in file order but
+// not stored one by one (a table of them took half as many bytes as the file): each is
+// found from the nearest anchor before it (every "0" group, and every kRunLength-th group
+// of a longer run without one) and read from the bytes. Reading a group caches its run,
+// so one image is not read from two threads at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,19 +17,6 @@
 #include <vector>
 
 namespace cad::dxf {
-
-// One group: a code line and a value line. Offsets point into Image::Bytes(). Kept small,
-// as a drawing has millions: the line ends and the code line's spelling are read from the
-// bytes when needed.
-inline constexpr std::uint16_t kLongValue = 0xFFFF;
-
-struct Group {
-  std::uint32_t valueOffset;  // first byte of the value line
-  // The value line without its line end; kLongValue for a line of that length or longer,
-  // whose length is then found at its line end.
-  std::uint16_t valueLength;
-  std::int16_t code;
-};
 
 // A section: groups [first, end) run from its "0 SECTION" to its "0 ENDSEC" inclusive.
 struct Section {
@@ -61,17 +53,22 @@ class Image {
   static std::optional<Image> Load(const std::string& path, std::string* error);
 
   const std::string& Bytes() const { return *m_bytes; }
-  const std::vector<Group>& Groups() const { return m_groups; }
+  std::size_t GroupCount() const { return m_groupCount; }
   const std::vector<Section>& Sections() const { return m_sections; }
   const std::vector<Object>& Objects() const { return m_objects; }
 
+  // Group i's code.
+  int Code(std::size_t i) const { return At(i).code; }
   // The value of group i as read, without its line end.
-  std::string_view Value(std::size_t i) const;
+  std::string_view Value(std::size_t i) const { return Value(At(i)); }
   // The value of group i without leading and trailing blanks.
   std::string_view TrimmedValue(std::size_t i) const;
-  // Byte range [GroupBegin(i), GroupEnd(i)) of group i, line ends included.
-  std::uint64_t GroupBegin(std::size_t i) const;
-  std::uint64_t GroupEnd(std::size_t i) const;
+  // Byte range [GroupBegin(i), GroupEnd(i)) of group i, line ends included;
+  // GroupBegin(GroupCount()) is where the tail begins.
+  std::uint64_t GroupBegin(std::size_t i) const {
+    return i < m_groupCount ? At(i).begin : m_tailOffset;
+  }
+  std::uint64_t GroupEnd(std::size_t i) const { return At(i).end; }
   // The 1-based line of group i's code line.
   std::size_t CodeLine(std::size_t i) const { return 1 + 2 * i; }
 
@@ -96,18 +93,54 @@ class Image {
  private:
   friend class ImageParser;
   Image() = default;
-  std::size_t ValueLength(const Group& g) const;
+
+  // Runs between anchors hold at most this many groups, so that finding a group decodes
+  // no more than these.
+  static constexpr std::size_t kRunLength = 32;
+  // The first group of a run: its index and the first byte of its code line.
+  struct Anchor {
+    std::uint32_t offset;
+    std::uint32_t group : 31;
+    std::uint32_t isType : 1;  // a "0" group, which starts an object or a section
+  };
+  // One decoded group of the run last read.
+  struct RunGroup {
+    std::uint32_t begin;  // first byte of the code line
+    std::uint32_t valueOffset;
+    std::uint32_t valueLength;  // without the line end
+    std::uint32_t end;          // first byte after the value line's end
+    int code;
+  };
+
+  const RunGroup& At(std::size_t i) const {
+    if (i - m_runFirst >= m_runSize) ReadRun(i);
+    return m_run[i - m_runFirst];
+  }
+  // Decodes the run that holds group i into m_run.
+  void ReadRun(std::size_t i) const;
+  // The group whose code line starts at byte pos, of bytes the parser has accepted.
+  RunGroup Decode(std::size_t pos) const;
+  std::string_view Value(const RunGroup& g) const {
+    return std::string_view(m_bytes->data() + g.valueOffset, g.valueLength);
+  }
 
   // Held apart so that the views into it survive moves of the image.
   std::unique_ptr<const std::string> m_bytes;
   std::size_t m_prefixLength = 0;  // a UTF-8 byte-order mark before the first group
   std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
-  std::vector<Group> m_groups;
+  std::size_t m_groupCount = 0;
+  std::vector<Anchor> m_anchors;
   std::vector<Section> m_sections;
   std::vector<Object> m_objects;
   std::string_view m_version;
   bool m_crlf = false;
   bool m_rightAligned = true;
+  // The run last read: readers go through an object's groups several times, and through
+  // the objects in order. A cache only; the image's contents never change.
+  mutable std::array<RunGroup, kRunLength> m_run{};
+  mutable std::size_t m_runFirst = 0;
+  mutable std::size_t m_runSize = 0;
+  mutable std::size_t m_runAnchor = 0;
 };
 
 // The bytes of the file at path; nothing, with *error ("<path>: <reason>"), when it

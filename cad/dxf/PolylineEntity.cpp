@@ -19,7 +19,7 @@ AcDbEntity* ReadPolyline(const GroupSource& source) {
   std::vector<Vertex> vertices;
   ValueReader& values = source.values;
   for (std::size_t i : source.fields.Groups()) {
-    int code = source.image.Groups()[i].code;
+    int code = source.image.Code(i);
     ReadPoint(normal, code, 210, i, values);
     switch (code) {
       case 10:

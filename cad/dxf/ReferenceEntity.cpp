@@ -19,7 +19,7 @@ AcDbEntity* ReadReference(const GroupSource& source) {
   AcGeScale3d scale;
   ValueReader& values = source.values;
   for (std::size_t i : source.fields.Groups()) {
-    int code = source.image.Groups()[i].code;
+    int code = source.image.Code(i);
     ReadPoint(position, code, 10, i, values);
     ReadPoint(normal, code, 210, i, values);
     switch (code) {

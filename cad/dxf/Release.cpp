@@ -45,8 +45,8 @@ std::optional<std::string> Rewritten(std::string bytes, std::string_view version
   const TextCodec to = TextCodec::ForFile(version, pageName);
   std::vector<Splice> splices;
   const std::optional<std::size_t> acadver = image->FindHeaderValue("$ACADVER");
-  for (std::size_t i = 0; i < image->Groups().size(); ++i) {
-    const int code = image->Groups()[i].code;
+  for (std::size_t i = 0; i < image->GroupCount(); ++i) {
+    const int code = image->Code(i);
     std::string value;
     if (acadver && i == *acadver) {
       value = std::string(version);

@@ -17,7 +17,7 @@ void AppendGroup(const Image& image, std::string& out, int code, std::string_vie
 
 bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink) {
   const std::string_view bytes = image.Bytes();
-  const std::size_t count = image.Groups().size();
+  const std::size_t count = image.GroupCount();
   auto offsetOf = [&](std::size_t group) -> std::uint64_t {
     return group < count ? image.GroupBegin(group) : image.GroupEnd(count - 1);
   };

@@ -936,7 +936,7 @@ ObjectBytes ObjectIn(const std::string& written, std::uint64_t handle) {
   for (const Object& object : image->Objects()) {
     if (!object.hasHandle || object.handle != handle) continue;
     for (std::size_t i = object.first; i < object.end; ++i)
-      found.groups.emplace(image->Groups()[i].code, std::string(image->Value(i)));
+      found.groups.emplace(image->Code(i), std::string(image->Value(i)));
     found.before = written.substr(0, image->GroupBegin(object.first));
     found.after = written.substr(image->GroupBegin(object.end));
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -197,7 +198,7 @@ TEST(Image, ValueLinesOfAnyLengthReadWhole) {
       std::optional<Image> image = Image::Parse(bytes, "long.dxf", &error);
       ASSERT_TRUE(image) << error;
       std::size_t found = 0;
-      for (std::size_t i = 0; i < image->Groups().size(); ++i) found += image->Value(i) == value;
+      for (std::size_t i = 0; i < image->GroupCount(); ++i) found += image->Value(i) == value;
       EXPECT_EQ(found, 1u);
       EXPECT_EQ(WriteImageToString(*image), bytes);
       // The long value as the file's last line, without a line end after it.
@@ -205,7 +206,7 @@ TEST(Image, ValueLinesOfAnyLengthReadWhole) {
           Replace(kDrawing, "  1\nabc\n  0\nENDSEC\n  0\nEOF\n", "  0\nENDSEC\n999\n") + value;
       image = Image::Parse(last, "long.dxf", &error);
       ASSERT_TRUE(image) << error;
-      EXPECT_EQ(image->Value(image->Groups().size() - 1), value);
+      EXPECT_EQ(image->Value(image->GroupCount() - 1), value);
       EXPECT_EQ(WriteImageToString(*image), last);
     }
   }
@@ -236,12 +237,189 @@ TEST(Image, CodeLinesOfEveryWidthReadAsTheirGroups) {
     std::string error;
     std::optional<Image> image = Image::Parse(bytes, "small.dxf", &error);
     ASSERT_TRUE(image) << error;
-    ASSERT_EQ(image->Groups().size(), std::size(groups));
+    ASSERT_EQ(image->GroupCount(), std::size(groups));
     for (std::size_t i = 0; i < std::size(groups); ++i) {
-      EXPECT_EQ(image->Groups()[i].code, groups[i].first) << "group " << i;
+      EXPECT_EQ(image->Code(i), groups[i].first) << "group " << i;
       EXPECT_EQ(image->Value(i), groups[i].second) << "group " << i;
     }
     EXPECT_EQ(WriteImageToString(*image), bytes);
+  }
+}
+
+// A drawing spelled group by group, with where each group's bytes lie: long runs without
+// a "0" group (a big header, a polyline of many vertices), many small objects and a
+// long value, so that groups are found across and within the image's runs.
+struct SpelledGroup {
+  int code;
+  std::string value;
+  std::size_t begin;  // the code line
+  std::size_t valueBegin;
+  std::size_t end;  // after the value line's end
+};
+
+struct SpelledDrawing {
+  std::string bytes;
+  std::vector<SpelledGroup> groups;
+};
+
+SpelledDrawing Spell(const char* format, const char* lineEnd, int headerVariables, int vertices,
+                     int texts) {
+  SpelledDrawing d;
+  auto add = [&](int code, const std::string& value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, code);
+    SpelledGroup g{code, value, d.bytes.size(), 0, 0};
+    d.bytes += text + std::string(lineEnd);
+    g.valueBegin = d.bytes.size();
+    d.bytes += value + lineEnd;
+    g.end = d.bytes.size();
+    d.groups.push_back(g);
+  };
+  add(0, "SECTION");
+  add(2, "HEADER");
+  add(9, "$ACADVER");
+  add(1, "AC1015");
+  for (int v = 0; v < headerVariables; ++v) {
+    add(9, "$V" + std::to_string(v));
+    add(40, std::to_string(v) + ".5");
+  }
+  add(0, "ENDSEC");
+  add(999, "between sections");
+  add(0, "SECTION");
+  add(2, "ENTITIES");
+  add(0, "LWPOLYLINE");
+  add(5, "1F");
+  add(90, std::to_string(vertices));
+  for (int v = 0; v < vertices; ++v) {
+    add(10, std::to_string(v));
+    add(20, std::to_string(-v));
+  }
+  for (int t = 0; t < texts; ++t) {
+    add(0, "TEXT");
+    add(5, FormatHandle(0x100 + t));
+    add(8, "L" + std::to_string(t % 3));
+    add(10, std::to_string(t));
+    add(40, "2.5");
+    add(1, t == texts / 2 ? std::string(70000, 'x') : "t" + std::to_string(t));
+  }
+  add(0, "ENDSEC");
+  add(0, "EOF");
+  return d;
+}
+
+// The bytes of d with group g's value respelled.
+std::string WithValue(const SpelledDrawing& d, std::size_t g, const std::string& value) {
+  const SpelledGroup& group = d.groups[g];
+  return d.bytes.substr(0, group.valueBegin) + value +
+         d.bytes.substr(group.valueBegin + group.value.size());
+}
+
+const struct {
+  const char* name;
+  const char* format;
+  const char* lineEnd;
+  int headerVariables;
+  int vertices;
+  int texts;
+} kSpellings[] = {
+    {"three columns, LF", "%3d", "\n", 100, 90, 60},
+    {"left-aligned, CRLF", "%d", "\r\n", 17, 16, 3},
+    {"short runs only", "%3d", "\n", 0, 0, 1},
+    {"one long run", "%-4d", "\r\n", 500, 0, 0},
+};
+
+TEST(Image, GroupsReadInAnyOrderAreTheGroupsOfTheFile) {
+  for (const auto& spelling : kSpellings) {
+    SCOPED_TRACE(spelling.name);
+    const SpelledDrawing d = Spell(spelling.format, spelling.lineEnd, spelling.headerVariables,
+                                   spelling.vertices, spelling.texts);
+    std::string error;
+    std::optional<Image> image = Image::Parse(d.bytes, "long.dxf", &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->GroupCount(), d.groups.size());
+    EXPECT_EQ(WriteImageToString(*image), d.bytes);
+
+    const std::size_t n = d.groups.size();
+    std::vector<std::size_t> forward(n);
+    for (std::size_t i = 0; i < n; ++i) forward[i] = i;
+    std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<std::size_t> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    std::vector<std::size_t> alternating;  // the two ends in turn
+    for (std::size_t i = 0; i < n; ++i) alternating.push_back(i % 2 == 0 ? i / 2 : n - 1 - i / 2);
+    const std::pair<const char*, std::vector<std::size_t>> orders[] = {
+        {"forward", forward},
+        {"backward", backward},
+        {"shuffled", shuffled},
+        {"alternating", alternating}};
+    for (const auto& [orderName, order] : orders) {
+      SCOPED_TRACE(orderName);
+      std::size_t wrong = 0;
+      for (std::size_t i : order) {
+        const SpelledGroup& g = d.groups[i];
+        const bool right = image->Code(i) == g.code && image->Value(i) == g.value &&
+                           image->GroupBegin(i) == g.begin && image->GroupEnd(i) == g.end;
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "group " << i << " (code " << g.code << ")";
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_EQ(image->GroupBegin(n), d.bytes.size());
+
+    // Every "0" group inside a section other than its end starts an object.
+    std::vector<std::size_t> firsts;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& v = d.groups[i].value;
+      if (d.groups[i].code == 0 && v != "SECTION" && v != "ENDSEC" && v != "EOF")
+        firsts.push_back(i);
+    }
+    ASSERT_EQ(image->Objects().size(), firsts.size());
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+      const Object& object = image->Objects()[k];
+      EXPECT_EQ(object.first, firsts[k]);
+      EXPECT_EQ(object.type(), d.groups[firsts[k]].value);
+      EXPECT_TRUE(object.hasHandle);
+      EXPECT_EQ(object.handle, ParseHandle(d.groups[firsts[k] + 1].value));
+    }
+    if (spelling.headerVariables > 0) {
+      const std::string last = "$V" + std::to_string(spelling.headerVariables - 1);
+      std::optional<std::size_t> value = image->FindHeaderValue(last);
+      ASSERT_TRUE(value);
+      EXPECT_EQ(d.groups[*value - 1].value, last);
+    }
+  }
+}
+
+// Handles are read from objects far into the file: the refusal names the handle's line.
+TEST(Image, BadHandlesDeepInTheFileAreRefusedAtTheirLines) {
+  for (const auto& spelling : kSpellings) {
+    if (spelling.texts < 2) continue;
+    SCOPED_TRACE(spelling.name);
+    const SpelledDrawing d = Spell(spelling.format, spelling.lineEnd, spelling.headerVariables,
+                                   spelling.vertices, spelling.texts);
+    std::vector<std::size_t> handles;  // the texts' handle groups
+    for (std::size_t i = 1; i < d.groups.size(); ++i) {
+      if (d.groups[i].code == 5 && d.groups[i - 1].value == "TEXT") handles.push_back(i);
+    }
+    const std::size_t first = handles.front();
+    const std::size_t last = handles.back();
+    auto line = [](std::size_t group) { return std::to_string(2 * group + 2); };
+    const struct {
+      const char* name;
+      std::string bytes;
+      std::string message;
+    } cases[] = {
+        {"not hexadecimal", WithValue(d, last, "G1"),
+         "long.dxf, line " + line(last) + ": handle \"G1\" is not hexadecimal"},
+        {"repeated", WithValue(d, last, d.groups[first].value),
+         "long.dxf, line " + line(last) + ": handle " + d.groups[first].value +
+             " repeats the handle of line " + line(first)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string error;
+      EXPECT_FALSE(Image::Parse(c.bytes, "long.dxf", &error));
+      EXPECT_EQ(error, c.message);
+    }
   }
 }
 

@@ -22,8 +22,8 @@ Image Parsed(const std::string& bytes) {
 
 // Group index of the first group with this code and value.
 std::size_t Find(const Image& image, int code, std::string_view value) {
-  for (std::size_t i = 0; i < image.Groups().size(); ++i) {
-    if (image.Groups()[i].code == code && image.Value(i) == value) return i;
+  for (std::size_t i = 0; i < image.GroupCount(); ++i) {
+    if (image.Code(i) == code && image.Value(i) == value) return i;
   }
   ADD_FAILURE() << "no group " << code << "/" << value;
   return 0;
@@ -70,7 +70,7 @@ TEST(Writer, SplicesChangeOnlyTheirGroups) {
   EXPECT_EQ(edited.Value(Find(edited, 8, "DOORS")), "DOORS");
   std::size_t height = Find(edited, 40, "2.5");
   EXPECT_EQ(edited.Value(height + 1), "xyz");
-  EXPECT_EQ(edited.Groups()[height + 2].code, 1001) << "unknown groups after the edit stay";
+  EXPECT_EQ(edited.Code(height + 2), 1001) << "unknown groups after the edit stay";
   EXPECT_EQ(edited.Bytes().size(), kDrawing.size() + std::string(" 40\r\n2.5\r\n").size());
 
   std::vector<Splice> erase = {{line.first, line.end, ""}};
