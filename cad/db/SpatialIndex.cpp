@@ -11,6 +11,7 @@
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbSymbolTable.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::db {
 namespace {
@@ -43,6 +44,13 @@ Box BoxOf(const AcDbStub* stub) {
     return kNoBox;
   }
   return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+}
+
+// The object as a text, or null.
+const AcDbText* TextOf(const AcDbStub* stub) {
+  return stub->object != nullptr && stub->objectClass() == AcDbText::desc()
+             ? static_cast<const AcDbText*>(stub->object)
+             : nullptr;
 }
 
 bool OpenForWrite(const AcDbStub* stub) {
@@ -458,9 +466,17 @@ class SpatialIndex::Space {
     Forget();
     m_slots.reserve(ids.size());
     for (std::size_t p = 0; p < ids.size(); ++p) {
-      // The objects lie anywhere in memory: ask for the next ones early.
+      // The objects lie anywhere in memory: ask for the next ones early, and for a text's
+      // string, which its box is measured from, once its object is there.
       if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
-      if (p + 8 < ids.size()) __builtin_prefetch(ids[p + 8].stub()->object);
+      if (p + 8 < ids.size()) {
+        const AcDbStub* stub = ids[p + 8].stub();
+        __builtin_prefetch(stub->object);
+        if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
+      }
+      if (p + 4 < ids.size()) {
+        if (const AcDbText* text = TextOf(ids[p + 4].stub())) __builtin_prefetch(text->textString());
+      }
       Take(ids[p].stub());
     }
     m_grid.Build(m_slots);
