@@ -218,25 +218,25 @@ class Grid {
     m_first.assign(cells + 1, 0);
     m_added.resize(cells);
     m_count = 0;
-    for (const Slot& slot : slots) {
-      const Box b = slot.Outer();
+    // Each slot's cell, worked out once for both passes (kGap: a stray or no box).
+    std::vector<Position> cellOf(slots.size(), kGap);
+    for (std::size_t p = 0; p < slots.size(); ++p) {
+      const Box b = slots[p].Outer();
       if (!Selectable(b)) continue;
-      const long cell = CellOf(b);
-      if (cell >= 0) ++m_first[static_cast<std::size_t>(cell) + 1];
       ++m_count;
+      const long cell = CellOf(b);
+      if (cell < 0) {
+        m_strays.push_back(static_cast<Position>(p));
+        continue;
+      }
+      cellOf[p] = static_cast<Position>(cell);
+      ++m_first[static_cast<std::size_t>(cell) + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
     m_members.resize(m_first[cells]);
     std::vector<Position> next(m_first.begin(), m_first.end() - 1);
     for (std::size_t p = 0; p < slots.size(); ++p) {
-      const Box b = slots[p].Outer();
-      if (!Selectable(b)) continue;
-      const long cell = CellOf(b);
-      if (cell < 0) {
-        m_strays.push_back(static_cast<Position>(p));
-      } else {
-        m_members[next[static_cast<std::size_t>(cell)]++] = static_cast<Position>(p);
-      }
+      if (cellOf[p] != kGap) m_members[next[cellOf[p]]++] = static_cast<Position>(p);
     }
     m_straysAtBuild = m_strays.size();
   }
@@ -396,6 +396,9 @@ class SpatialIndex::Space {
     if (!Selectable(area)) return;
     const Question question(area, test);
     if (m_grid.MostlyCovers(area)) {
+      // Room for every entity: only the pages the ones found fill are ever touched, where
+      // growing by doubling would fill and copy several buffers.
+      found.reserve(found.size() + m_slots.size());
       for (const Slot& slot : m_slots) {
         if (question.Takes(slot)) found.emplace_back(slot.stub);
       }
