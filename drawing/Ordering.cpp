@@ -111,6 +111,9 @@ bool Order(std::vector<Wrapper>& seq) {
 }  // namespace
 
 bool OrderTexts(CDTextArray& seq) { return Order(seq); }
+bool OrderLines(CLineArray& seq) { return Order(seq); }
+bool OrderDots(CDotArray& seq) { return Order(seq); }
+bool OrderBlocks(CBlockArray& seq) { return Order(seq); }
 
 bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order) {
   order.clear();
@@ -119,6 +122,3 @@ bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order) {
   KeysInOrder(seq, byX, order);
   return byX;
 }
-bool OrderLines(CLineArray& seq) { return Order(seq); }
-bool OrderDots(CDotArray& seq) { return Order(seq); }
-bool OrderBlocks(CBlockArray& seq) { return Order(seq); }
