@@ -1,5 +1,6 @@
 #include "common/RadixSort.h"
 
+#include <algorithm>
 #include <array>
 
 void RadixSort(std::vector<CSortKey>& keys) {
@@ -7,6 +8,12 @@ void RadixSort(std::vector<CSortKey>& keys) {
   constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
   constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   if (keys.size() < 2) return;
+  // Keys already in order (texts visited in the order they were drawn, most often) need
+  // neither the counts nor the copy.
+  if (std::is_sorted(keys.begin(), keys.end(),
+                     [](const CSortKey& a, const CSortKey& b) { return a.m_key < b.m_key; })) {
+    return;
+  }
   // Every pass's digits are counted in one read of the keys.
   std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
   for (auto& count : counts) count.fill(0);

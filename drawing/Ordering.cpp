@@ -36,23 +36,26 @@ std::uint64_t OrderedBits(double value) {
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
 }
 
-// Sorts by ascending x, or by descending y. The keys are sorted with the members' places
-// and each member is then moved once, which is far cheaper than moving texts at every step.
-// A selection already in order, or in reverse order (texts drawn one after the other),
-// costs one pass.
+// How the members already stood against the order that was asked for.
+enum class Standing { kInOrder, kReversed, kShuffled };
+
+// The order by ascending x, or by descending y, as keys: keys[i].m_place is the member
+// that goes to place i. The keys are sorted with the members' places, which is far
+// cheaper than moving members at every step. A selection already in order, or in reverse
+// order (texts drawn one after the other), costs one pass.
 template <class Wrapper>
-void SortBy(std::vector<Wrapper>& seq, bool byX) {
-  std::vector<CSortKey> keys;
+Standing KeysInOrder(const std::vector<Wrapper>& seq, bool byX, std::vector<CSortKey>& keys) {
+  keys.clear();
   keys.reserve(seq.size());
   for (std::size_t i = 0; i < seq.size(); ++i) {
     keys.push_back({OrderedBits(byX ? seq[i].m_position.x : -seq[i].m_position.y), i});
   }
   const auto byKey = [](const CSortKey& a, const CSortKey& b) { return a.m_key < b.m_key; };
-  if (std::is_sorted(keys.begin(), keys.end(), byKey)) return;
+  if (std::is_sorted(keys.begin(), keys.end(), byKey)) return Standing::kInOrder;
   if (std::is_sorted(keys.rbegin(), keys.rend(),
                      [](const CSortKey& a, const CSortKey& b) { return a.m_key <= b.m_key; })) {
-    std::reverse(seq.begin(), seq.end());
-    return;
+    std::reverse(keys.begin(), keys.end());
+    return Standing::kReversed;
   }
   constexpr std::size_t kSmall = 256;
   if (keys.size() < kSmall) {
@@ -60,10 +63,22 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   } else {
     RadixSort(keys);
   }
-  // keys[i].m_place is the member that goes to place i. The members are gathered into a new
-  // sequence in that order: the reads are independent of each other, so the ones ahead can
-  // be fetched while the current one is moved, where following the permutation's cycles in
-  // place waits for one cache miss after the other.
+  return Standing::kShuffled;
+}
+
+template <class Wrapper>
+void SortBy(std::vector<Wrapper>& seq, bool byX) {
+  std::vector<CSortKey> keys;
+  const Standing standing = KeysInOrder(seq, byX, keys);
+  if (standing == Standing::kInOrder) return;
+  if (standing == Standing::kReversed) {
+    std::reverse(seq.begin(), seq.end());
+    return;
+  }
+  // The members are gathered into a new sequence in the keys' order: the reads are
+  // independent of each other, so the ones ahead can be fetched while the current one is
+  // moved, where following the permutation's cycles in place waits for one cache miss
+  // after the other.
   constexpr std::size_t kAhead = 16;
   std::vector<Wrapper> ordered;
   ordered.reserve(seq.size());
@@ -80,10 +95,15 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
 }
 
 template <class Wrapper>
+bool ByX(const std::vector<Wrapper>& seq) {
+  const ArrangeMode mode = CurrentArrangeMode();
+  return mode == ArrangeMode::kByX || (mode != ArrangeMode::kByY && WiderThanTall(seq));
+}
+
+template <class Wrapper>
 bool Order(std::vector<Wrapper>& seq) {
   if (seq.empty()) return false;
-  const ArrangeMode mode = CurrentArrangeMode();
-  const bool byX = mode == ArrangeMode::kByX || (mode != ArrangeMode::kByY && WiderThanTall(seq));
+  const bool byX = ByX(seq);
   SortBy(seq, byX);
   return byX;
 }
@@ -94,3 +114,11 @@ bool OrderTexts(CDTextArray& seq) { return Order(seq); }
 bool OrderLines(CLineArray& seq) { return Order(seq); }
 bool OrderDots(CDotArray& seq) { return Order(seq); }
 bool OrderBlocks(CBlockArray& seq) { return Order(seq); }
+
+bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order) {
+  order.clear();
+  if (seq.empty()) return false;
+  const bool byX = ByX(seq);
+  KeysInOrder(seq, byX, order);
+  return byX;
+}

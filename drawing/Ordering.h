@@ -8,6 +8,9 @@
 // Coordinates compare exactly; members with equal keys come in no defined order.
 #pragma once
 
+#include <vector>
+
+#include "common/RadixSort.h"
 #include "drawing/SelectedEntity.h"
 
 // Each orders its sequence in place and returns true when the order is by X, false when
@@ -16,3 +19,9 @@ bool OrderTexts(CDTextArray& seq);
 bool OrderLines(CLineArray& seq);
 bool OrderDots(CDotArray& seq);
 bool OrderBlocks(CBlockArray& seq);
+
+// The order OrderTexts would give seq, without moving a member: order[i].m_place is the
+// member that comes i-th (order[i].m_key is of no use outside). Moving a million texts
+// costs more than reading them where they are. Returns what OrderTexts returns; an empty
+// sequence gives an empty order.
+bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order);

@@ -37,12 +37,16 @@ bool CDText::ReadFrom(AcDbObjectId id) {
   if (!id.isValid()) return false;
   AcDbText* text = nullptr;
   if (acdbOpenObject(text, id, AcDb::kForRead) != Acad::eOk) return false;
-  m_text = WideToNarrow(text->textStringValue());
-  m_readText = m_text;
-  m_position = IsLeftJustified(*text) ? text->position() : text->alignmentPoint();
-  m_id = id;
+  ReadOpened(*text, id);
   text->close();
   return true;
+}
+
+void CDText::ReadOpened(const AcDbText& text, AcDbObjectId id) {
+  m_text = WideToNarrow(text.textStringValue());
+  m_readText = m_text;
+  m_position = IsLeftJustified(text) ? text.position() : text.alignmentPoint();
+  m_id = id;
 }
 
 bool CDText::WriteBack() {

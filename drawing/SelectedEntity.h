@@ -48,6 +48,9 @@ class CDText final : public CSelectedEntity {
 
   bool WriteBack() override;
   bool ReadFrom(AcDbObjectId id) override;
+  // What ReadFrom reads, from `text`, which the caller has opened as entity `id` (and
+  // closes): for reading many texts that are held open together.
+  void ReadOpened(const AcDbText& text, AcDbObjectId id);
 
   // The content in the ANSI code page. A write sets the entity's string only when this
   // differs from what the last read gave, so that a write that only moves the text keeps

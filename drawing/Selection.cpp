@@ -1,5 +1,6 @@
 #include "drawing/Selection.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -74,7 +75,36 @@ std::vector<AcDbObjectId> SelectObjectIds(const resbuf* filter) {
   return ids;
 }
 
-CDTextArray SelectTexts() { return SelectWrappers<CDText>(kTextKind); }
+CDTextArray SelectTexts() {
+  CDTextArray result;
+  const resbuf* filter = TypeFilter(kTextKind);
+  if (filter == nullptr) return result;
+  const std::vector<AcDbObjectId> ids = SelectObjectIds(filter);
+  result.reserve(ids.size());
+  // A few texts are held open together: one after the other, each read would wait for its
+  // object and then for its string, which lies elsewhere in memory; opened together, their
+  // objects and then their strings are fetched side by side.
+  constexpr std::size_t kTogether = 8;
+  for (std::size_t first = 0; first < ids.size(); first += kTogether) {
+    const std::size_t count = std::min(kTogether, ids.size() - first);
+    AcDbText* texts[kTogether] = {};
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!ids[first + k].isValid() ||
+          acdbOpenObject(texts[k], ids[first + k], AcDb::kForRead) != Acad::eOk) {
+        texts[k] = nullptr;
+      }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (texts[k] != nullptr) __builtin_prefetch(texts[k]->textString());
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (texts[k] == nullptr) continue;
+      result.emplace_back().ReadOpened(*texts[k], ids[first + k]);
+      texts[k]->close();
+    }
+  }
+  return result;
+}
 CLineArray SelectLines() { return SelectWrappers<CLine>(kLineKind); }
 CDotArray SelectDots() { return SelectWrappers<CDot>(kPolylineKind); }
 CBlockArray SelectBlocks() { return SelectWrappers<CBlock>(kBlockKind); }

@@ -11,6 +11,7 @@
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbSymbolTable.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::db {
 namespace {
@@ -43,6 +44,13 @@ Box BoxOf(const AcDbStub* stub) {
     return kNoBox;
   }
   return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+}
+
+// The object as a text, or null.
+const AcDbText* TextOf(const AcDbStub* stub) {
+  return stub->object != nullptr && stub->objectClass() == AcDbText::desc()
+             ? static_cast<const AcDbText*>(stub->object)
+             : nullptr;
 }
 
 bool OpenForWrite(const AcDbStub* stub) {
@@ -210,25 +218,25 @@ class Grid {
     m_first.assign(cells + 1, 0);
     m_added.resize(cells);
     m_count = 0;
-    for (const Slot& slot : slots) {
-      const Box b = slot.Outer();
+    // Each slot's cell, worked out once for both passes (kGap: a stray or no box).
+    std::vector<Position> cellOf(slots.size(), kGap);
+    for (std::size_t p = 0; p < slots.size(); ++p) {
+      const Box b = slots[p].Outer();
       if (!Selectable(b)) continue;
-      const long cell = CellOf(b);
-      if (cell >= 0) ++m_first[static_cast<std::size_t>(cell) + 1];
       ++m_count;
+      const long cell = CellOf(b);
+      if (cell < 0) {
+        m_strays.push_back(static_cast<Position>(p));
+        continue;
+      }
+      cellOf[p] = static_cast<Position>(cell);
+      ++m_first[static_cast<std::size_t>(cell) + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
     m_members.resize(m_first[cells]);
     std::vector<Position> next(m_first.begin(), m_first.end() - 1);
     for (std::size_t p = 0; p < slots.size(); ++p) {
-      const Box b = slots[p].Outer();
-      if (!Selectable(b)) continue;
-      const long cell = CellOf(b);
-      if (cell < 0) {
-        m_strays.push_back(static_cast<Position>(p));
-      } else {
-        m_members[next[static_cast<std::size_t>(cell)]++] = static_cast<Position>(p);
-      }
+      if (cellOf[p] != kGap) m_members[next[cellOf[p]]++] = static_cast<Position>(p);
     }
     m_straysAtBuild = m_strays.size();
   }
@@ -388,6 +396,9 @@ class SpatialIndex::Space {
     if (!Selectable(area)) return;
     const Question question(area, test);
     if (m_grid.MostlyCovers(area)) {
+      // Room for every entity: only the pages the ones found fill are ever touched, where
+      // growing by doubling would fill and copy several buffers.
+      found.reserve(found.size() + m_slots.size());
       for (const Slot& slot : m_slots) {
         if (question.Takes(slot)) found.emplace_back(slot.stub);
       }
@@ -458,9 +469,17 @@ class SpatialIndex::Space {
     Forget();
     m_slots.reserve(ids.size());
     for (std::size_t p = 0; p < ids.size(); ++p) {
-      // The objects lie anywhere in memory: ask for the next ones early.
+      // The objects lie anywhere in memory: ask for the next ones early, and for a text's
+      // string, which its box is measured from, once its object is there.
       if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
-      if (p + 8 < ids.size()) __builtin_prefetch(ids[p + 8].stub()->object);
+      if (p + 8 < ids.size()) {
+        const AcDbStub* stub = ids[p + 8].stub();
+        __builtin_prefetch(stub->object);
+        if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
+      }
+      if (p + 4 < ids.size()) {
+        if (const AcDbText* text = TextOf(ids[p + 4].stub())) __builtin_prefetch(text->textString());
+      }
       Take(ids[p].stub());
     }
     m_grid.Build(m_slots);

@@ -176,11 +176,13 @@ std::vector<AcDbObjectId> SelectPrevious(const SpaceScan& scan, TypeFilter& filt
 class Selection {
  public:
   // Adds the entities not yet in it; returns how many were new.
-  std::size_t Add(const std::vector<AcDbObjectId>& ids) {
+  std::size_t Add(std::vector<AcDbObjectId> ids) {
     if (m_order.empty()) {
-      m_order = ids;
+      // Taken whole: a window over a million entities is not copied again.
+      const std::size_t added = ids.size();
+      m_order = std::move(ids);
       m_indexed = false;
-      return ids.size();
+      return added;
     }
     Index();
     std::size_t added = 0;
@@ -318,8 +320,10 @@ int SelectInteractively(const SpaceScan& scan, TypeFilter& filter, Selection& se
           continue;
       }
     }
-    const std::size_t changed = removing ? selection.Remove(found) : selection.Add(found);
-    ReportFound(console, found.size(), changed, removing, selection.Ids().size());
+    const std::size_t count = found.size();
+    const std::size_t changed =
+        removing ? selection.Remove(found) : selection.Add(std::move(found));
+    ReportFound(console, count, changed, removing, selection.Ids().size());
   }
 }
 

@@ -295,4 +295,40 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
   }
 }
 
+// The order given without moving the members is the one OrderTexts makes, equal keys
+// included, whatever the members' arrangement, and tells the same axis.
+TEST_F(OrderingTest, OrderOfTextsIsTheOrderOrderTextsMakes) {
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> few(-3, 3);
+  struct Layout {
+    const char* name;
+    std::function<AcGePoint2d(std::size_t)> at;
+  } layouts[] = {
+      {"ascending x", [](std::size_t i) { return AcGePoint2d(static_cast<double>(i), 0); }},
+      {"descending x", [](std::size_t i) { return AcGePoint2d(-static_cast<double>(i), 0); }},
+      {"ascending y", [](std::size_t i) { return AcGePoint2d(0, static_cast<double>(i)); }},
+      {"repeats", [&](std::size_t) { return AcGePoint2d(few(random), few(random) * 10.0); }},
+  };
+  for (const Layout& layout : layouts) {
+    for (std::size_t n : {0u, 1u, 7u, 256u, 3000u}) {
+      for (ArrangeMode mode : {kByX, kByY, kAuto}) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(n) + " members, mode " +
+                     std::to_string(static_cast<int>(mode)));
+        CurrentDocData().SetArrangeMode(mode);
+        std::vector<AcGePoint2d> points;
+        for (std::size_t i = 0; i < n; ++i) points.push_back(layout.at(i));
+        const CDTextArray selected = Texts(points);
+        CDTextArray moved = selected;
+        std::vector<CSortKey> order = {{1, 99}};
+        EXPECT_EQ(OrderOfTexts(selected, order), OrderTexts(moved));
+        ASSERT_EQ(order.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+          ASSERT_LT(order[i].m_place, n);
+          EXPECT_EQ(selected[order[i].m_place].m_text, moved[i].m_text) << "place " << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
