@@ -478,7 +478,8 @@ class SpatialIndex::Space {
         if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
       }
       if (p + 4 < ids.size()) {
-        if (const AcDbText* text = TextOf(ids[p + 4].stub())) __builtin_prefetch(text->textString());
+        if (const AcDbText* text = TextOf(ids[p + 4].stub()))
+          __builtin_prefetch(text->textString());
       }
       Take(ids[p].stub());
     }
