@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "cad/dxf/DrawingFile.h"
@@ -28,15 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cad::dxf::WriteImageToString(*image) != bytes) std::abort();
   std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawingFromBytes(bytes, "fuzz.dxf", &error);
   if (db) {
-    std::string written;
-    bool ok = cad::dxf::WriteDrawing(
-        *db,
-        [&written](std::string_view piece) {
-          written += piece;
-          return true;
-        },
-        &error);
-    if (!ok || written != bytes || db->openObjectCount() != 0) std::abort();
+    std::optional<std::string> written = cad::dxf::DrawingBytes(*db, &error);
+    if (written != bytes || db->openObjectCount() != 0) std::abort();
     // A copy in another release (DXFOUT) is refused or reads back.
     for (const char* version : {"AC1015", "AC1032"}) {
       std::optional<std::string> copy = cad::dxf::DrawingInRelease(*db, version, &error);

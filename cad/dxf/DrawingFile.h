@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
 // database no file was read into is written as an R2018 drawing. No object may be open
 // for write. Returns false (with *error) when the sink refuses the bytes.
 bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error);
+// What WriteDrawing writes, as one string; nothing (with *error) when it fails.
+std::optional<std::string> DrawingBytes(AcDbDatabase& db, std::string* error);
 
 // Writes the database to path by SaveFileSafely (cad/dxf/SafeSave.h).
 bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error);

@@ -572,6 +572,19 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   return true;
 }
 
+std::optional<std::string> DrawingBytes(AcDbDatabase& db, std::string* error) {
+  std::string bytes;
+  if (!WriteDrawing(
+          db,
+          [&bytes](std::string_view piece) {
+            bytes += piece;
+            return true;
+          },
+          error))
+    return std::nullopt;
+  return bytes;
+}
+
 bool SaveDrawing(AcDbDatabase& db, const std::string& path, std::string* error) {
   std::string why;
   bool ok = SaveFileSafely(

@@ -75,16 +75,9 @@ std::optional<std::string> DrawingInRelease(AcDbDatabase& db, std::string_view v
     if (error != nullptr) *error = "release " + std::string(version) + " cannot be written";
     return std::nullopt;
   }
-  std::string bytes;
-  if (!WriteDrawing(
-          db,
-          [&](std::string_view piece) {
-            bytes += piece;
-            return true;
-          },
-          error))
-    return std::nullopt;
-  return Rewritten(std::move(bytes), version, error);
+  std::optional<std::string> bytes = DrawingBytes(db, error);
+  if (!bytes) return std::nullopt;
+  return Rewritten(std::move(*bytes), version, error);
 }
 
 bool SaveDrawingInRelease(AcDbDatabase& db, const std::string& path, std::string_view version,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -234,17 +235,10 @@ TEST_F(UndoLogTest, DatabasesKeepTheirOwnSteps) {
 
 // The bytes a save of db writes.
 std::string Saved(AcDbDatabase& db) {
-  std::string bytes;
   std::string error;
-  EXPECT_TRUE(cad::dxf::WriteDrawing(
-      db,
-      [&bytes](std::string_view piece) {
-        bytes += piece;
-        return true;
-      },
-      &error))
-      << error;
-  return bytes;
+  std::optional<std::string> bytes = cad::dxf::DrawingBytes(db, &error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or("");
 }
 
 // The texts as the database holds them, beyond what Describe tells.

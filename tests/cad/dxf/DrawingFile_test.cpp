@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -40,17 +41,10 @@ using tallymere_test::ReadFile;
 namespace fs = std::filesystem;
 
 std::string Written(AcDbDatabase& db) {
-  std::string out;
   std::string error;
-  EXPECT_TRUE(WriteDrawing(
-      db,
-      [&out](std::string_view piece) {
-        out += piece;
-        return true;
-      },
-      &error))
-      << error;
-  return out;
+  std::optional<std::string> bytes = DrawingBytes(db, &error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or("");
 }
 
 // The corpus's ASCII drawings (the reader refuses binary ones).

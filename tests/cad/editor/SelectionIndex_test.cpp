@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,17 +165,11 @@ class RandomDrawing {
   }
 
   void ExpectReopenedMeasured() {
-    std::string bytes, error;
-    ASSERT_TRUE(cad::dxf::WriteDrawing(
-        *Db(),
-        [&](std::string_view part) {
-          bytes.append(part);
-          return true;
-        },
-        &error))
-        << error;
+    std::string error;
+    std::optional<std::string> bytes = cad::dxf::DrawingBytes(*Db(), &error);
+    ASSERT_TRUE(bytes) << error;
     std::unique_ptr<AcDbDatabase> reopened =
-        cad::dxf::ReadDrawingFromBytes(bytes, "random.dxf", &error);
+        cad::dxf::ReadDrawingFromBytes(*bytes, "random.dxf", &error);
     ASSERT_NE(reopened, nullptr) << error;
     acdbHostApplicationServices()->setWorkingDatabase(reopened.get());
     const Area a{Uniform(-10, 50), Uniform(-10, 50), Uniform(50, 110), Uniform(50, 110)};
