@@ -17,16 +17,12 @@ void AppendGroup(const Image& image, std::string& out, int code, std::string_vie
 
 bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink) {
   const std::string_view bytes = image.Bytes();
-  const std::size_t count = image.GroupCount();
-  auto offsetOf = [&](std::size_t group) -> std::uint64_t {
-    return group < count ? image.GroupBegin(group) : image.GroupEnd(count - 1);
-  };
   std::uint64_t done = 0;
   for (const Splice& splice : splices) {
-    std::uint64_t from = offsetOf(splice.first);
+    std::uint64_t from = image.GroupBegin(splice.first);
     if (from > done && !sink(bytes.substr(done, from - done))) return false;
     if (!splice.bytes.empty() && !sink(splice.bytes)) return false;
-    done = splice.last > splice.first ? offsetOf(splice.last) : from;
+    done = splice.last > splice.first ? image.GroupBegin(splice.last) : from;
   }
   if (done < bytes.size() && !sink(bytes.substr(done))) return false;
   return true;
