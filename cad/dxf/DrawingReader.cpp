@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/dxf/Attachment.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Entities.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
 
@@ -95,7 +97,7 @@ class Reader {
         m_file(file),
         m_image(file.m_image),
         m_values(m_image, file.m_codec),
-        m_names(db),
+        m_names(file.m_names.emplace(db)),
         m_fileName(fileName),
         m_error(error) {}
 
@@ -121,7 +123,9 @@ class Reader {
   AcDbObjectId BeginBlock(const Fields& fields, OpenBlocks& open);
   std::size_t FollowersEnd(std::size_t k, const Fields& fields, std::size_t& last);
   bool ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
-                  AcDbBlockTableRecord* record);
+                  AcDbBlockTableRecord* record, bool layout);
+  bool AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+                    AcDbBlockTableRecord* record);
   bool ReadHeader();
   bool Fail(std::size_t line, const std::string& what) {
     if (m_error != nullptr)
@@ -134,7 +138,7 @@ class Reader {
   FileAttachment& m_file;
   const Image& m_image;
   ValueReader m_values;
-  Names m_names;
+  Names& m_names;
   std::string_view m_fileName;
   std::string* m_error;
 };
@@ -249,7 +253,8 @@ bool Reader::ReadEntities() {
       space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
     }
     AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
-    if (record != nullptr && !ReadEntity(object, fields, end, space, record)) return false;
+    if (record != nullptr && !ReadEntity(object, fields, end, space, record, !inBlocks))
+      return false;
     if (m_values.Failed()) return FailOnValue();
     k = last;
   }
@@ -299,8 +304,20 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   return end;
 }
 
+// An entity of a layout without followers, of a kind whose object holds nothing but its
+// own groups, need not be made at load: it is read here only to check its values, to
+// look up the names it uses and to measure its box.
+bool MayStayUnmade(const AcDbEntity* entity) {
+  const EntityKind* kind = KindOf(entity);
+  if (kind != &kTextKind && kind != &kLineKind) return false;
+  // Names the database settles when the entity is appended are settled the eager way.
+  if (entity->layerId().isNull()) return false;
+  const AcDbText* text = AcDbText::cast(entity);
+  return text == nullptr || !text->textStyle().isNull();
+}
+
 bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
-                        AcDbObjectId space, AcDbBlockTableRecord* record) {
+                        AcDbObjectId space, AcDbBlockTableRecord* record, bool layout) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
   AcDbEntity* entity = ReadModelled(object.type(), source);
   if (entity == nullptr) {
@@ -310,17 +327,33 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
     entity = opaque;
   }
   entity->presetHandle(HandleOf(object));
-  entity->setFileRecord(m_file.AddRecord(object.first, object.end, end, space));
+  const Adesk::UInt32 n = m_file.AddRecord(object.first, object.end, end, space);
   if (m_values.Failed()) {
     delete entity;
     return FailOnValue();
   }
+  if (layout && end == object.end && MayStayUnmade(entity))
+    return AppendUnmade(entity, object, n, record);
+  entity->setFileRecord(n);
   if (record->appendAcDbEntity(entity) != Acad::eOk) {
     delete entity;
     return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
   }
   entity->clearModified();
   entity->close();
+  return true;
+}
+
+// Appends the stub of an entity read to check it, and forgets the entity.
+bool Reader::AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+                          AcDbBlockTableRecord* record) {
+  if (m_file.m_boxes.size() < n)
+    m_file.m_boxes.resize(std::max<std::size_t>(n, m_image.Objects().size()));
+  cad::db::RoundOutwards(cad::db::SelectionBox(*entity), m_file.m_boxes[n - 1].data());
+  AcRxClass* cls = entity->isA();
+  delete entity;
+  if (m_db.hostAppendUnmade(record, cls, HandleOf(object), n) != Acad::eOk)
+    return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
   return true;
 }
 
@@ -345,6 +378,34 @@ bool Reader::ReadHeader() {
 
 }  // namespace
 
+AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner) {
+  const Record& record = RecordOf(n);
+  Fields fields(m_image, record.first, record.headEnd);
+  ValueReader values(m_image, m_codec);
+  AcDbEntity* entity = ReadModelled(m_image.TrimmedValue(record.first),
+                                    GroupSource{fields, values, *m_names, m_image, m_codec});
+  owner = record.owner;
+  return entity;
+}
+
+AcDbEntity* FileAttachment::hostMakeEntity(Adesk::UInt32 n, AcDbObjectId& owner) {
+  AcDbEntity* entity = ReadEntityOf(n, owner);
+  if (entity == nullptr) return nullptr;
+  entity->setFileRecord(n);
+  entity->clearModified();
+  return entity;
+}
+
+Acad::ErrorStatus FileAttachment::hostExtentsOf(Adesk::UInt32 n, AcDbExtents& extents) {
+  AcDbObjectId owner;
+  const std::unique_ptr<AcDbEntity> entity(ReadEntityOf(n, owner));
+  return entity != nullptr ? entity->getGeomExtents(extents) : Acad::eInvalidExtents;
+}
+
+void FileAttachment::hostRoughBoxOf(Adesk::UInt32 n, float box[4]) {
+  std::copy(m_boxes[n - 1].begin(), m_boxes[n - 1].end(), box);
+}
+
 std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
                                                    std::string* error) {
   std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
@@ -360,6 +421,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   file.m_markers = !version.empty() && version >= "AC1012";
   file.m_lineweights = !version.empty() && version >= "AC1015";
   if (!Reader(*db, file, fileName, error).Read()) return nullptr;
+  file.m_names->Freeze();
   SetPlaces(file);
   db->assignMissingHandles();
   // The database now is the file: a save looks only at what changes from here on.
