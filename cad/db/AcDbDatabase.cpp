@@ -155,8 +155,7 @@ Acad::ErrorStatus AcDbDatabase::setHandseed(const AcDbHandle& seed) {
   return Acad::eOk;
 }
 
-AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
-                                    Acad::ErrorStatus& es) {
+AcDbStub* AcDbDatabase::NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::ErrorStatus& es) {
   AcDbHandle h = handle;
   if (!h.isNull() && m_impl->byHandle.Find(h.value()) != nullptr) {
     es = Acad::eDuplicateHandle;
@@ -164,9 +163,8 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
   }
   if (h.isNull() && m_impl->assignHandles) h = m_handseed;
   AcDbStub& stub = m_impl->stubs.emplace_back();
-  stub.setObject(pObj);
   stub.database = this;
-  stub.setObjectClass(pObj->isA());
+  stub.setObjectClass(cls);
   stub.handle = h;
   if (!h.isNull()) {
     m_impl->byHandle.Insert(h.value(), &stub);
@@ -174,32 +172,31 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
     if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
   }
   hostChanged();
-  hostNoteChanged(&stub);
-  m_impl->undo->Appended(&stub);
-  m_impl->spatial.Changed(&stub);
   es = Acad::eOk;
   return &stub;
+}
+
+AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
+                                    Acad::ErrorStatus& es) {
+  AcDbStub* stub = NewStub(pObj->isA(), handle, es);
+  if (stub == nullptr) return nullptr;
+  stub->setObject(pObj);
+  hostNoteChanged(stub);
+  m_impl->undo->Appended(stub);
+  m_impl->spatial.Changed(stub);
+  return stub;
 }
 
 Acad::ErrorStatus AcDbDatabase::hostAppendUnmade(AcDbBlockTableRecord* record, AcRxClass* cls,
                                                  const AcDbHandle& handle,
                                                  Adesk::UInt32 fileRecord) {
-  if (!handle.isNull() && m_impl->byHandle.Find(handle.value()) != nullptr)
-    return Acad::eDuplicateHandle;
-  AcDbStub& stub = m_impl->stubs.emplace_back();
-  stub.setUnmade(fileRecord);
-  stub.database = this;
-  stub.setObjectClass(cls);
-  stub.handle = handle;
-  if (!handle.isNull()) {
-    m_impl->byHandle.Insert(handle.value(), &stub);
-    m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
-    if (m_handseed.value() <= handle.value()) m_handseed = handle.value() + 1;
-  }
-  record->hostEntityList().emplace_back(&stub);
+  Acad::ErrorStatus es = Acad::eOk;
+  AcDbStub* stub = NewStub(cls, handle, es);
+  if (stub == nullptr) return es;
+  stub->setUnmade(fileRecord);
+  record->hostEntityList().emplace_back(stub);
   record->assertWriteEnabled();
-  hostChanged();
-  m_impl->spatial.Changed(&stub);
+  m_impl->spatial.Changed(stub);
   return Acad::eOk;
 }
 

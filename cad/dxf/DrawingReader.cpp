@@ -92,14 +92,16 @@ class OpenBlocks {
 
 class Reader {
  public:
-  Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error)
+  Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error,
+         Making making)
       : m_db(db),
         m_file(file),
         m_image(file.m_image),
         m_values(m_image, file.m_codec),
         m_names(file.m_names.emplace(db)),
         m_fileName(fileName),
-        m_error(error) {}
+        m_error(error),
+        m_making(making) {}
 
   bool Read() {
     SeedHandles();
@@ -141,6 +143,7 @@ class Reader {
   Names& m_names;
   std::string_view m_fileName;
   std::string* m_error;
+  Making m_making;
 };
 
 // New objects must not take a handle that an object the database does not model holds.
@@ -332,7 +335,7 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
     delete entity;
     return FailOnValue();
   }
-  if (layout && end == object.end && MayStayUnmade(entity))
+  if (m_making == Making::kWhenNeeded && layout && end == object.end && MayStayUnmade(entity))
     return AppendUnmade(entity, object, n, record);
   entity->setFileRecord(n);
   if (record->appendAcDbEntity(entity) != Acad::eOk) {
@@ -407,7 +410,7 @@ void FileAttachment::hostRoughBoxOf(Adesk::UInt32 n, float box[4]) {
 }
 
 std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
-                                                   std::string* error) {
+                                                   std::string* error, Making making) {
   std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
   if (!parsed) return nullptr;
   std::string_view codePage;
@@ -420,7 +423,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   const std::string_view version = file.m_image.Version();
   file.m_markers = !version.empty() && version >= "AC1012";
   file.m_lineweights = !version.empty() && version >= "AC1015";
-  if (!Reader(*db, file, fileName, error).Read()) return nullptr;
+  if (!Reader(*db, file, fileName, error, making).Read()) return nullptr;
   file.m_names->Freeze();
   SetPlaces(file);
   db->assignMissingHandles();

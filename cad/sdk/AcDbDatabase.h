@@ -170,6 +170,8 @@ class AcDbDatabase {
 
  private:
   friend class cad::db::UndoLog;
+  // A stub of class cls, with that handle or, when it is null, the next one.
+  AcDbStub* NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::ErrorStatus& es);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
   std::unique_ptr<AcDbFileAttachment> m_attachment;
