@@ -34,6 +34,12 @@ bool Finite(const Box& b) {
          std::isfinite(b.maxY);
 }
 
+Box ExtentsBox(const AcDbEntity& entity) {
+  AcDbExtents extents;
+  if (entity.getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return kNoBox;
+  return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+}
+
 // The entity's box as selection sees it, read without opening the entity (it may be open
 // for write by the caller of the selection). An entity the load left unmade is measured
 // from the file, not made.
@@ -50,7 +56,7 @@ Box BoxOf(const AcDbStub* stub) {
   }
   const AcDbObject* object = stub->madeObject();
   if (object == nullptr || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
-  return SelectionBox(*static_cast<const AcDbEntity*>(object));
+  return ExtentsBox(*static_cast<const AcDbEntity*>(object));
 }
 
 // The object as a text, or null (also for one not made).
@@ -117,13 +123,19 @@ struct Slot {
   }
 };
 
+Slot SlotOf(AcDbStub* stub) {
+  if (stub->unmade() && !stub->erased()) {
+    float box[4];
+    stub->database->fileAttachment()->hostRoughBoxOf(stub->unmadeRecord(), box);
+    return {box[0], box[1], box[2], box[3], stub};
+  }
+  const Box b = BoxOf(stub);
+  return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
+}
+
 }  // namespace
 
-Box SelectionBox(const AcDbEntity& entity) {
-  AcDbExtents extents;
-  if (entity.getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return kNoBox;
-  return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
-}
+Box SelectionBox(const AcDbEntity& entity) { return ExtentsBox(entity); }
 
 void RoundOutwards(const Box& box, float out[4]) {
   out[0] = Down(box.minX);
@@ -133,17 +145,6 @@ void RoundOutwards(const Box& box, float out[4]) {
 }
 
 namespace {
-
-Slot SlotOf(AcDbStub* stub) {
-  if (stub->unmade() && !stub->erased()) {
-    float box[4];
-    stub->database->fileAttachment()->hostRoughBoxOf(stub->unmadeRecord(), box);
-    return {box[0], box[1], box[2], box[3], stub};
-  }
-  Slot slot{0, 0, 0, 0, stub};
-  RoundOutwards(BoxOf(stub), &slot.minX);
-  return slot;
-}
 
 // One question. The stored box decides wherever its rounding cannot change the answer (with
 // the area rounded to floats both ways); otherwise, when an edge of the area lies within
