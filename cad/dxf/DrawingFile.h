@@ -23,7 +23,8 @@ enum class Making { kWhenNeeded, kAtLoad };
 
 // Reads the ASCII DXF file at path into a new database that carries the file's image.
 // On failure returns null and sets *error ("<path>, line <n>: <what>"); nothing is opened.
-std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error);
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
+                                          Making making = Making::kWhenNeeded);
 // The same for bytes already in memory; fileName only names the file in messages.
 std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
                                                    std::string* error,

@@ -435,10 +435,11 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   return db;
 }
 
-std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error) {
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
+                                          Making making) {
   std::optional<std::string> bytes = ReadFileBytes(path, error);
   if (!bytes) return nullptr;
-  return ReadDrawingFromBytes(std::move(*bytes), path, error);
+  return ReadDrawingFromBytes(std::move(*bytes), path, error, making);
 }
 
 }  // namespace cad::dxf
