@@ -26,9 +26,12 @@ namespace {
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 
-std::unique_ptr<AcDbDatabase> Read() {
+// The terminal reads a drawing leaving its texts and lines unmade; the window, which draws
+// every entity at once, makes them as it reads (as the program's desktop run does).
+std::unique_ptr<AcDbDatabase> Read(cad::dxf::Making making = cad::dxf::Making::kWhenNeeded) {
   std::string error;
-  std::unique_ptr<AcDbDatabase> db = cad::dxf::ReadDrawing(bench::LargeDrawing().string(), &error);
+  std::unique_ptr<AcDbDatabase> db =
+      cad::dxf::ReadDrawing(bench::LargeDrawing().string(), &error, making);
   if (!db) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::abort();
@@ -58,7 +61,7 @@ BENCHMARK(BM_OpenInTerminal)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRe
 void BM_OpenInWindow(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
-    std::unique_ptr<AcDbDatabase> db = Read();
+    std::unique_ptr<AcDbDatabase> db = Read(cad::dxf::Making::kAtLoad);
     cad::gui::SceneIndex index;
     index.Build(db.get(), db->currentSpaceId());
     cad::gui::ViewTransform view = View();
@@ -69,7 +72,7 @@ void BM_OpenInWindow(benchmark::State& state) {
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 struct Scene {
-  std::unique_ptr<AcDbDatabase> db = Read();
+  std::unique_ptr<AcDbDatabase> db = Read(cad::dxf::Making::kAtLoad);
   cad::gui::SceneIndex index;
   Scene() { index.Build(db.get(), db->currentSpaceId()); }
 };

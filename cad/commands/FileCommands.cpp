@@ -227,10 +227,18 @@ bool MayReplace(const std::wstring& path) {
                                     {{L'Y', L"Yes"}, {L'N', L"No"}}, L'N') == L'Y';
 }
 
+namespace {
+cad::dxf::Making g_making = cad::dxf::Making::kWhenNeeded;
+}  // namespace
+
+void MakeEntitiesAtLoad(bool atLoad) {
+  g_making = atLoad ? cad::dxf::Making::kAtLoad : cad::dxf::Making::kWhenNeeded;
+}
+
 void InstallFileLayer() {
   cad::docs::SetDrawingReader([](const std::wstring& path, std::string& error) {
     PrepareRead(path);
-    return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error);
+    return cad::dxf::ReadDrawing(cad::win::EncodeUtf8(path), &error, g_making);
   });
   cad::docs::SetFileStateSource(&TakePreparedState);
   SetSaveQuestion(&AskToSave);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "cad/db/HandleMap.h"
 #include "cad/db/SpatialIndex.h"
@@ -22,6 +23,18 @@ struct AcDbDatabase::Impl {
 };
 
 AcDbFileAttachment::~AcDbFileAttachment() = default;
+
+AcDbEntity* AcDbFileAttachment::hostMakeEntity(Adesk::UInt32, AcDbObjectId&) { return nullptr; }
+
+Acad::ErrorStatus AcDbFileAttachment::hostExtentsOf(Adesk::UInt32, AcDbExtents&) {
+  return Acad::eInvalidExtents;
+}
+
+void AcDbFileAttachment::hostRoughBoxOf(Adesk::UInt32, float box[4]) {
+  std::fill(box, box + 4, std::numeric_limits<float>::quiet_NaN());
+}
+
+AcDbObject* AcDbStub::makeObject() { return database->hostMakeObject(this); }
 
 namespace {
 
@@ -70,8 +83,8 @@ AcDbDatabase::~AcDbDatabase() {
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
   }
   for (AcDbStub& stub : m_impl->stubs) {
-    delete stub.object;
-    stub.object = nullptr;
+    delete stub.madeObject();
+    stub.setObject(nullptr);
   }
 }
 
@@ -142,8 +155,7 @@ Acad::ErrorStatus AcDbDatabase::setHandseed(const AcDbHandle& seed) {
   return Acad::eOk;
 }
 
-AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
-                                    Acad::ErrorStatus& es) {
+AcDbStub* AcDbDatabase::NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::ErrorStatus& es) {
   AcDbHandle h = handle;
   if (!h.isNull() && m_impl->byHandle.Find(h.value()) != nullptr) {
     es = Acad::eDuplicateHandle;
@@ -151,9 +163,8 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
   }
   if (h.isNull() && m_impl->assignHandles) h = m_handseed;
   AcDbStub& stub = m_impl->stubs.emplace_back();
-  stub.object = pObj;
   stub.database = this;
-  stub.setObjectClass(pObj->isA());
+  stub.setObjectClass(cls);
   stub.handle = h;
   if (!h.isNull()) {
     m_impl->byHandle.Insert(h.value(), &stub);
@@ -161,11 +172,42 @@ AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
     if (m_handseed.value() <= h.value()) m_handseed = h.value() + 1;
   }
   hostChanged();
-  hostNoteChanged(&stub);
-  m_impl->undo->Appended(&stub);
-  m_impl->spatial.Changed(&stub);
   es = Acad::eOk;
   return &stub;
+}
+
+AcDbStub* AcDbDatabase::hostNewStub(AcDbObject* pObj, const AcDbHandle& handle,
+                                    Acad::ErrorStatus& es) {
+  AcDbStub* stub = NewStub(pObj->isA(), handle, es);
+  if (stub == nullptr) return nullptr;
+  stub->setObject(pObj);
+  hostNoteChanged(stub);
+  m_impl->undo->Appended(stub);
+  m_impl->spatial.Changed(stub);
+  return stub;
+}
+
+Acad::ErrorStatus AcDbDatabase::hostAppendUnmade(AcDbBlockTableRecord* record, AcRxClass* cls,
+                                                 const AcDbHandle& handle,
+                                                 Adesk::UInt32 fileRecord) {
+  Acad::ErrorStatus es = Acad::eOk;
+  AcDbStub* stub = NewStub(cls, handle, es);
+  if (stub == nullptr) return es;
+  stub->setUnmade(fileRecord);
+  record->hostEntityList().emplace_back(stub);
+  record->assertWriteEnabled();
+  m_impl->spatial.Changed(stub);
+  return Acad::eOk;
+}
+
+AcDbObject* AcDbDatabase::hostMakeObject(AcDbStub* stub) {
+  if (!stub->unmade() || m_attachment == nullptr) return stub->madeObject();
+  AcDbObjectId owner;
+  AcDbEntity* entity = m_attachment->hostMakeEntity(stub->unmadeRecord(), owner);
+  if (entity == nullptr) return nullptr;
+  entity->hostAttach(AcDbObjectId(stub), owner);
+  stub->setObject(entity);
+  return entity;
 }
 
 cad::db::UndoLog& AcDbDatabase::hostUndoLog() const { return *m_impl->undo; }
@@ -246,7 +288,7 @@ std::vector<AcDbOpenObjectInfo> AcDbDatabase::openObjects() const {
   std::vector<AcDbOpenObjectInfo> open;
   if (m_openCount == 0) return open;
   for (AcDbStub& stub : m_impl->stubs) {
-    const AcDbObject* obj = stub.object;
+    const AcDbObject* obj = stub.madeObject();
     if (obj == nullptr || obj->openMode() == AcDb::kNotOpen) continue;
     open.push_back({AcDbObjectId(&stub), stub.handle, stub.objectClass()->name(), obj->openMode(),
                     obj->hostReaders()});
@@ -269,8 +311,8 @@ const std::vector<AcDbObjectId>& AcDbDatabase::hostChangedObjects() const {
 const AcDbObject* AcDbDatabase::hostPrefetchChanged(std::size_t i) const {
   const std::vector<AcDbObjectId>& changed = m_impl->changed;
   if (i + 32 < changed.size()) __builtin_prefetch(changed[i + 32].stub());
-  if (i + 16 < changed.size()) __builtin_prefetch(changed[i + 16].stub()->object);
-  return i + 8 < changed.size() ? changed[i + 8].stub()->object : nullptr;
+  if (i + 16 < changed.size()) __builtin_prefetch(changed[i + 16].stub()->madeObject());
+  return i + 8 < changed.size() ? changed[i + 8].stub()->madeObject() : nullptr;
 }
 
 void AcDbDatabase::hostClearChangedObjects() {

@@ -207,7 +207,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::O
   pObj = nullptr;
   if (id.isNull()) return Acad::eNullObjectId;
   AcDbStub* stub = id.stub();
-  AcDbObject* obj = stub->object;
+  AcDbObject* obj = stub->object();
   if (obj == nullptr) return Acad::eUnknownHandle;
   if (stub->erased() && !openErased) return Acad::eWasErased;
   if (pClass != nullptr && !stub->objectClass()->isDerivedFrom(pClass)) {

@@ -9,6 +9,7 @@
 #include "cad/db/HandleMap.h"
 #include "cad/db/Stub.h"
 #include "cad/sdk/AcDbBlockReference.h"
+#include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 #include "cad/sdk/AcDbText.h"
@@ -33,28 +34,40 @@ bool Finite(const Box& b) {
          std::isfinite(b.maxY);
 }
 
-// The entity's box as selection sees it, read without opening the entity (it may be open
-// for write by the caller of the selection).
-Box BoxOf(const AcDbStub* stub) {
-  const AcDbObject* object = stub->object;
-  if (object == nullptr || stub->erased() || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
+Box ExtentsBox(const AcDbEntity& entity) {
   AcDbExtents extents;
-  if (static_cast<const AcDbEntity*>(object)->getGeomExtents(extents) != Acad::eOk ||
-      extents.isEmpty()) {
-    return kNoBox;
-  }
+  if (entity.getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return kNoBox;
   return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
 }
 
-// The object as a text, or null.
+// The entity's box as selection sees it, read without opening the entity (it may be open
+// for write by the caller of the selection). An entity the load left unmade is measured
+// from the file, not made.
+Box BoxOf(const AcDbStub* stub) {
+  if (stub->erased()) return kNoBox;
+  AcDbExtents extents;
+  if (stub->unmade()) {
+    if (stub->database->fileAttachment()->hostExtentsOf(stub->unmadeRecord(), extents) !=
+            Acad::eOk ||
+        extents.isEmpty()) {
+      return kNoBox;
+    }
+    return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+  }
+  const AcDbObject* object = stub->madeObject();
+  if (object == nullptr || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
+  return ExtentsBox(*static_cast<const AcDbEntity*>(object));
+}
+
+// The object as a text, or null (also for one not made).
 const AcDbText* TextOf(const AcDbStub* stub) {
-  return stub->object != nullptr && stub->objectClass() == AcDbText::desc()
-             ? static_cast<const AcDbText*>(stub->object)
-             : nullptr;
+  return stub->objectClass() == AcDbText::desc() ? static_cast<const AcDbText*>(stub->madeObject())
+                                                 : nullptr;
 }
 
 bool OpenForWrite(const AcDbStub* stub) {
-  return stub->object != nullptr && stub->object->openMode() == AcDb::kForWrite;
+  const AcDbObject* object = stub->madeObject();
+  return object != nullptr && object->openMode() == AcDb::kForWrite;
 }
 
 bool IsLayout(AcDbStub* record) {
@@ -65,7 +78,7 @@ bool IsLayout(AcDbStub* record) {
 // Whether a change of the object may change what a block holds, and so the boxes of the
 // references to it.
 bool ChangesBlocks(AcDbStub* stub) {
-  const AcDbObject* object = stub->object;
+  const AcDbObject* object = stub->object();
   if (object == nullptr) return true;
   if (object->isKindOf(AcDbBlockTableRecord::desc())) return !IsLayout(stub);
   if (!object->isKindOf(AcDbEntity::desc())) return false;
@@ -111,9 +124,27 @@ struct Slot {
 };
 
 Slot SlotOf(AcDbStub* stub) {
+  if (stub->unmade() && !stub->erased()) {
+    float box[4];
+    stub->database->fileAttachment()->hostRoughBoxOf(stub->unmadeRecord(), box);
+    return {box[0], box[1], box[2], box[3], stub};
+  }
   const Box b = BoxOf(stub);
   return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
 }
+
+}  // namespace
+
+Box SelectionBox(const AcDbEntity& entity) { return ExtentsBox(entity); }
+
+void RoundOutwards(const Box& box, float out[4]) {
+  out[0] = Down(box.minX);
+  out[1] = Down(box.minY);
+  out[2] = Up(box.maxX);
+  out[3] = Up(box.maxY);
+}
+
+namespace {
 
 // One question. The stored box decides wherever its rounding cannot change the answer (with
 // the area rounded to floats both ways); otherwise, when an edge of the area lies within
@@ -474,7 +505,7 @@ class SpatialIndex::Space {
       if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
       if (p + 8 < ids.size()) {
         const AcDbStub* stub = ids[p + 8].stub();
-        __builtin_prefetch(stub->object);
+        __builtin_prefetch(stub->madeObject());
         if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
       }
       if (p + 4 < ids.size()) {

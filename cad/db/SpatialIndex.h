@@ -24,6 +24,7 @@
 #include "cad/sdk/AcDbObject.h"
 
 class AcDbStub;
+class AcDbEntity;
 
 namespace cad::db {
 
@@ -43,6 +44,12 @@ inline bool Passes(const Box& box, const Box& area, BoxTest test) {
                                   : box.minX <= area.maxX && box.maxX >= area.minX &&
                                         box.minY <= area.maxY && box.maxY >= area.minY;
 }
+
+// The box an entity is selected by: its extents' x and y; NaN sides (passing no test)
+// when it has none or they are empty.
+Box SelectionBox(const AcDbEntity& entity);
+// The box in floats rounded outwards (minX, minY, maxX, maxY), as the index keeps it.
+void RoundOutwards(const Box& box, float out[4]);
 
 class SpatialIndex {
  public:

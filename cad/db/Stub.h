@@ -10,9 +10,25 @@
 
 class AcDbStub {
  public:
-  AcDbObject* object = nullptr;
   AcDbDatabase* database = nullptr;
   AcDbHandle handle;
+
+  // The object, made from the drawing's file when the load left it unmade; null when the
+  // slot holds none (an append undone).
+  AcDbObject* object() {
+    if ((m_object & kUnmade) == 0) return reinterpret_cast<AcDbObject*>(m_object);
+    return makeObject();
+  }
+  // The object only if it exists now: null for one not made yet, which is neither open nor
+  // changed.
+  AcDbObject* madeObject() const {
+    return (m_object & kUnmade) != 0 ? nullptr : reinterpret_cast<AcDbObject*>(m_object);
+  }
+  void setObject(AcDbObject* object) { m_object = reinterpret_cast<std::uintptr_t>(object); }
+  // Not made yet: the file layer's record it is made from when first needed.
+  bool unmade() const { return (m_object & kUnmade) != 0; }
+  Adesk::UInt32 unmadeRecord() const { return static_cast<Adesk::UInt32>(m_object >> 1); }
+  void setUnmade(Adesk::UInt32 record) { m_object = (std::uintptr_t{record} << 1) | kUnmade; }
 
   // The class and two flags share one word (a class descriptor is aligned to at least
   // four bytes): a stub is four words, and there is one per object.
@@ -27,28 +43,37 @@ class AcDbStub {
   void setChangeNoted(bool noted) { SetFlag(kChangeNoted, noted); }
 
  private:
+  // An object is aligned to at least two bytes: the low bit of the object word says that
+  // the rest of it is a file record number instead.
+  static constexpr std::uintptr_t kUnmade = 1;
   static constexpr std::uintptr_t kErased = 1;
   static constexpr std::uintptr_t kChangeNoted = 2;
   static constexpr std::uintptr_t kFlags = kErased | kChangeNoted;
+  AcDbObject* makeObject();
   void SetFlag(std::uintptr_t flag, bool on) {
     m_classAndFlags = (m_classAndFlags & ~flag) | (on ? flag : 0);
   }
+  std::uintptr_t m_object = 0;
   std::uintptr_t m_classAndFlags = 0;
 };
+static_assert(sizeof(AcDbStub) == 4 * sizeof(void*), "a stub is four words");
 static_assert(alignof(AcRxClass) >= 4,
               "the stub keeps two flags in the low bits of the class pointer");
 
 namespace cad::db {
 
 // The object of id without opening it (for reads inside the database library that must
-// not count as opens: extents of a block's contents, name lookups). Null for the null id.
-inline AcDbObject* Peek(AcDbObjectId id) { return id.isNull() ? nullptr : id.stub()->object; }
+// not count as opens: extents of a block's contents, name lookups), made when the load left
+// it unmade. Null for the null id.
+inline AcDbObject* Peek(AcDbObjectId id) { return id.isNull() ? nullptr : id.stub()->object(); }
 
-// Peek, as T when the object is of that class; else null.
+// Peek, as T when the object is of that class; else null. The class is the stub's, so that
+// an object of another class is not made for the question.
 template <class T>
 T* PeekAs(AcDbObjectId id) {
-  AcDbObject* obj = Peek(id);
-  return obj != nullptr && obj->isKindOf(T::desc()) ? static_cast<T*>(obj) : nullptr;
+  const AcRxClass* cls = id.isNull() ? nullptr : id.stub()->objectClass();
+  if (cls == nullptr || !cls->isDerivedFrom(T::desc())) return nullptr;
+  return static_cast<T*>(id.stub()->object());
 }
 
 // The upper-case form of a symbol name (ASCII letters only), the key of name lookups.

@@ -155,16 +155,16 @@ void UndoLog::Commit(const std::wstring& name) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The objects lie anywhere in memory: ask for the next ones early.
     if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16].stub);
-    if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->object);
+    if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].stub->madeObject());
     Entry& entry = entries[i];
     bool keep = true;
     if (entry.kind == Entry::Kind::kText) {
       keep = entry.parts != 0;
       // A text whose later open took a whole copy has its flags read at that entry.
-      AcDbObject* live = entry.stub->object;
+      AcDbObject* live = entry.stub->object();
       if (live->hostUndoCompact()) live->hostSetUndoNoted(false);
     } else if (entry.kind == Entry::Kind::kChange || entry.kind == Entry::Kind::kAppend) {
-      AcDbObject* live = entry.stub->object;
+      AcDbObject* live = entry.stub->object();
       keep = entry.kind == Entry::Kind::kAppend || live->hostChangedInStep() ||
              entry.erased != entry.stub->erased();
       live->hostSetUndoNoted(false);
@@ -183,7 +183,7 @@ void UndoLog::Commit(const std::wstring& name) {
 
 void UndoLog::BeforeWrite(AcDbStub* stub) {
   if (!Recording()) return;
-  AcDbObject* live = stub->object;
+  AcDbObject* live = stub->object();
   if (live == nullptr || live->hostUndoPending()) return;
   if (live->hostUndoNoted() && !live->hostUndoCompact()) return;
   if (stub->objectClass() == AcDbText::desc() && m_pending.size() < kMaxPending) {
@@ -224,7 +224,7 @@ void UndoLog::AfterWrite(AcDbStub* stub) {
 
 void UndoLog::Finish(Pending& pending) {
   Entry& entry = *pending.entry;
-  auto* live = static_cast<AcDbText*>(pending.stub->object);
+  auto* live = static_cast<AcDbText*>(pending.stub->object());
   const unsigned differs = live->hostDifferences(*pending.before);
   if ((differs & AcDbText::kUndoOther) != 0) {
     // The whole copy from the start of this open is the state to go back to; no later
@@ -259,7 +259,7 @@ void UndoLog::Finish(Pending& pending) {
 
 void UndoLog::Appended(AcDbStub* stub) {
   if (!Recording()) return;
-  stub->object->hostSetUndoNoted(true);
+  stub->object()->hostSetUndoNoted(true);
   m_open->entries.push_back(Entry{stub, nullptr, 0, 0, Entry::Kind::kAppend, false, 0, false, 0});
 }
 
@@ -274,15 +274,15 @@ void UndoLog::BeforeEntityList(AcDbStub* record) {
 }
 
 void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
-  if (!Recording() || stub->object == nullptr) return;
-  m_open->owners.push_back(stub->object->ownerId());
+  if (!Recording() || stub->object() == nullptr) return;
+  m_open->owners.push_back(stub->object()->ownerId());
   const auto owner = static_cast<std::uint32_t>(m_open->owners.size() - 1);
   m_open->entries.push_back(
       Entry{stub, nullptr, owner, 0, Entry::Kind::kOwner, false, 0, false, 0});
 }
 
 void UndoLog::SwapText(Step& step, Entry& entry) {
-  auto* live = static_cast<AcDbText*>(entry.stub->object);
+  auto* live = static_cast<AcDbText*>(entry.stub->object());
   bool modified = entry.modified;
   Adesk::UInt8 changed = entry.changed;
   live->hostSwapParts(
@@ -306,7 +306,7 @@ void UndoLog::Swap(Step& step, Entry& entry) {
   }
   if (entry.kind == Entry::Kind::kOwner) {
     index.Changed(stub);
-    AcDbObject* live = stub->object;
+    AcDbObject* live = stub->object();
     const AcDbObjectId now = live->ownerId();
     live->hostSetOwner(step.owners[entry.list]);
     step.owners[entry.list] = now;
@@ -320,12 +320,12 @@ void UndoLog::Swap(Step& step, Entry& entry) {
     return;
   }
   index.Changed(stub);
-  AcDbObject* live = stub->object;
+  AcDbObject* live = stub->object();
   AcDbObject* other = entry.object.release();
   other->hostTakeOver(*live);
   other->hostAttach(AcDbObjectId(stub), other->hostRememberedOwner());
   live->hostAttach(AcDbObjectId(), live->ownerId());
-  stub->object = other;
+  stub->setObject(other);
   entry.object.reset(live);
   const bool erased = stub->erased();
   stub->setErased(entry.erased);
@@ -352,19 +352,19 @@ void UndoLog::Apply(Step& step, Entry& entry, bool undo) {
   }
   AcDbStub* stub = entry.stub;
   if (undo) {
-    AcDbObject* object = stub->object;
+    AcDbObject* object = stub->object();
     RemoveFromOwner(stub, object);
     m_db.hostIndexHandle(stub, false);
     object->hostAttach(AcDbObjectId(), object->ownerId());
     entry.object.reset(object);
-    stub->object = nullptr;
+    stub->setObject(nullptr);
     entry.erased = stub->erased();
     stub->setErased(true);
     return;
   }
   AcDbObject* object = entry.object.release();
   object->hostAttach(AcDbObjectId(stub), object->hostRememberedOwner());
-  stub->object = object;
+  stub->setObject(object);
   stub->setErased(entry.erased);
   m_db.hostIndexHandle(stub, true);
   m_db.hostSpatialIndex().Changed(stub);

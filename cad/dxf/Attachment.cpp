@@ -189,6 +189,7 @@ AcDbObjectId Names::Layer(std::string_view raw, const TextCodec& codec) {
 
 AcDbObjectId Names::FindLayer(std::string_view raw, const TextCodec& codec) {
   if (auto it = m_layers.find(std::string(raw)); it != m_layers.end()) return it->second;
+  if (m_frozen) return m_db.layerZeroId();
   std::wstring name = codec.Decode(TrimBlanks(raw));
   AcDbObjectId id = FindOrAddRecord<AcDbLayerTable, AcDbLayerTableRecord>(m_db, name);
   if (id.isNull()) id = m_db.clayer();
@@ -197,7 +198,11 @@ AcDbObjectId Names::FindLayer(std::string_view raw, const TextCodec& codec) {
 }
 
 AcDbObjectId Names::Style(const std::wstring& name) {
-  return FindOrAddRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(m_db, name);
+  if (auto it = m_styles.find(name); it != m_styles.end()) return it->second;
+  if (m_frozen) return AcDbObjectId();
+  AcDbObjectId id = FindOrAddRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(m_db, name);
+  m_styles.emplace(name, id);
+  return id;
 }
 
 AcDbObjectId Names::Style(std::string_view raw, const TextCodec& codec) {

@@ -4,6 +4,7 @@
 // cad/dxf.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
@@ -24,6 +25,39 @@ inline constexpr double kDegree = std::numbers::pi / 180.0;
 // The code page a database no file was read into is written with.
 inline constexpr const char* kNewDrawingCodePage = "ANSI_936";
 
+// Looks up layers, text styles and blocks by their names in the file, remembering the
+// last answer for the runs of entities that name the same one.
+class Names {
+ public:
+  explicit Names(AcDbDatabase& db) : m_db(db) {}
+
+  // The layer named raw (as spelled in the file); layers the tables lack are added, and
+  // an empty name is the current layer.
+  AcDbObjectId Layer(std::string_view raw, const TextCodec& codec);
+  // A style that texts name but the file's table lacks is made, so that such texts keep
+  // their style's name.
+  AcDbObjectId Style(const std::wstring& name);
+  AcDbObjectId Style(std::string_view raw, const TextCodec& codec);
+  // The block record of name; null when there is none.
+  AcDbObjectId Block(const std::wstring& name);
+  // From now on only names already looked up are answered (with the answers they had):
+  // a name not seen gives null (layer "0" for a layer), and no record is added.
+  void Freeze() { m_frozen = true; }
+
+ private:
+  AcDbObjectId FindLayer(std::string_view raw, const TextCodec& codec);
+
+  AcDbDatabase& m_db;
+  std::unordered_map<std::string, AcDbObjectId> m_layers;
+  std::unordered_map<std::wstring, AcDbObjectId> m_styles;
+  std::string m_lastRaw;
+  AcDbObjectId m_lastLayer;
+  std::string m_lastStyleRaw;
+  AcDbObjectId m_lastStyle;
+  bool m_styleKnown = false;
+  bool m_frozen = false;
+};
+
 // What a loaded database carries of its file.
 struct Record {
   std::uint32_t first;    // the object's "0" group
@@ -43,12 +77,27 @@ class FileAttachment final : public AcDbFileAttachment {
   // The record of a nonzero file record number.
   const Record& RecordOf(Adesk::UInt32 n) const { return m_records[n - 1]; }
 
+  // Entities the load left unmade (AcDbDatabase::hostAppendUnmade), read from the image
+  // by the reader's own code with the load's names (DrawingReader.cpp).
+  AcDbEntity* hostMakeEntity(Adesk::UInt32 record, AcDbObjectId& owner) override;
+  Acad::ErrorStatus hostExtentsOf(Adesk::UInt32 record, AcDbExtents& extents) override;
+  void hostRoughBoxOf(Adesk::UInt32 record, float box[4]) override;
+  // The entity of file record n read from its own groups, in no database (null when they
+  // make none), and the block record it was read into.
+  AcDbEntity* ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner);
+
   Image m_image;
   TextCodec m_codec;
   std::vector<Record> m_records;  // fileRecord n is m_records[n - 1]
   bool m_handles = false;         // the file gives its objects handles
   bool m_markers = false;         // the file has subclass markers (R13 and later)
   bool m_lineweights = false;     // the file has lineweights (R2000 and later)
+  // The names the load looked up (frozen once it is done), so that an entity made later
+  // names the records the load would have given it, whatever was renamed since.
+  std::optional<Names> m_names;
+  // The rough extents box of each unmade entity, by file record number - 1 (the others'
+  // are unused).
+  std::vector<std::array<float, 4>> m_boxes;
   // Header values as loaded, so that only a value the drawing changed is rewritten.
   AcDbObjectId m_clayer;
   AcDbObjectId m_textstyle;
@@ -175,34 +224,6 @@ AcDbObjectId FindOrAddRecord(AcDbDatabase& db, const std::wstring& name) {
   if (id.isNull() && !name.empty()) id = MakeRecord<Table, TableRecord>(db, name, AcDbHandle());
   return id;
 }
-
-// Looks up layers, text styles and blocks by their names in the file, remembering the
-// last answer for the runs of entities that name the same one.
-class Names {
- public:
-  explicit Names(AcDbDatabase& db) : m_db(db) {}
-
-  // The layer named raw (as spelled in the file); layers the tables lack are added, and
-  // an empty name is the current layer.
-  AcDbObjectId Layer(std::string_view raw, const TextCodec& codec);
-  // A style that texts name but the file's table lacks is made, so that such texts keep
-  // their style's name.
-  AcDbObjectId Style(const std::wstring& name);
-  AcDbObjectId Style(std::string_view raw, const TextCodec& codec);
-  // The block record of name; null when there is none.
-  AcDbObjectId Block(const std::wstring& name);
-
- private:
-  AcDbObjectId FindLayer(std::string_view raw, const TextCodec& codec);
-
-  AcDbDatabase& m_db;
-  std::unordered_map<std::string, AcDbObjectId> m_layers;
-  std::string m_lastRaw;
-  AcDbObjectId m_lastLayer;
-  std::string m_lastStyleRaw;
-  AcDbObjectId m_lastStyle;
-  bool m_styleKnown = false;
-};
 
 // Gives the records of one of the database's tables an empty file record, so that the
 // writer takes them as the file's own, not as new. For a database read from a file

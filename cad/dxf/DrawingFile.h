@@ -15,12 +15,20 @@
 
 namespace cad::dxf {
 
+// When the objects of plain entities of the layouts (texts, lines) are made: when first
+// needed (opened, peeked, written, undone), from the image (the load checks their values
+// and measures their boxes all the same), or all while the file is read. Either way the
+// drawing is the same.
+enum class Making { kWhenNeeded, kAtLoad };
+
 // Reads the ASCII DXF file at path into a new database that carries the file's image.
 // On failure returns null and sets *error ("<path>, line <n>: <what>"); nothing is opened.
-std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error);
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
+                                          Making making = Making::kWhenNeeded);
 // The same for bytes already in memory; fileName only names the file in messages.
 std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
-                                                   std::string* error);
+                                                   std::string* error,
+                                                   Making making = Making::kWhenNeeded);
 
 // Writes the database in the version and encoding it was read in: unchanged objects as
 // their bytes, changed ones with only their changed groups rewritten, new ones in full

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "cad/db/SpatialIndex.h"
 #include "cad/dxf/Attachment.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Entities.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
 
@@ -90,14 +92,16 @@ class OpenBlocks {
 
 class Reader {
  public:
-  Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error)
+  Reader(AcDbDatabase& db, FileAttachment& file, std::string_view fileName, std::string* error,
+         Making making)
       : m_db(db),
         m_file(file),
         m_image(file.m_image),
         m_values(m_image, file.m_codec),
-        m_names(db),
+        m_names(file.m_names.emplace(db)),
         m_fileName(fileName),
-        m_error(error) {}
+        m_error(error),
+        m_making(making) {}
 
   bool Read() {
     SeedHandles();
@@ -121,7 +125,9 @@ class Reader {
   AcDbObjectId BeginBlock(const Fields& fields, OpenBlocks& open);
   std::size_t FollowersEnd(std::size_t k, const Fields& fields, std::size_t& last);
   bool ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
-                  AcDbBlockTableRecord* record);
+                  AcDbBlockTableRecord* record, bool layout);
+  bool AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+                    AcDbBlockTableRecord* record);
   bool ReadHeader();
   bool Fail(std::size_t line, const std::string& what) {
     if (m_error != nullptr)
@@ -134,9 +140,10 @@ class Reader {
   FileAttachment& m_file;
   const Image& m_image;
   ValueReader m_values;
-  Names m_names;
+  Names& m_names;
   std::string_view m_fileName;
   std::string* m_error;
+  Making m_making;
 };
 
 // New objects must not take a handle that an object the database does not model holds.
@@ -249,7 +256,8 @@ bool Reader::ReadEntities() {
       space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
     }
     AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
-    if (record != nullptr && !ReadEntity(object, fields, end, space, record)) return false;
+    if (record != nullptr && !ReadEntity(object, fields, end, space, record, !inBlocks))
+      return false;
     if (m_values.Failed()) return FailOnValue();
     k = last;
   }
@@ -299,8 +307,20 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   return end;
 }
 
+// An entity of a layout without followers, of a kind whose object holds nothing but its
+// own groups, need not be made at load: it is read here only to check its values, to
+// look up the names it uses and to measure its box.
+bool MayStayUnmade(const AcDbEntity* entity) {
+  const EntityKind* kind = KindOf(entity);
+  if (kind != &kTextKind && kind != &kLineKind) return false;
+  // Names the database settles when the entity is appended are settled the eager way.
+  if (entity->layerId().isNull()) return false;
+  const AcDbText* text = AcDbText::cast(entity);
+  return text == nullptr || !text->textStyle().isNull();
+}
+
 bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
-                        AcDbObjectId space, AcDbBlockTableRecord* record) {
+                        AcDbObjectId space, AcDbBlockTableRecord* record, bool layout) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
   AcDbEntity* entity = ReadModelled(object.type(), source);
   if (entity == nullptr) {
@@ -310,17 +330,33 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
     entity = opaque;
   }
   entity->presetHandle(HandleOf(object));
-  entity->setFileRecord(m_file.AddRecord(object.first, object.end, end, space));
+  const Adesk::UInt32 n = m_file.AddRecord(object.first, object.end, end, space);
   if (m_values.Failed()) {
     delete entity;
     return FailOnValue();
   }
+  if (m_making == Making::kWhenNeeded && layout && end == object.end && MayStayUnmade(entity))
+    return AppendUnmade(entity, object, n, record);
+  entity->setFileRecord(n);
   if (record->appendAcDbEntity(entity) != Acad::eOk) {
     delete entity;
     return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
   }
   entity->clearModified();
   entity->close();
+  return true;
+}
+
+// Appends the stub of an entity read to check it, and forgets the entity.
+bool Reader::AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+                          AcDbBlockTableRecord* record) {
+  if (m_file.m_boxes.size() < n)
+    m_file.m_boxes.resize(std::max<std::size_t>(n, m_image.Objects().size()));
+  cad::db::RoundOutwards(cad::db::SelectionBox(*entity), m_file.m_boxes[n - 1].data());
+  AcRxClass* cls = entity->isA();
+  delete entity;
+  if (m_db.hostAppendUnmade(record, cls, HandleOf(object), n) != Acad::eOk)
+    return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
   return true;
 }
 
@@ -345,8 +381,36 @@ bool Reader::ReadHeader() {
 
 }  // namespace
 
+AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner) {
+  const Record& record = RecordOf(n);
+  Fields fields(m_image, record.first, record.headEnd);
+  ValueReader values(m_image, m_codec);
+  AcDbEntity* entity = ReadModelled(m_image.TrimmedValue(record.first),
+                                    GroupSource{fields, values, *m_names, m_image, m_codec});
+  owner = record.owner;
+  return entity;
+}
+
+AcDbEntity* FileAttachment::hostMakeEntity(Adesk::UInt32 n, AcDbObjectId& owner) {
+  AcDbEntity* entity = ReadEntityOf(n, owner);
+  if (entity == nullptr) return nullptr;
+  entity->setFileRecord(n);
+  entity->clearModified();
+  return entity;
+}
+
+Acad::ErrorStatus FileAttachment::hostExtentsOf(Adesk::UInt32 n, AcDbExtents& extents) {
+  AcDbObjectId owner;
+  const std::unique_ptr<AcDbEntity> entity(ReadEntityOf(n, owner));
+  return entity != nullptr ? entity->getGeomExtents(extents) : Acad::eInvalidExtents;
+}
+
+void FileAttachment::hostRoughBoxOf(Adesk::UInt32 n, float box[4]) {
+  std::copy(m_boxes[n - 1].begin(), m_boxes[n - 1].end(), box);
+}
+
 std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
-                                                   std::string* error) {
+                                                   std::string* error, Making making) {
   std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
   if (!parsed) return nullptr;
   std::string_view codePage;
@@ -359,7 +423,8 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   const std::string_view version = file.m_image.Version();
   file.m_markers = !version.empty() && version >= "AC1012";
   file.m_lineweights = !version.empty() && version >= "AC1015";
-  if (!Reader(*db, file, fileName, error).Read()) return nullptr;
+  if (!Reader(*db, file, fileName, error, making).Read()) return nullptr;
+  file.m_names->Freeze();
   SetPlaces(file);
   db->assignMissingHandles();
   // The database now is the file: a save looks only at what changes from here on.
@@ -370,10 +435,11 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   return db;
 }
 
-std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error) {
+std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
+                                          Making making) {
   std::optional<std::string> bytes = ReadFileBytes(path, error);
   if (!bytes) return nullptr;
-  return ReadDrawingFromBytes(std::move(*bytes), path, error);
+  return ReadDrawingFromBytes(std::move(*bytes), path, error, making);
 }
 
 }  // namespace cad::dxf

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cad/commands/CommandLine.h"
+#include "cad/commands/FileCommands.h"
 #include "cad/docs/DocumentManager.h"
 #include "cad/editor/CaretForm.h"
 #include "cad/editor/Console.h"
@@ -75,6 +76,8 @@ int Run(const cad::program::Options& options, char** argv) {
     desktop = cad::gui::Desktop::OpenForProgram(argv[0], &why);
     if (!desktop)
       std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
+    else
+      cad::commands::MakeEntitiesAtLoad(true);
   }
 #else
   (void)argv;

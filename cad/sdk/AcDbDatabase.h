@@ -17,9 +17,20 @@ class UndoLog;
 
 // What the file layer attaches to a database (the file image, version, code page and
 // whatever it keeps that the database does not model). The database owns it.
+// It may also leave entities of the file unmade at load (AcDbDatabase::hostAppendUnmade):
+// the database asks it for such an entity the first time anything needs the object.
 class AcDbFileAttachment {
  public:
   virtual ~AcDbFileAttachment();
+  // The entity of file record `record` as the load would have made it, in no database and
+  // unmodified, and the block record it belongs to; null when the attachment left none.
+  virtual AcDbEntity* hostMakeEntity(Adesk::UInt32 record, AcDbObjectId& owner);
+  // The extents (getGeomExtents) of that entity without making it: eOk, or
+  // eInvalidExtents when it has none.
+  virtual Acad::ErrorStatus hostExtentsOf(Adesk::UInt32 record, AcDbExtents& extents);
+  // The x and y of those extents as floats rounded outwards (minX, minY, maxX, maxY; NaN
+  // without extents), as the load measured them.
+  virtual void hostRoughBoxOf(Adesk::UInt32 record, float box[4]);
 };
 
 // An object still open: reported by the host at the end of a command.
@@ -122,6 +133,14 @@ class AcDbDatabase {
 
   // Host internals, used by cad/db.
   AcDbStub* hostNewStub(AcDbObject* pObj, const AcDbHandle& handle, Acad::ErrorStatus& es);
+  // For the file layer: appends to the block record `record` (open for write) an entity
+  // of class cls that is not made until something needs it; the file attachment then
+  // makes it from file record fileRecord (hostMakeEntity). It counts as read from the
+  // file: no undo entry, no change noted. eDuplicateHandle when the handle is taken.
+  Acad::ErrorStatus hostAppendUnmade(AcDbBlockTableRecord* record, AcRxClass* cls,
+                                     const AcDbHandle& handle, Adesk::UInt32 fileRecord);
+  // Makes the object of a stub the load left unmade (AcDbStub::object does when needed).
+  AcDbObject* hostMakeObject(AcDbStub* stub);
   void hostOpened() { ++m_openCount; }
   void hostClosed() { --m_openCount; }
   void hostChanged() { ++m_changeCount; }
@@ -151,6 +170,8 @@ class AcDbDatabase {
 
  private:
   friend class cad::db::UndoLog;
+  // A stub of class cls, with that handle or, when it is null, the next one.
+  AcDbStub* NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::ErrorStatus& es);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
   std::unique_ptr<AcDbFileAttachment> m_attachment;

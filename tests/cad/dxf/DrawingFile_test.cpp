@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -21,7 +22,9 @@
 #include <set>
 #include <sstream>
 
+#include "cad/db/Stub.h"
 #include "cad/db/UndoLog.h"
+#include "cad/dxf/Entities.h"
 #include "cad/dxf/Image.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
@@ -532,14 +535,19 @@ TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
 }
 
 TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
+  // The rows change a text and a line of the layouts (whose objects the load does not
+  // make), a text's repeated group, and a polyline.
   const struct {
     const char* from;
     const char* to;
+    const char* value;  // the value refused, whose line the message names
     const char* message;
   } cases[] = {
-      {" 40\n2.5\n  1\npaper", " 40\nabc\n  1\npaper", "plan.dxf, line "},
-      {" 90\n2\n", " 90\ntwo\n", "value of group 90 is not an integer"},
-      {" 11\n5.0\n 21\n5.0", " 11\n5.0x\n 21\n5.0", "value of group 11 is not a number"},
+      {" 40\n2.5\n  1\npaper", " 40\nabc\n  1\npaper", "abc", "plan.dxf, line "},
+      {" 90\n2\n", " 90\ntwo\n", "two", "value of group 90 is not an integer"},
+      {" 11\n5.0\n 21\n5.0", " 11\n5.0x\n 21\n5.0", "5.0x", "value of group 11 is not a number"},
+      {" 72\n1\n", " 72\n1.5\n", "1.5", "value of group 72 is not an integer"},
+      {" 73\n0\n1001", " 73\n0\n 50\nx\n1001", "x", "value of group 50 is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
@@ -550,6 +558,11 @@ TEST(DrawingFile, ValuesThatAreNotNumbersRefuseTheFile) {
     std::string error;
     EXPECT_FALSE(ReadDrawingFromBytes(bytes, "plan.dxf", &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    const std::size_t bad = bytes.find(std::string("\n") + c.value + "\n", at);
+    ASSERT_NE(bad, std::string::npos);
+    const auto line =
+        std::count(bytes.begin(), bytes.begin() + static_cast<long>(bad) + 1, '\n') + 1;
+    EXPECT_EQ(error.find("plan.dxf, line " + std::to_string(line) + ": "), 0u) << error;
   }
 }
 
@@ -843,6 +856,81 @@ AcDbObjectId AppendText(AcDbObjectId space, const wchar_t* content, double x) {
 
 // A save after a change and its undo writes the file as read, and after the redo what it
 // wrote after the change, whatever the change touched.
+// Renames every record of one of the database's tables (the name plus "~"), as a user may
+// before any entity that names them is made.
+template <class Table>
+void RenameRecords(AcDbDatabase& db) {
+  Table* table = nullptr;
+  ASSERT_EQ(db.getSymbolTable(table, AcDb::kForRead), Acad::eOk);
+  const std::vector<AcDbObjectId> ids = table->recordIds();
+  table->close();
+  for (AcDbObjectId id : ids) {
+    AcDbSymbolTableRecord* record = nullptr;
+    ASSERT_EQ(acdbOpenObject(record, id, AcDb::kForWrite), Acad::eOk);
+    record->setName((record->name() + L"~").c_str());
+    record->close();
+  }
+}
+
+// What a reader sees of an entity: its class, handle, owner, layer and text style (by
+// handle), file record, modified flag, and every property as the writer spells it.
+std::string Seen(AcDbDatabase& db, AcDbObjectId id) {
+  AcDbEntity* entity = nullptr;
+  if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) return "not opened";
+  std::ostringstream seen;
+  seen << Utf8(entity->isA()->name()) << " " << entity->handle().value() << " in "
+       << entity->ownerId().handle().value() << " layer " << entity->layerId().handle().value()
+       << " record " << entity->fileRecord() << (entity->isModified() ? " modified" : "");
+  if (const AcDbText* text = AcDbText::cast(entity))
+    seen << " style " << text->textStyle().handle().value();
+  std::vector<GroupOut> groups;
+  SpellEntity(entity, KindOf(entity), Changes::All(),
+              Speller(dynamic_cast<const FileAttachment*>(db.fileAttachment())), groups);
+  for (const GroupOut& g : groups) seen << " | " << g.segment << ":" << g.code << "=" << g.value;
+  entity->close();
+  return seen.str();
+}
+
+// Entities left unmade by the load are made, when first opened, as the load would have
+// made them: the same values, owner, layer, style, handle and file record, unmodified,
+// with no change noted, and the same names even when their records were renamed first.
+// The drawings are then written alike.
+TEST_P(DrawingFileCorpus, EntitiesMadeWhenNeededAreThoseMadeAtLoad) {
+  TALLYMERE_NEED_CORPUS(GetParam());
+  std::size_t unmade = 0;
+  for (const fs::path& file : AsciiFiles(GetParam())) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string bytes = ReadFile(file);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> lazy = ReadDrawingFromBytes(bytes, "lazy.dxf", &error);
+    ASSERT_TRUE(lazy) << error;
+    std::unique_ptr<AcDbDatabase> eager =
+        ReadDrawingFromBytes(bytes, "eager.dxf", &error, Making::kAtLoad);
+    ASSERT_TRUE(eager) << error;
+    const std::vector<AcDbObjectId> ids = EntityIds(*lazy);
+    const std::vector<AcDbObjectId> eagerIds = EntityIds(*eager);
+    ASSERT_EQ(ids.size(), eagerIds.size());
+    for (AcDbObjectId id : eagerIds) EXPECT_FALSE(id.stub()->unmade());
+    for (AcDbDatabase* db : {lazy.get(), eager.get()}) {
+      RenameRecords<AcDbLayerTable>(*db);
+      RenameRecords<AcDbTextStyleTable>(*db);
+    }
+    const Adesk::UInt64 changes = lazy->changeCount();
+    const std::size_t noted = lazy->hostChangedObjects().size();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      unmade += ids[i].stub()->unmade() ? 1 : 0;
+      EXPECT_EQ(ids[i].objectClass(), eagerIds[i].objectClass());
+      EXPECT_EQ(Seen(*lazy, ids[i]), Seen(*eager, eagerIds[i]));
+      EXPECT_FALSE(ids[i].stub()->unmade());
+    }
+    EXPECT_EQ(lazy->changeCount(), changes) << "making entities counted as a change";
+    EXPECT_EQ(lazy->hostChangedObjects().size(), noted) << "made entities noted as changed";
+    EXPECT_EQ(lazy->openObjectCount(), 0u);
+    EXPECT_TRUE(Written(*lazy) == Written(*eager)) << "the drawings are written otherwise";
+  }
+  EXPECT_GT(unmade, 0u) << "no entity of the corpus was left unmade";
+}
+
 TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
   const struct {
     const char* name;
@@ -877,6 +965,14 @@ TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
          AppendText(db.paperSpaceId(), L"paper", 2.0);
        }},
       {"line moved into a block", [](AcDbDatabase& db) { IntoBlock(db, 0x31); }},
+      {"text erased",
+       [](AcDbDatabase& db) {
+         With<AcDbText>(db, 0x37, AcDb::kForWrite, [](AcDbText* t) { t->erase(); });
+       }},
+      {"line erased",
+       [](AcDbDatabase& db) {
+         With<AcDbLine>(db, 0x31, AcDb::kForWrite, [](AcDbLine* l) { l->erase(); });
+       }},
       {"layer unlocked",
        [](AcDbDatabase& db) {
          With<AcDbLayerTableRecord>(db, 0x11, AcDb::kForWrite,
@@ -887,6 +983,9 @@ TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<AcDbDatabase> db = Plan();
     ASSERT_TRUE(db);
+    // The texts and the line are changed before anything opened them.
+    for (Adesk::UInt64 handle : {0x30, 0x31, 0x37})
+      EXPECT_TRUE(ByHandle(*db, handle).stub()->unmade());
     Step([&] { c.change(*db); });
     const std::string changed = Written(*db);
     EXPECT_NE(changed, kPlan);

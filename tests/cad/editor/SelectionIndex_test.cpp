@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "cad/db/Stub.h"
 #include "cad/db/UndoLog.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/sdk/Ads.h"
@@ -103,7 +104,33 @@ class RandomDrawing {
     for (int i = 0; i < 20; ++i) AppendEntity(Db()->paperSpaceId(), NewText());
   }
 
-  AcDbDatabase* Db() const { return m_drawing.Db(); }
+  AcDbDatabase* Db() const { return m_read != nullptr ? m_read.get() : m_drawing.Db(); }
+
+  // Goes on with the drawing written and read again, its texts and lines not made yet.
+  void Reopen() {
+    std::string error;
+    std::optional<std::string> bytes = cad::dxf::DrawingBytes(*m_drawing.Db(), &error);
+    ASSERT_TRUE(bytes) << error;
+    m_read = cad::dxf::ReadDrawingFromBytes(*bytes, "random.dxf", &error);
+    ASSERT_NE(m_read, nullptr) << error;
+    acdbHostApplicationServices()->setWorkingDatabase(m_read.get());
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(m_read->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    table->getAt(L"B", m_block);
+    table->close();
+  }
+
+  // How many entities of both layouts are not made yet.
+  std::size_t Unmade() const {
+    std::size_t unmade = 0;
+    for (AcDbObjectId space : {Db()->modelSpaceId(), Db()->paperSpaceId()}) {
+      AcDbBlockTableRecord* record = nullptr;
+      if (acdbOpenObject(record, space, AcDb::kForRead) != Acad::eOk) continue;
+      for (const AcDbObjectId& id : record->entityIds()) unmade += id.stub()->unmade() ? 1 : 0;
+      record->close();
+    }
+    return unmade;
+  }
 
   // Window and crossing selections of random areas (small and large), of the whole
   // drawing, and of areas whose edges lie on an entity's box or a hair from it, are those
@@ -117,7 +144,13 @@ class RandomDrawing {
       areas.push_back(i % 2 ? Area{x + size, y + size, x, y} : Area{x, y, x + size, y + size});
     }
     AcDbEntity* entity = nullptr;
-    const AcDbObjectId id = AnyIn(Db()->currentSpaceId());
+    AcDbObjectId id = AnyIn(Db()->currentSpaceId());
+    // An entity of a drawing read again is measured in the drawing it was written from,
+    // so that measuring makes nothing.
+    if (m_read != nullptr && !id.isNull() && id.stub()->unmade() &&
+        m_drawing.Db()->getAcDbObjectId(id, false, id.handle()) != Acad::eOk) {
+      id = AcDbObjectId();
+    }
     AcDbExtents e;
     if (!id.isNull() && acdbOpenAcDbEntity(entity, id, AcDb::kForRead) == Acad::eOk) {
       const bool has = entity->getGeomExtents(e) == Acad::eOk && !e.isEmpty();
@@ -132,12 +165,20 @@ class RandomDrawing {
         areas.push_back({lo.x - 5, hi.y, hi.x + 5, hi.y + 5});
       }
     }
+    // Every selection before any measuring, which opens every entity.
+    std::vector<std::string> selected;
+    const std::size_t unmade = Unmade();
+    for (const Area& a : areas) {
+      for (const bool window : {true, false}) selected.push_back(Handles(Selected(a, window)));
+    }
+    EXPECT_EQ(Unmade(), unmade) << after << ": the selections made entities";
+    std::size_t n = 0;
     for (const Area& a : areas) {
       for (const bool window : {true, false}) {
         SCOPED_TRACE(after + (window ? ", window " : ", crossing ") + std::to_string(a.x0) + "," +
                      std::to_string(a.y0) + " " + std::to_string(a.x1) + "," +
                      std::to_string(a.y1));
-        EXPECT_EQ(Handles(Selected(a, window)), Handles(Measured(Db(), a, window, writing)));
+        EXPECT_EQ(selected[n++], Handles(Measured(Db(), a, window, writing)));
       }
     }
   }
@@ -329,6 +370,7 @@ class RandomDrawing {
   }
 
   TestDrawing m_drawing;
+  std::unique_ptr<AcDbDatabase> m_read;  // the drawing read again (Reopen)
   std::mt19937 m_random;
   AcDbObjectId m_block;
 };
@@ -350,6 +392,27 @@ TEST(SelectionIndex, SelectionsAfterEveryKindOfChangeAreThoseMeasured) {
       if (i % 10 == 0) drawing.CompareWhileOpen();
     }
     drawing.ExpectReopenedMeasured();
+  }
+}
+
+// The same on the drawing written and read again: the first selections, with every text
+// and line still unmade, are answered from the boxes the load measured (areas on an edge
+// of an entity's box included) and make nothing; steps then move, erase and undo
+// entities not made before.
+TEST(SelectionIndex, SelectionsOfADrawingReadAgainAreThoseMeasured) {
+  static const int kKinds[] = {0, 0, 0, 1, 1, 2, 3, 3, 4, 5, 6, 7, 8};
+  for (const unsigned seed : {4u, 5u, 6u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomDrawing drawing(seed);
+    drawing.Reopen();
+    ASSERT_GT(drawing.Unmade(), 150u);
+    drawing.ExpectSelectionsMeasured("the first selection of the drawing read again");
+    for (int i = 0; i < 60 && !HasFailure(); ++i) {
+      // Every third step on a drawing just read, the next two on what it made.
+      if (i % 3 == 0) drawing.Reopen();
+      const std::string name = drawing.Step(kKinds[(seed + i) % std::size(kKinds)]);
+      drawing.ExpectSelectionsMeasured("read again, then step " + std::to_string(i) + ", " + name);
+    }
   }
 }
 
