@@ -249,7 +249,8 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
 void Edits::ChangedEntities() {
   std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
   const std::size_t count = m_db.hostChangedObjects().size();
-  m_edits.Reserve(count + 16);
+  // Room for an edit of a short value a changed object, taken only where used.
+  m_edits.Reserve(count + 16, 16 * count);
   // Runs of entities share their block record: its index is looked up once a run.
   AcDbObjectId lastBlock;
   std::optional<std::size_t> lastIndex;
@@ -362,7 +363,7 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     // entity has.
     const EntityKind* kind = KindOf(entity);
     if (kind == &kTextKind && entity->hostChangedProperties() == AcDbText::kStringChanged &&
-        StringEdit(record, *AcDbText::cast(entity))) {
+        StringEdit(record, static_cast<const AcDbText&>(*entity))) {
       return;
     }
     m_fields.Reset(record.first, record.headEnd);

@@ -38,7 +38,7 @@ bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_
 
 bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink) {
   ByteEdits edits;
-  edits.Reserve(splices.size());
+  edits.Reserve(splices.size(), 0);
   for (const Splice& splice : splices) {
     const std::uint64_t from = image.GroupBegin(splice.first);
     const std::size_t mark = edits.Mark();

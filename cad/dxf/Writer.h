@@ -38,7 +38,10 @@ class ByteEdits {
     m_edits.push_back(Edit{begin, static_cast<std::uint32_t>(end - begin),
                            static_cast<std::uint32_t>(m_bytes.size() - mark), mark});
   }
-  void Reserve(std::size_t edits) { m_edits.reserve(edits); }
+  void Reserve(std::size_t edits, std::size_t bytes) {
+    m_edits.reserve(edits);
+    m_bytes.reserve(bytes);
+  }
   // Puts the edits in the order they are written: by where they begin, an insertion
   // before a replacement that begins at the same byte, edits alike in the order made.
   void Sort();
