@@ -409,12 +409,13 @@ std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObj
   }
   edits.Sort();
   std::string out;
-  edits.Write(std::string_view(m_image.Bytes()).substr(0, m_image.GroupBegin(record.end)),
-              [&out](std::string_view piece) {
-                out += piece;
-                return true;
-              },
-              m_image.GroupBegin(record.first));
+  edits.Write(
+      std::string_view(m_image.Bytes()).substr(0, m_image.GroupBegin(record.end)),
+      [&out](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      m_image.GroupBegin(record.first));
   return out;
 }
 

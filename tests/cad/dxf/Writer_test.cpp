@@ -107,12 +107,12 @@ TEST(Writer, ByteEditsAreWrittenInTheOrderOfTheirBytes) {
   };
   ASSERT_TRUE(edits.Write(image.Bytes(), into));
   const std::string bytes = image.Bytes();
-  EXPECT_EQ(written, bytes.substr(0, image.GroupBegin(line.first)) +
-                         bytes.substr(image.GroupBegin(line.end),
-                                      textAt - image.GroupBegin(line.end)) +
-                         " 40\r\n2.5\r\n 41\r\n0.5\r\n  1\r\nxyz\r\n" +
-                         bytes.substr(image.GroupEnd(text),
-                                      image.GroupBegin(image.GroupCount()) - image.GroupEnd(text)));
+  EXPECT_EQ(written,
+            bytes.substr(0, image.GroupBegin(line.first)) +
+                bytes.substr(image.GroupBegin(line.end), textAt - image.GroupBegin(line.end)) +
+                " 40\r\n2.5\r\n 41\r\n0.5\r\n  1\r\nxyz\r\n" +
+                bytes.substr(image.GroupEnd(text),
+                             image.GroupBegin(image.GroupCount()) - image.GroupEnd(text)));
 
   // From a byte on: the text object alone, with its edits.
   const Object& object = image.Objects()[1];
@@ -120,8 +120,8 @@ TEST(Writer, ByteEditsAreWrittenInTheOrderOfTheirBytes) {
   edit(own, textAt, image.GroupEnd(text), "  1\r\nxyz\r\n");
   written.clear();
   const std::uint64_t end = image.GroupBegin(object.end);
-  ASSERT_TRUE(own.Write(std::string_view(bytes).substr(0, end), into,
-                        image.GroupBegin(object.first)));
+  ASSERT_TRUE(
+      own.Write(std::string_view(bytes).substr(0, end), into, image.GroupBegin(object.first)));
   EXPECT_EQ(written, "  0\r\nTEXT\r\n  5\r\n2B\r\n  8\r\n0\r\n  1\r\nxyz\r\n1001\r\nAPP\r\n");
 }
 
