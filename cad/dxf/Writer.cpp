@@ -18,7 +18,7 @@ void AppendGroup(const Image& image, std::string& out, int code, std::string_vie
 
 void ByteEdits::Sort() {
   auto before = [](const Edit& a, const Edit& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.removed < b.removed;
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
   };
   if (!std::is_sorted(m_edits.begin(), m_edits.end(), before))
     std::stable_sort(m_edits.begin(), m_edits.end(), before);
@@ -30,7 +30,7 @@ bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_
   for (const Edit& edit : m_edits) {
     if (edit.begin > done && !sink(image.substr(done, edit.begin - done))) return false;
     if (edit.length > 0 && !sink(bytes.substr(edit.from, edit.length))) return false;
-    done = edit.begin + edit.removed;
+    done = edit.end;
   }
   if (done < image.size() && !sink(image.substr(done))) return false;
   return true;

@@ -35,8 +35,7 @@ class ByteEdits {
   std::size_t Mark() const { return m_bytes.size(); }
   // Bytes [begin, end) of the image become those appended to Bytes() since mark.
   void Replace(std::uint64_t begin, std::uint64_t end, std::size_t mark) {
-    m_edits.push_back(Edit{begin, static_cast<std::uint32_t>(end - begin),
-                           static_cast<std::uint32_t>(m_bytes.size() - mark), mark});
+    m_edits.push_back(Edit{begin, end, mark, m_bytes.size() - mark});
   }
   void Reserve(std::size_t edits, std::size_t bytes) {
     m_edits.reserve(edits);
@@ -45,7 +44,6 @@ class ByteEdits {
   // Puts the edits in the order they are written: by where they begin, an insertion
   // before a replacement that begins at the same byte, edits alike in the order made.
   void Sort();
-  bool Empty() const { return m_edits.empty(); }
 
   // Writes image from byte from on with the edits applied through sink. They must be
   // sorted, must not overlap and must lie in that part. Returns false as soon as the sink
@@ -53,12 +51,11 @@ class ByteEdits {
   bool Write(std::string_view image, const ByteSink& sink, std::uint64_t from = 0) const;
 
  private:
-  // Kept small: a save may hold one for each of a million texts.
   struct Edit {
     std::uint64_t begin;
-    std::uint32_t removed;  // image files are smaller than 4 GB (see Image)
-    std::uint32_t length;
+    std::uint64_t end;
     std::uint64_t from;  // into m_bytes
+    std::uint64_t length;
   };
   std::vector<Edit> m_edits;
   std::string m_bytes;
