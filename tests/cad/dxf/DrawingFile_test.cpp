@@ -1254,18 +1254,6 @@ TEST_F(DrawingFileChange, EachPropertyChangedSavesOnlyItsGroups) {
   if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked";
 }
 
-// The texts of the model space, in drawing order.
-std::vector<AcDbObjectId> ModelTexts(AcDbDatabase& db) {
-  std::vector<AcDbObjectId> texts;
-  AcDbBlockTableRecord* model = nullptr;
-  if (acdbOpenObject(model, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return texts;
-  for (AcDbObjectId id : model->entityIds()) {
-    if (id.objectClass() == AcDbText::desc()) texts.push_back(id);
-  }
-  model->close();
-  return texts;
-}
-
 void SetString(AcDbObjectId id, const wchar_t* string) {
   AcDbText* text = nullptr;
   ASSERT_EQ(acdbOpenObject(text, id, AcDb::kForWrite), Acad::eOk);
@@ -1340,7 +1328,7 @@ TEST(DrawingFileStrings, ChangedStringsRespellOnlyTheirGroups) {
     std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(
         lines(head + other + "  0\nTEXT\n" + c.text + other + tail, c.crlf), "texts.dxf", &error);
     ASSERT_TRUE(db) << error;
-    const std::vector<AcDbObjectId> texts = ModelTexts(*db);
+    const std::vector<AcDbObjectId> texts = EntityIds(*db);
     ASSERT_EQ(texts.size(), 3u);
     for (const wchar_t* string : c.strings) SetString(texts[1], string);
     EXPECT_EQ(Written(*db), lines(head + other + "  0\nTEXT\n" + c.saved + other + tail, c.crlf));
@@ -1362,7 +1350,7 @@ TEST(DrawingFileStrings, ChangedStringsRespellOnlyTheirGroups) {
     std::string error;
     std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(file, "texts.dxf", &error);
     ASSERT_TRUE(db) << error;
-    const std::vector<AcDbObjectId> texts = ModelTexts(*db);
+    const std::vector<AcDbObjectId> texts = EntityIds(*db);
     ASSERT_EQ(texts.size(), 40u);
     std::vector<std::size_t> order(texts.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
