@@ -1,6 +1,7 @@
 // Writing a database over the image of its file: unchanged objects as their bytes,
 // changed ones with only their changed groups rewritten, new ones in full.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/NewDrawing.h"
 #include "cad/dxf/SafeSave.h"
+#include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
 
@@ -61,26 +63,32 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
 }
 
 void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
-                std::vector<Splice>& splices) {
-  std::string bytes;
-  AppendGroup(image, bytes, code, value);
+                ByteEdits& edits) {
+  const std::size_t mark = edits.Mark();
   if (std::optional<std::size_t> g = image.FindHeaderValue(name)) {
-    splices.push_back(Splice{*g, *g + 1, std::move(bytes)});
+    AppendGroup(image, edits.Bytes(), code, value);
+    edits.Replace(image.GroupBegin(*g), image.GroupEnd(*g), mark);
     return;
   }
   std::optional<std::size_t> header = image.FindSection("HEADER");
   if (!header) return;
-  std::string variable;
-  AppendGroup(image, variable, 9, std::string(name));
-  std::size_t at = image.Sections()[*header].end - 1;
-  splices.push_back(Splice{at, at, variable + bytes});
+  AppendGroup(image, edits.Bytes(), 9, name);
+  AppendGroup(image, edits.Bytes(), code, value);
+  const std::uint64_t at = image.GroupBegin(image.Sections()[*header].end - 1);
+  edits.Replace(at, at, mark);
 }
 
-// The order splices are written in: by their first group, an insertion before a
-// replacement of the group it goes before.
-bool SpliceBefore(const Splice& a, const Splice& b) {
-  if (a.first != b.first) return a.first < b.first;
-  return a.last < b.last;
+// Groups [first, last) of the image are left out.
+void Cut(const Image& image, std::size_t first, std::size_t last, ByteEdits& edits) {
+  edits.Replace(image.GroupBegin(first), image.GroupBegin(last), edits.Mark());
+}
+
+// bytes go before group at.
+void Insert(const Image& image, std::size_t at, std::string_view bytes, ByteEdits& edits) {
+  const std::size_t mark = edits.Mark();
+  edits.Bytes() += bytes;
+  const std::uint64_t begin = image.GroupBegin(at);
+  edits.Replace(begin, begin, mark);
 }
 
 std::vector<AcDbObjectId> BlockIds(AcDbDatabase& db) {
@@ -103,17 +111,15 @@ class Edits {
         m_speller(&file),
         m_fields(file.m_image, 0, 0) {}
 
-  std::vector<Splice> Make() {
+  ByteEdits Make() {
     NewBlocks();
     ChangedEntities();
     Layers();
     Appended();
     Header();
-    // Edits made in file order come sorted but for the new objects' splices at the end.
-    if (!std::is_sorted(m_splices.begin(), m_splices.end(), SpliceBefore)) {
-      std::stable_sort(m_splices.begin(), m_splices.end(), SpliceBefore);
-    }
-    return std::move(m_splices);
+    // Edits made in file order come sorted but for the new objects' edits at the end.
+    m_edits.Sort();
+    return std::move(m_edits);
   }
 
  private:
@@ -124,14 +130,15 @@ class Edits {
   std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId,
                                            const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
-  void Prefetch(Adesk::UInt32 n) const;
+  void Prefetch(std::size_t i);
   bool IsLayout(AcDbObjectId blockId) const {
     return blockId == m_db.modelSpaceId() || blockId == m_db.paperSpaceId();
   }
   std::optional<std::size_t> PlaceOf(AcDbObjectId blockId, bool layout) const;
   void EditObject(const Record& record, const Fields& fields, const std::vector<GroupOut>& changed,
-                  bool (*isOwnGroup)(int code));
+                  bool (*isOwnGroup)(int code), ByteEdits& edits);
   std::string MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner);
+  bool StringEdit(const Record& record, const AcDbText& text);
   bool Keeps(std::size_t group, const GroupOut& g) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
@@ -151,11 +158,13 @@ class Edits {
   std::vector<GroupOut> m_changed;
   std::vector<std::size_t> m_taken;
   std::vector<std::pair<std::size_t, std::string>> m_inserts;
+  std::string m_insert;
   // The block records the file has, in the block table's order, and their indices there.
   std::vector<AcDbObjectId> m_fileBlocks;
   std::unordered_map<AcDbObjectId, std::size_t> m_fileBlockIndex;
-  std::vector<Splice> m_splices;
+  ByteEdits m_edits;
   std::unordered_map<std::size_t, std::string> m_appended;  // insertion group -> new objects
+  std::array<const AcDbObject*, 4> m_ahead{};  // changed objects 4 on, by place modulo 4
 };
 
 // Blocks the drawing did not have: a BLOCK_RECORD entry (R13 and later), and a BLOCK,
@@ -223,7 +232,7 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
     if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) continue;
     if (const Adesk::UInt32 n = entity->fileRecord(); n != 0) {
       const Record& record = m_file.RecordOf(n);
-      m_splices.push_back(Splice{record.first, record.end, ""});
+      Cut(m_image, record.first, record.end, m_edits);
       out += MovedEntity(record, entity, blockId);
     } else {
       out += NewEntity(m_file, entity, blockId, m_db.paperSpaceId());
@@ -240,14 +249,13 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
 void Edits::ChangedEntities() {
   std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
   const std::size_t count = m_db.hostChangedObjects().size();
-  m_splices.reserve(m_splices.size() + count + 16);
+  // Room for an edit of a short value a changed object, taken only where used.
+  m_edits.Reserve(count + 16, 16 * count);
   // Runs of entities share their block record: its index is looked up once a run.
   AcDbObjectId lastBlock;
   std::optional<std::size_t> lastIndex;
   for (std::size_t i = 0; i < count; ++i) {
-    // The objects and the file bytes an edit compares with are far apart: ask for those
-    // of the next ones early.
-    if (const AcDbObject* ahead = m_db.hostPrefetchChanged(i)) Prefetch(ahead->fileRecord());
+    Prefetch(i);
     const AcDbObjectId id = m_db.hostChangedObjects()[i];
     AcDbEntity* entity = nullptr;
     // Not an entity, or taken out by an undo.
@@ -304,11 +312,22 @@ std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId,
   return ordered;
 }
 
-// Asks early for the file bytes of file record n, if any.
-void Edits::Prefetch(Adesk::UInt32 n) const {
-  if (n == 0) return;
-  const char* bytes = m_image.Value(m_file.RecordOf(n).first).data();
-  for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+// The changed objects are far apart in memory: before changed object i is edited, those
+// a few places on are asked for. Eight on, an object's bytes and its file record; four on,
+// a text's string, which is held apart from its text. Not the object's file bytes:
+// finding them would decode a run of the image and evict the one the edit at hand reads.
+void Edits::Prefetch(std::size_t i) {
+  const AcDbObject* ahead = m_db.hostPrefetchChanged(i);
+  if (ahead != nullptr) {
+    const char* bytes = reinterpret_cast<const char*>(ahead);
+    for (int line = 1; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+    if (const Adesk::UInt32 n = ahead->fileRecord(); n != 0)
+      __builtin_prefetch(&m_file.RecordOf(n));
+  }
+  const AcDbObject*& nearer = m_ahead[i % m_ahead.size()];
+  if (const AcDbText* text = nearer != nullptr ? AcDbText::cast(nearer) : nullptr)
+    __builtin_prefetch(text->textStringValue().data());
+  nearer = ahead;
 }
 
 // Where new entities of a block record go: for a layout, with the layouts' entities; for
@@ -331,26 +350,45 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
   const Record& record = m_file.RecordOf(n);
   if (record.owner != blockId) {
     // Read into another block record and moved here.
-    m_splices.push_back(Splice{record.first, record.end, ""});
+    Cut(m_image, record.first, record.end, m_edits);
     if (!entity->isErased()) {
       m_appended[PlaceOf(blockId, layout).value_or(m_file.m_layoutAt)] +=
           MovedEntity(record, entity, blockId);
     }
   } else if (entity->isErased()) {
-    m_splices.push_back(Splice{record.first, record.end, ""});
+    Cut(m_image, record.first, record.end, m_edits);
   } else if (const Changes changes = Changes::Noted(entity); changes.Any()) {
     // Only the properties the entity noted as changed are spelled; the file's groups are
     // not read back into an entity. Of a type the database does not model, those every
     // entity has.
     const EntityKind* kind = KindOf(entity);
+    if (kind == &kTextKind && entity->hostChangedProperties() == AcDbText::kStringChanged &&
+        StringEdit(record, static_cast<const AcDbText&>(*entity))) {
+      return;
+    }
     m_fields.Reset(record.first, record.headEnd);
     m_changed.clear();
     SpellEntity(entity, kind, changes, m_speller, m_changed);
     const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
                        std::any_of(m_changed.begin(), m_changed.end(),
                                    [](const GroupOut& g) { return g.segment == 2; });
-    EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr);
+    EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_edits);
   }
+}
+
+// A text of the file whose string alone changed, as a calculation leaves its results: the
+// edit EditObject would make of its one changed group, made without its lists. False when
+// the text has no group 1 of its own (EditObject then inserts one).
+bool Edits::StringEdit(const Record& record, const AcDbText& text) {
+  m_fields.Reset(record.first, record.headEnd);
+  const std::optional<std::size_t> at = m_fields.Find(1);
+  if (!at) return false;
+  const std::string value = m_speller.Text(text.textStringValue());
+  if (m_image.Value(*at) == value) return true;
+  const std::size_t mark = m_edits.Mark();
+  AppendGroup(m_image, m_edits.Bytes(), 1, value);
+  m_edits.Replace(m_image.GroupBegin(*at), m_image.GroupEnd(*at), mark);
+  return true;
 }
 
 // An entity read from the file and since moved to another block record: a modelled one
@@ -359,28 +397,25 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
 std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner) {
   if (KindOf(entity) != nullptr) return NewEntity(m_file, entity, owner, m_db.paperSpaceId());
   // The entity's own edits, made apart from the drawing's.
-  std::vector<Splice> edits;
-  std::swap(edits, m_splices);
+  ByteEdits edits;
   m_fields.Reset(record.first, record.headEnd);
   m_changed.clear();
   SpellEntity(entity, nullptr, Changes::Noted(entity), m_speller, m_changed);
-  EditObject(record, m_fields, m_changed, nullptr);
+  EditObject(record, m_fields, m_changed, nullptr, edits);
   if (std::optional<std::size_t> g = m_fields.Find(330)) {
-    std::string bytes;
-    Put(bytes, 330, HandleText(owner.handle()));
-    m_splices.push_back(Splice{*g, *g + 1, std::move(bytes)});
+    const std::size_t mark = edits.Mark();
+    Put(edits.Bytes(), 330, HandleText(owner.handle()));
+    edits.Replace(m_image.GroupBegin(*g), m_image.GroupEnd(*g), mark);
   }
-  std::swap(edits, m_splices);
-  std::sort(edits.begin(), edits.end(), SpliceBefore);
-  const std::string_view all = m_image.Bytes();
+  edits.Sort();
   std::string out;
-  std::uint64_t done = m_image.GroupBegin(record.first);
-  for (const Splice& edit : edits) {
-    out += all.substr(done, m_image.GroupBegin(edit.first) - done);
-    out += edit.bytes;
-    done = m_image.GroupBegin(edit.last);
-  }
-  out += all.substr(done, m_image.GroupBegin(record.end) - done);
+  edits.Write(
+      std::string_view(m_image.Bytes()).substr(0, m_image.GroupBegin(record.end)),
+      [&out](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      m_image.GroupBegin(record.first));
   return out;
 }
 
@@ -415,7 +450,8 @@ bool Edits::Keeps(std::size_t group, const GroupOut& g) const {
 // own), leaving those the file already spells so. With isOwnGroup, the object's own
 // groups (segment 2) are dropped and written afresh at the end of their segment.
 void Edits::EditObject(const Record& record, const Fields& fields,
-                       const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code)) {
+                       const std::vector<GroupOut>& changed, bool (*isOwnGroup)(int code),
+                       ByteEdits& edits) {
   if (changed.empty()) return;
   const Image& image = m_image;
   // Most edits replace groups the object has: its segments are found only when needed.
@@ -436,7 +472,7 @@ void Edits::EditObject(const Record& record, const Fields& fields,
     std::size_t stop = ends.size() > 2 ? ends[2] : ends.back();
     for (std::size_t i : fields.Groups()) {
       if (isOwnGroup(image.Code(i)) && i >= start && i < stop)
-        m_splices.push_back(Splice{i, i + 1, ""});
+        edits.Replace(image.GroupBegin(i), image.GroupEnd(i), edits.Mark());
     }
   }
   for (const GroupOut& g : changed) {
@@ -456,21 +492,18 @@ void Edits::EditObject(const Record& record, const Fields& fields,
     } else if (g.defaulted && !(isOwnGroup != nullptr && g.segment == 2)) {
       continue;
     }
-    std::string bytes;
-    AppendGroup(image, bytes, g.code, g.value);
     if (at) {
-      m_splices.push_back(Splice{*at, *at + 1, std::move(bytes)});
+      const std::size_t mark = edits.Mark();
+      AppendGroup(image, edits.Bytes(), g.code, g.value);
+      edits.Replace(image.GroupBegin(*at), image.GroupEnd(*at), mark);
     } else {
-      m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), std::move(bytes));
+      m_insert.clear();
+      AppendGroup(image, m_insert, g.code, g.value);
+      m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), m_insert);
     }
   }
-  for (auto& [at, bytes] : m_inserts) {
-    if (!m_splices.empty() && m_splices.back().first == at && m_splices.back().last == at) {
-      m_splices.back().bytes += bytes;
-    } else {
-      m_splices.push_back(Splice{at, at, std::move(bytes)});
-    }
-  }
+  // After the replacements, in the order made: several before one group are written so.
+  for (const auto& [at, bytes] : m_inserts) Insert(image, at, bytes, edits);
 }
 
 // Layers: a changed state, and new layers.
@@ -504,7 +537,7 @@ void Edits::LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId) {
     std::optional<std::size_t> g62 = fields.Find(62);
     if (!g62 || ParseInteger(m_image.Value(*g62)).value_or(7) != color)
       changed.push_back({3, 62, FormatInteger(color), false});
-    EditObject(record, fields, changed, nullptr);
+    EditObject(record, fields, changed, nullptr, m_edits);
   } else if (n == 0 && !layer->isErased() && m_file.m_newLayersAt) {
     std::string out;
     Put(out, 0, "LAYER");
@@ -533,7 +566,7 @@ void Edits::Appended() {
       bytes = section + bytes;
       Put(bytes, 0, "ENDSEC");
     }
-    m_splices.push_back(Splice{at, at, std::move(bytes)});
+    Insert(m_image, at, bytes, m_edits);
   }
 }
 
@@ -541,16 +574,16 @@ void Edits::Header() {
   const FileAttachment& file = m_file;
   AcDbDatabase& db = m_db;
   if (db.clayer() != file.m_clayer)
-    EditHeader(m_image, "$CLAYER", 8, m_speller.Text(RecordName(db.clayer())), m_splices);
+    EditHeader(m_image, "$CLAYER", 8, m_speller.Text(RecordName(db.clayer())), m_edits);
   if (db.textstyle() != file.m_textstyle) {
-    EditHeader(m_image, "$TEXTSTYLE", 7, m_speller.Text(RecordName(db.textstyle())), m_splices);
+    EditHeader(m_image, "$TEXTSTYLE", 7, m_speller.Text(RecordName(db.textstyle())), m_edits);
   }
   if (db.textsize() != file.m_textsize)
-    EditHeader(m_image, "$TEXTSIZE", 40, FormatReal(db.textsize()), m_splices);
+    EditHeader(m_image, "$TEXTSIZE", 40, FormatReal(db.textsize()), m_edits);
   if (db.tilemode() != file.m_tilemode)
-    EditHeader(m_image, "$TILEMODE", 70, db.tilemode() ? "1" : "0", m_splices);
+    EditHeader(m_image, "$TILEMODE", 70, db.tilemode() ? "1" : "0", m_edits);
   if (file.m_handles && db.handseed() != file.m_handseed) {
-    EditHeader(m_image, "$HANDSEED", 5, HandleText(db.handseed()), m_splices);
+    EditHeader(m_image, "$HANDSEED", 5, HandleText(db.handseed()), m_edits);
   }
 }
 
@@ -563,9 +596,9 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
   if (file == nullptr) file = AttachNewDrawing(db, error);
   if (file == nullptr) return false;
-  std::vector<Splice> splices;
-  if (file->m_unchangedAt != db.changeCount()) splices = Edits(db, *file).Make();
-  if (!WriteImage(file->m_image, splices, sink)) {
+  ByteEdits edits;
+  if (file->m_unchangedAt != db.changeCount()) edits = Edits(db, *file).Make();
+  if (!edits.Write(file->m_image.Bytes(), sink)) {
     if (error != nullptr) *error = "the drawing could not be written";
     return false;
   }

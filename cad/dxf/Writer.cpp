@@ -1,5 +1,6 @@
 #include "cad/dxf/Writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace cad::dxf {
@@ -15,17 +16,36 @@ void AppendGroup(const Image& image, std::string& out, int code, std::string_vie
   out += image.LineEnd();
 }
 
-bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink) {
-  const std::string_view bytes = image.Bytes();
-  std::uint64_t done = 0;
-  for (const Splice& splice : splices) {
-    std::uint64_t from = image.GroupBegin(splice.first);
-    if (from > done && !sink(bytes.substr(done, from - done))) return false;
-    if (!splice.bytes.empty() && !sink(splice.bytes)) return false;
-    done = splice.last > splice.first ? image.GroupBegin(splice.last) : from;
+void ByteEdits::Sort() {
+  auto before = [](const Edit& a, const Edit& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  };
+  if (!std::is_sorted(m_edits.begin(), m_edits.end(), before))
+    std::stable_sort(m_edits.begin(), m_edits.end(), before);
+}
+
+bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_t from) const {
+  const std::string_view bytes = m_bytes;
+  std::uint64_t done = from;
+  for (const Edit& edit : m_edits) {
+    if (edit.begin > done && !sink(image.substr(done, edit.begin - done))) return false;
+    if (edit.length > 0 && !sink(bytes.substr(edit.from, edit.length))) return false;
+    done = edit.end;
   }
-  if (done < bytes.size() && !sink(bytes.substr(done))) return false;
+  if (done < image.size() && !sink(image.substr(done))) return false;
   return true;
+}
+
+bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink) {
+  ByteEdits edits;
+  edits.Reserve(splices.size(), 0);
+  for (const Splice& splice : splices) {
+    const std::uint64_t from = image.GroupBegin(splice.first);
+    const std::size_t mark = edits.Mark();
+    edits.Bytes() += splice.bytes;
+    edits.Replace(from, splice.last > splice.first ? image.GroupBegin(splice.last) : from, mark);
+  }
+  return edits.Write(image.Bytes(), sink);
 }
 
 std::string WriteImageToString(const Image& image, std::span<const Splice> splices) {

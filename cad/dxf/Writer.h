@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cad/dxf/Image.h"
 
@@ -21,6 +23,43 @@ struct Splice {
 
 // Receives the written bytes piece by piece; returns false when it cannot take them.
 using ByteSink = std::function<bool(std::string_view)>;
+
+// Edits of an image's bytes: each replaces the bytes [begin, end) by new bytes held in
+// one buffer of the list (begin == end inserts them before begin). A save that changes
+// every text makes an edit a text: they take no allocation each, and writing them looks
+// up no group.
+class ByteEdits {
+ public:
+  // The buffer the next edit's new bytes are appended to, after Mark().
+  std::string& Bytes() { return m_bytes; }
+  std::size_t Mark() const { return m_bytes.size(); }
+  // Bytes [begin, end) of the image become those appended to Bytes() since mark.
+  void Replace(std::uint64_t begin, std::uint64_t end, std::size_t mark) {
+    m_edits.push_back(Edit{begin, end, mark, m_bytes.size() - mark});
+  }
+  void Reserve(std::size_t edits, std::size_t bytes) {
+    m_edits.reserve(edits);
+    m_bytes.reserve(bytes);
+  }
+  // Puts the edits in the order they are written: by where they begin, an insertion
+  // before a replacement that begins at the same byte, edits alike in the order made.
+  void Sort();
+
+  // Writes image from byte from on with the edits applied through sink. They must be
+  // sorted, must not overlap and must lie in that part. Returns false as soon as the sink
+  // refuses a piece.
+  bool Write(std::string_view image, const ByteSink& sink, std::uint64_t from = 0) const;
+
+ private:
+  struct Edit {
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::uint64_t from;  // into m_bytes
+    std::uint64_t length;
+  };
+  std::vector<Edit> m_edits;
+  std::string m_bytes;
+};
 
 // Appends one group to out spelled as the image spells its groups: its line end and,
 // when the file right-aligns its codes, the code in three columns.

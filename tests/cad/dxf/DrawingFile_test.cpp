@@ -1352,6 +1352,112 @@ TEST_F(DrawingFileChange, EachPropertyChangedSavesOnlyItsGroups) {
   if (!ezdxf) GTEST_SKIP() << "python3-ezdxf is not installed: only our own reader checked";
 }
 
+void SetString(AcDbObjectId id, const wchar_t* string) {
+  AcDbText* text = nullptr;
+  ASSERT_EQ(acdbOpenObject(text, id, AcDb::kForWrite), Acad::eOk);
+  text->setTextString(string);
+  text->close();
+}
+
+// A save after the strings of texts alone changed, as a calculation leaves them: each
+// text's own group 1 is respelled in place, or added where the file lacks one, and
+// nothing else changes, in whatever order the texts were changed.
+TEST(DrawingFileStrings, ChangedStringsRespellOnlyTheirGroups) {
+  const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
+  const std::string tail = "  0\nENDSEC\n  0\nEOF\n";
+  const std::string other = "  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n9.0\n 40\n1.0\n  1\n12\n";
+  const struct {
+    const char* name;
+    std::string text;  // the groups of the text after its "0" group, as read and as saved
+    std::vector<const wchar_t*> strings;  // set in turn
+    std::string saved;
+    bool crlf;
+  } cases[] = {
+      {"replaced",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n7\n 50\n0.0\n",
+       {L"8.5"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n8.5\n 50\n0.0\n",
+       false},
+      {"replaced in a CRLF file",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n7\n",
+       {L"-3"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n-3\n",
+       true},
+      {"changed back to the file's spelling",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n007\n",
+       {L"x", L"007"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n007\n",
+       false},
+      {"spelled with the file's escapes",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nold\n",
+       {L"a^b"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\na^ b\n",
+       false},
+      {"added where the file has none",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n 50\n0.0\n",
+       {L"new"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n 50\n0.0\n  1\nnew\n",
+       false},
+      {"an application's group 1 left as it is",
+       "102\n{APP\n  1\nmine\n102\n}\n  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nold\n",
+       {L"42"},
+       "102\n{APP\n  1\nmine\n102\n}\n  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n42\n",
+       false},
+      {"only an application's group 1: one added",
+       "102\n{APP\n  1\nmine\n102\n}\n  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n",
+       {L"42"},
+       "102\n{APP\n  1\nmine\n102\n}\n  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\n42\n",
+       false},
+      {"before extended data",
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nold\n1001\nAPP\n1000\n  1\n",
+       {L"new"},
+       "  8\n0\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nnew\n1001\nAPP\n1000\n  1\n",
+       false},
+  };
+  auto lines = [](std::string bytes, bool crlf) {
+    if (!crlf) return bytes;
+    std::string out;
+    for (char c : bytes) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(
+        lines(head + other + "  0\nTEXT\n" + c.text + other + tail, c.crlf), "texts.dxf", &error);
+    ASSERT_TRUE(db) << error;
+    const std::vector<AcDbObjectId> texts = EntityIds(*db);
+    ASSERT_EQ(texts.size(), 3u);
+    for (const wchar_t* string : c.strings) SetString(texts[1], string);
+    EXPECT_EQ(Written(*db), lines(head + other + "  0\nTEXT\n" + c.saved + other + tail, c.crlf));
+  }
+
+  // Many texts, changed in file order and out of it, give the same bytes.
+  std::string file = head;
+  std::string saved = head;
+  for (int i = 0; i < 40; ++i) {
+    const std::string group = i % 3 == 0 ? "" : "  1\n" + std::to_string(i) + "\n";
+    file += "  0\nTEXT\n 10\n0.0\n 20\n" + std::to_string(i) + ".0\n 40\n1.0\n" + group;
+    saved += "  0\nTEXT\n 10\n0.0\n 20\n" + std::to_string(i) + ".0\n 40\n1.0\n  1\nn" +
+             std::to_string(i) + "\n";
+  }
+  file += tail;
+  saved += tail;
+  for (unsigned seed : {0u, 1u, 2u}) {
+    SCOPED_TRACE("order " + std::to_string(seed));
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(file, "texts.dxf", &error);
+    ASSERT_TRUE(db) << error;
+    const std::vector<AcDbObjectId> texts = EntityIds(*db);
+    ASSERT_EQ(texts.size(), 40u);
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (seed > 0) std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    for (std::size_t i : order) SetString(texts[i], (L"n" + std::to_wstring(i)).c_str());
+    EXPECT_EQ(Written(*db), saved);
+  }
+}
+
 // What a drawing holds, by handle: each entity's block, class, layer, colour and the
 // properties the random edits below touch.
 std::map<std::string, std::string> Contents(AcDbDatabase& db) {

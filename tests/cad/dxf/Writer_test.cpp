@@ -81,6 +81,50 @@ TEST(Writer, SplicesChangeOnlyTheirGroups) {
                                  kDrawing.substr(image.GroupBegin(line.end)));
 }
 
+// Edits made in any order are written in the order of their bytes; an insertion before
+// a group goes before the group's replacement, insertions at one place in the order made.
+TEST(Writer, ByteEditsAreWrittenInTheOrderOfTheirBytes) {
+  Image image = Parsed(kDrawing);
+  const std::size_t text = Find(image, 1, "abc");
+  const Object& line = image.Objects()[0];
+  const std::uint64_t textAt = image.GroupBegin(text);
+  auto edit = [&](ByteEdits& edits, std::uint64_t begin, std::uint64_t end, std::string bytes) {
+    const std::size_t mark = edits.Mark();
+    edits.Bytes() += bytes;
+    edits.Replace(begin, end, mark);
+  };
+  ByteEdits edits;
+  edit(edits, textAt, image.GroupEnd(text), "  1\r\nxyz\r\n");
+  edit(edits, image.GroupBegin(image.GroupCount()), image.Bytes().size(), "");
+  edit(edits, textAt, textAt, " 40\r\n2.5\r\n");
+  edit(edits, image.GroupBegin(line.first), image.GroupBegin(line.end), "");
+  edit(edits, textAt, textAt, " 41\r\n0.5\r\n");
+  edits.Sort();
+  std::string written;
+  auto into = [&written](std::string_view piece) {
+    written += piece;
+    return true;
+  };
+  ASSERT_TRUE(edits.Write(image.Bytes(), into));
+  const std::string bytes = image.Bytes();
+  EXPECT_EQ(written,
+            bytes.substr(0, image.GroupBegin(line.first)) +
+                bytes.substr(image.GroupBegin(line.end), textAt - image.GroupBegin(line.end)) +
+                " 40\r\n2.5\r\n 41\r\n0.5\r\n  1\r\nxyz\r\n" +
+                bytes.substr(image.GroupEnd(text),
+                             image.GroupBegin(image.GroupCount()) - image.GroupEnd(text)));
+
+  // From a byte on: the text object alone, with its edits.
+  const Object& object = image.Objects()[1];
+  ByteEdits own;
+  edit(own, textAt, image.GroupEnd(text), "  1\r\nxyz\r\n");
+  written.clear();
+  const std::uint64_t end = image.GroupBegin(object.end);
+  ASSERT_TRUE(
+      own.Write(std::string_view(bytes).substr(0, end), into, image.GroupBegin(object.first)));
+  EXPECT_EQ(written, "  0\r\nTEXT\r\n  5\r\n2B\r\n  8\r\n0\r\n  1\r\nxyz\r\n1001\r\nAPP\r\n");
+}
+
 TEST(Writer, StopsWhenTheSinkRefuses) {
   Image image = Parsed(kDrawing);
   std::string newText;
