@@ -8,7 +8,10 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace cad::dxf {
@@ -363,6 +366,7 @@ class ImageParser {
   bool CheckHandles();
 
  private:
+  struct GroupScan;
   // Checks what is wrong with the file as a whole.
   bool CheckWhole(std::size_t& pos);
   bool IndexSection(std::size_t& i);
@@ -409,83 +413,230 @@ bool ImageParser::CheckWhole(std::size_t& pos) {
   return true;
 }
 
+namespace {
+
+constexpr const char* kTruncated =
+    "the file ends after a group code without its value (truncated file or odd number of "
+    "lines)";
+
+// Files from this size on are scanned in two halves at once, one on a thread of its own.
+constexpr std::size_t kSplitScanBytes = std::size_t{1} << 20;
+
+// The start of the first line in [from, to) that reads as a "0" group starting an
+// object: a code line of a zero and a value line that begins with a capital. A line that
+// only looks so (a value "0" before a code line that is no number) is found out by the
+// first half's scan, which must reach the start exactly. size when there is none.
+std::size_t FindSplit(const char* data, std::size_t from, std::size_t to, std::size_t size) {
+  const char* feed = static_cast<const char*>(std::memchr(data + from, '\n', to - from));
+  while (feed != nullptr && static_cast<std::size_t>(feed - data) < to) {
+    const std::size_t line = static_cast<std::size_t>(feed - data) + 1;
+    const char* end = static_cast<const char*>(std::memchr(data + line, '\n', size - line));
+    if (end == nullptr) break;
+    const std::size_t next = static_cast<std::size_t>(end - data) + 1;
+    if (Trim(std::string_view(data + line, next - 1 - line)) == "0" && next < size &&
+        data[next] >= 'A' && data[next] <= 'Z') {
+      return line;
+    }
+    feed = end;
+  }
+  return size;
+}
+
+}  // namespace
+
+// A scan of the groups of part of the bytes, from a code line on: it checks each group
+// and lists the anchors, numbering groups from its first. The scans of two parts, the
+// second from a "0" group where the first ends, joined are the scan of the whole.
+struct ImageParser::GroupScan {
+  explicit GroupScan(std::size_t from) : codeStart(from) {}
+
+  // Reads the lines whose line feeds lie in [from, to); stops at a refusal or after
+  // "0 EOF".
+  void Lines(const char* data, std::size_t size, std::size_t from, std::size_t to);
+  // Ends the scan at the end of the bytes: their last value line may lack a line end.
+  void Finish(std::size_t size);
+  bool Stopped() const { return ended || refusal.has_value(); }
+  // Whether the scan has read every group before byte at, which starts a code line.
+  bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
+  // Appends the scan that began where this one Reached.
+  void Join(GroupScan&& rest);
+
+  std::vector<Image::Anchor> anchors;
+  std::size_t count = 0;  // groups read
+  std::size_t lastAnchor = 0;
+  std::size_t typeGroups = 0;
+  // The group being read: its code line's start, its code and its value line's start.
+  std::size_t codeStart;
+  int code = 0;
+  std::size_t valueStart = 0;
+  bool inCode = true;
+  bool crlf = false;  // the first group's spelling
+  bool rightAligned = true;
+  bool ended = false;    // "0 EOF" was read
+  std::size_t next = 0;  // where the groups end, once ended
+  // The first thing refused: its line, counted from the scan's first, and what it is.
+  std::optional<std::pair<std::size_t, std::string>> refusal;
+};
+
+void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size_t from,
+                                   std::size_t to) {
+  if (Stopped()) return;
+  // The state is worked on in locals, which the compiler keeps in registers.
+  std::vector<Image::Anchor>& found = anchors;
+  std::size_t n = count;
+  std::size_t last = lastAnchor;
+  std::size_t types = typeGroups;
+  std::size_t codeAt = codeStart;
+  int groupCode = code;
+  std::size_t valueAt = valueStart;
+  bool onCode = inCode;
+  auto refuse = [&](std::string what) {
+    refusal.emplace(1 + 2 * n, std::move(what));
+    return false;
+  };
+  // The lines alternate, code and value; each is checked as its line feed is found.
+  ForEachLineFeed(data, from, to, [&](std::size_t feed) -> bool {
+    const std::size_t lineStart = onCode ? codeAt : valueAt;
+    std::size_t length = feed - lineStart;
+    const bool endsInCr = length > 0 && data[feed - 1] == '\r';
+    if (endsInCr) --length;
+    onCode = !onCode;
+    if (!onCode) {
+      std::string_view codeText(data + codeAt, length);
+      std::optional<int> parsed = ParseCode(codeText);
+      if (!parsed) return refuse("group code \"" + Shown(Trim(codeText)) + "\" is not a number");
+      groupCode = *parsed;
+      if (groupCode < 0 || groupCode > kLargestGroupCode)
+        return refuse("group code " + std::to_string(groupCode) + " is out of range");
+      if (length > 255) return refuse("group code line is too long");
+      if (feed + 1 == size) return refuse(kTruncated);
+      if (n == 0) {
+        crlf = endsInCr;
+        rightAligned = length > 0 && data[codeAt] == ' ';
+      }
+      valueAt = feed + 1;
+      return true;
+    }
+    const bool isType = groupCode == 0;
+    if (n == 0 || isType || n - last >= Image::kRunLength) {
+      found.push_back(
+          Image::Anchor{static_cast<std::uint32_t>(codeAt), static_cast<std::uint32_t>(n), isType});
+      last = n;
+    }
+    ++n;
+    types += isType;
+    codeAt = feed + 1;
+    if (isType && Trim(std::string_view(data + valueAt, length)) == "EOF") {
+      ended = true;
+      next = feed + 1;
+      return false;
+    }
+    return true;
+  });
+  count = n;
+  lastAnchor = last;
+  typeGroups = types;
+  codeStart = codeAt;
+  code = groupCode;
+  valueStart = valueAt;
+  inCode = onCode;
+}
+
+void ImageParser::GroupScan::Finish(std::size_t size) {
+  if (Stopped()) return;
+  next = size;
+  if (inCode) {
+    if (codeStart < size) refusal.emplace(1 + 2 * count, kTruncated);
+    return;
+  }
+  // The last value line, without a line end: a group like any other.
+  const bool isType = code == 0;
+  if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
+    anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
+                                    static_cast<std::uint32_t>(count), isType});
+    lastAnchor = count;
+  }
+  ++count;
+  typeGroups += isType;
+}
+
+void ImageParser::GroupScan::Join(GroupScan&& rest) {
+  const std::size_t offset = count;
+  anchors.reserve(anchors.size() + rest.anchors.size());
+  for (Image::Anchor a : rest.anchors) {
+    a.group = static_cast<std::uint32_t>(a.group + offset);
+    anchors.push_back(a);
+  }
+  count += rest.count;
+  lastAnchor = offset + rest.lastAnchor;
+  typeGroups += rest.typeGroups;
+  codeStart = rest.codeStart;
+  code = rest.code;
+  valueStart = rest.valueStart;
+  inCode = rest.inCode;
+  ended = rest.ended;
+  next = rest.next;
+  // The line of a refusal, counted from the file's first.
+  if (rest.refusal)
+    refusal.emplace(rest.refusal->first + 2 * offset, std::move(rest.refusal->second));
+}
+
 bool ImageParser::ScanGroups() {
   Image& image = m_image;
-  const Failure& fail = m_fail;
   std::size_t pos = 0;
   if (!CheckWhole(pos)) return false;
   const char* data = image.m_bytes->data();
   const std::size_t size = image.m_bytes->size();
-  std::vector<Image::Anchor>& anchors = image.m_anchors;
-  constexpr const char* kTruncated =
-      "the file ends after a group code without its value (truncated file or odd number of "
-      "lines)";
-  std::size_t count = 0;
-  std::size_t lastAnchor = 0;
-  // The group being read: its code line's start, its code and its value line's start.
-  std::size_t codeStart = pos;
-  int code = 0;
-  std::size_t valueStart = 0;
-  bool inCode = true;
-  bool refused = false;
-  // Ends the group being read, its value line having length bytes; false after "0 EOF".
-  auto endGroup = [&](std::size_t length, std::size_t next) {
-    const bool isType = code == 0;
-    if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
-      anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
-                                      static_cast<std::uint32_t>(count), isType});
-      lastAnchor = count;
-    }
-    ++count;
-    m_typeGroups += isType;
-    pos = next;
-    return !(isType && Trim(std::string_view(data + valueStart, length)) == "EOF");
-  };
-  // The lines alternate, code and value; each is checked as its line feed is found.
-  const bool whole = ForEachLineFeed(data, pos, size, [&](std::size_t feed) -> bool {
-    const std::size_t lineStart = inCode ? codeStart : valueStart;
-    std::size_t length = feed - lineStart;
-    const bool crlf = length > 0 && data[feed - 1] == '\r';
-    if (crlf) --length;
-    inCode = !inCode;
-    if (!inCode) {
-      const std::size_t line = 1 + 2 * count;
-      std::string_view codeText(data + codeStart, length);
-      std::optional<int> parsed = ParseCode(codeText);
-      if (!parsed) {
-        refused = true;
-        return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
-      }
-      code = *parsed;
-      refused = code < 0 || code > kLargestGroupCode;
-      if (refused) return fail.At(line, "group code " + std::to_string(code) + " is out of range");
-      refused = length > 255;
-      if (refused) return fail.At(line, "group code line is too long");
-      refused = feed + 1 == size;
-      if (refused) return fail.At(line, kTruncated);
-      if (count == 0) {
-        image.m_crlf = crlf;
-        image.m_rightAligned = length > 0 && data[codeStart] == ' ';
-      }
-      valueStart = feed + 1;
-      return true;
-    }
-    const bool more = endGroup(length, feed + 1);
-    codeStart = feed + 1;
-    return more;
-  });
-  if (refused) return false;
-  if (whole) {
-    pos = size;
-    if (!inCode) {
-      endGroup(size - valueStart, size);  // the last value line, without a line end
-    } else if (codeStart < size) {
-      return fail.At(1 + 2 * count, kTruncated);
+  GroupScan scan(pos);
+  // The split is sought in the third quarter: past it, two threads gain little.
+  const std::size_t half = pos + (size - pos) / 2;
+  const std::size_t split =
+      size - pos >= kSplitScanBytes ? FindSplit(data, half, half + (size - half) / 2, size) : size;
+  std::thread helper;
+  GroupScan rest(split);
+  std::exception_ptr restFailed;  // what the helper threw (memory running out)
+  if (split < size) {
+    try {
+      helper = std::thread([&] {
+        try {
+          rest.Lines(data, size, split, size);
+        } catch (...) {
+          restFailed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the one scan reads on past the split.
     }
   }
-  image.m_groupCount = count;
-  image.m_tailOffset = pos;
-  if (count == 0) return fail.Whole("the file holds no DXF groups");
+  if (helper.joinable()) {
+    struct Joined {
+      std::thread& thread;
+      ~Joined() { thread.join(); }
+    };
+    {
+      const Joined joined{helper};
+      scan.Lines(data, size, pos, split);
+    }
+    if (restFailed) std::rethrow_exception(restFailed);
+    if (scan.Reached(split)) {
+      scan.Join(std::move(rest));
+    } else {
+      // The split was no group's start (or the scan stopped before it): read on alone,
+      // so that the first refusal in the file is the one reported.
+      scan.Lines(data, size, split, size);
+    }
+  } else {
+    scan.Lines(data, size, pos, size);
+  }
+  scan.Finish(size);
+  if (scan.refusal) return m_fail.At(scan.refusal->first, scan.refusal->second);
+  image.m_anchors = std::move(scan.anchors);
+  image.m_groupCount = scan.count;
+  image.m_tailOffset = scan.next;
+  image.m_crlf = scan.crlf;
+  image.m_rightAligned = scan.rightAligned;
+  m_typeGroups = scan.typeGroups;
+  if (scan.count == 0) return m_fail.Whole("the file holds no DXF groups");
   return true;
 }
 

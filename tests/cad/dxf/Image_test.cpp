@@ -174,6 +174,14 @@ TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
       {"last line without line end", kDrawing.substr(0, kDrawing.size() - 1)},
       {"header variables outside a section",
        Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
+      // Big enough to be scanned in two halves: what follows EOF is no groups.
+      {"megabytes of groups after EOF", kDrawing +
+                                            [] {
+                                              std::string tail;
+                                              for (int i = 0; i < 100000; ++i)
+                                                tail += "  0\nTEXT\n  5\nZZ\n";
+                                              return tail;
+                                            }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +334,10 @@ const struct {
     {"left-aligned, CRLF", "%d", "\r\n", 17, 16, 3},
     {"short runs only", "%3d", "\n", 0, 0, 1},
     {"one long run", "%-4d", "\r\n", 500, 0, 0},
+    // Megabytes, so that the scan is split: among small objects, and where the middle
+    // of the file falls in a long run without "0" groups.
+    {"two halves among texts", "%3d", "\n", 20, 10, 40000},
+    {"two halves, middle in a long polyline, CRLF", "%d", "\r\n", 20, 60000, 20000},
 };
 
 TEST(Image, GroupsReadInAnyOrderAreTheGroupsOfTheFile) {
@@ -419,6 +431,72 @@ TEST(Image, BadHandlesDeepInTheFileAreRefusedAtTheirLines) {
       std::string error;
       EXPECT_FALSE(Image::Parse(c.bytes, "long.dxf", &error));
       EXPECT_EQ(error, c.message);
+    }
+  }
+}
+
+// bytes with the code line that starts at begin respelled.
+std::string WithCode(const std::string& bytes, std::size_t begin, const std::string& code) {
+  return bytes.substr(0, begin) + code + bytes.substr(bytes.find_first_of("\r\n", begin));
+}
+
+// A big file is scanned in two halves; whatever was found in the second, the refusal is
+// the one the first line at fault gives.
+TEST(Image, RefusalsOfBigFilesNameTheirFirstLineAtFault) {
+  const struct {
+    const char* name;
+    const char* format;
+    const char* lineEnd;
+    int vertices;
+    int texts;
+  } drawings[] = {
+      {"texts, LF", "%3d", "\n", 0, 60000},
+      {"texts, CRLF", "%d", "\r\n", 0, 60000},
+      {"middle in a polyline, LF", "%3d", "\n", 100000, 10},
+      {"middle in a polyline, CRLF", "%-3d", "\r\n", 100000, 10},
+  };
+  for (const auto& drawing : drawings) {
+    SCOPED_TRACE(drawing.name);
+    const SpelledDrawing d =
+        Spell(drawing.format, drawing.lineEnd, 0, drawing.vertices, drawing.texts);
+    const std::size_t n = d.groups.size();
+    // The first group past the middle of the bytes, a quarter in and three quarters in.
+    auto groupAt = [&](double share) {
+      std::size_t g = 0;
+      while (d.groups[g].begin < share * static_cast<double>(d.bytes.size())) ++g;
+      return g;
+    };
+    const std::size_t middle = groupAt(0.5);
+    const std::size_t early = groupAt(0.25);
+    const std::size_t late = groupAt(0.75);
+    auto line = [](std::size_t group) { return std::to_string(2 * group + 1); };
+    const std::string notANumber = " is not a number";
+    const struct {
+      const char* name;
+      std::string bytes;
+      std::string message;
+    } cases[] = {
+        {"bad code in the second half", WithCode(d.bytes, d.groups[late].begin, "4O"),
+         "big.dxf, line " + line(late) + ": group code \"4O\"" + notANumber},
+        {"bad codes in both halves",
+         WithCode(WithCode(d.bytes, d.groups[late].begin, "4O"), d.groups[early].begin, "4P"),
+         "big.dxf, line " + line(early) + ": group code \"4P\"" + notANumber},
+        // A value "0" before a line that reads as a type: a start of an object to a
+        // scan begun there, and the rest of the file reads well from it.
+        {"value that looks like the start of an object",
+         WithValue(d, middle, "0" + std::string(drawing.lineEnd) + "TEXT"),
+         "big.dxf, line " + line(middle + 1) + ": group code \"TEXT\"" + notANumber},
+        {"code out of range after the middle",
+         WithCode(d.bytes, d.groups[middle + 2].begin, "5000"),
+         "big.dxf, line " + line(middle + 2) + ": group code 5000 is out of range"},
+        {"last value missing", d.bytes.substr(0, d.groups[n - 1].valueBegin),
+         "big.dxf, line " + line(n - 1) + ": the file ends after a group code"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string error;
+      EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
+      EXPECT_EQ(error.substr(0, c.message.size()), c.message);
     }
   }
 }
