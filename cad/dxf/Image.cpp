@@ -495,7 +495,7 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
     return false;
   };
   // The lines alternate, code and value; each is checked as its line feed is found.
-  ForEachLineFeed(data, from, to, [&](std::size_t feed) -> bool {
+  auto onFeed = [&](std::size_t feed) __attribute__((always_inline))->bool {
     const std::size_t lineStart = onCode ? codeAt : valueAt;
     std::size_t length = feed - lineStart;
     const bool endsInCr = length > 0 && data[feed - 1] == '\r';
@@ -532,7 +532,14 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
       return false;
     }
     return true;
-  });
+  };
+  // Line by line: most lines end within their first eight bytes, and so the scan runs
+  // fewer branches it guesses wrong than one that visits each line feed of a word.
+  for (std::size_t at = from;;) {
+    const std::size_t feed = LineEnd(data, to, at);
+    if (feed == to || !onFeed(feed)) break;
+    at = feed + 1;
+  }
   count = n;
   lastAnchor = last;
   typeGroups = types;
