@@ -345,9 +345,11 @@ bool Reader::ReadHeader() {
 
 }  // namespace
 
-std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
-                                                   std::string* error) {
-  std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
+namespace {
+
+// The database of the image parsed, or null when there is none (*error set then).
+std::unique_ptr<AcDbDatabase> ReadDrawingFromImage(std::optional<Image> parsed,
+                                                   std::string_view fileName, std::string* error) {
   if (!parsed) return nullptr;
   std::string_view codePage;
   if (std::optional<std::size_t> g = parsed->FindHeaderValue("$DWGCODEPAGE"))
@@ -370,10 +372,16 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   return db;
 }
 
+}  // namespace
+
+std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
+                                                   std::string* error) {
+  return ReadDrawingFromImage(Image::Parse(std::move(bytes), fileName, error), fileName, error);
+}
+
 std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error) {
-  std::optional<std::string> bytes = ReadFileBytes(path, error);
-  if (!bytes) return nullptr;
-  return ReadDrawingFromBytes(std::move(*bytes), path, error);
+  // Loaded, not read then parsed: a big file is scanned while it is read.
+  return ReadDrawingFromImage(Image::Load(path, error), path, error);
 }
 
 }  // namespace cad::dxf

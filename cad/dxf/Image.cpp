@@ -1,15 +1,20 @@
 #include "cad/dxf/Image.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -313,46 +318,85 @@ const char* NotRegularFile(mode_t mode) {
   return "this is not a regular file (a device, pipe or socket), so it is not read as a drawing";
 }
 
-}  // namespace
+// An open file, closed when it goes, and its size when it was opened.
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+  OpenFile& operator=(OpenFile&&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
-  Failure fail(path, error);
+  int fd;
+  std::size_t size = 0;
+};
+
+// Opens the regular file at path for reading.
+std::optional<OpenFile> OpenDrawingFile(const std::string& path, const Failure& fail) {
   // Before opening: a folder would read as endless bytes, a pipe or device could block.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   if (const char* what = NotRegularFile(info.st_mode)) return fail.Whole(what);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   // The name may have been given to something else in between.
-  if (::fstat(::fileno(file.get()), &info) != 0 || NotRegularFile(info.st_mode) != nullptr) {
+  if (::fstat(file.fd, &info) != 0 || NotRegularFile(info.st_mode) != nullptr)
     return fail.Whole("the file changed while it was opened");
-  }
-  std::string bytes;
-  long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
-  std::rewind(file.get());
-  // Read straight into the buffer when the size is known; a file that grows meanwhile is
-  // read on in chunks.
+  file.size = static_cast<std::size_t>(info.st_size);
+  return file;
+}
+
+// Reads into [to, to + n) as much as the file has; the count read, or -1 with errno set.
+std::ptrdiff_t ReadUpTo(int fd, char* to, std::size_t n) {
   std::size_t have = 0;
-  if (size > 0) {
-    bytes.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(size));
-    have = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    bytes.resize(have);
+  while (have < n) {
+    const ssize_t got = ::read(fd, to + have, n - have);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    have += static_cast<std::size_t>(got);
   }
+  return static_cast<std::ptrdiff_t>(have);
+}
+
+// Appends what the file holds past its size when opened (it may grow meanwhile); false
+// with errno set when reading fails.
+bool ReadRest(int fd, std::string& bytes) {
   char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-  if (std::ferror(file.get()))
+  for (;;) {
+    const std::ptrdiff_t got = ReadUpTo(fd, chunk, sizeof chunk);
+    if (got < 0) return false;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (got < static_cast<std::ptrdiff_t>(sizeof chunk)) return true;
+  }
+}
+
+// Reads the whole of file, straight into its buffer as far as its size is known.
+std::optional<std::string> ReadOpenFile(const OpenFile& file, const Failure& fail) {
+  std::string bytes;
+  if (file.size > 0) {
+    bytes.reserve(file.size);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(file.size);
+    const std::ptrdiff_t got = ReadUpTo(file.fd, bytes.data(), file.size);
+    if (got < 0) return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(got));
+  }
+  if (!ReadRest(file.fd, bytes))
     return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
   return bytes;
 }
 
-std::optional<Image> Image::Load(const std::string& path, std::string* error) {
-  std::optional<std::string> bytes = ReadFileBytes(path, error);
-  if (!bytes) return std::nullopt;
-  return Parse(std::move(*bytes), path, error);
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
+  Failure fail(path, error);
+  std::optional<OpenFile> file = OpenDrawingFile(path, fail);
+  if (!file) return std::nullopt;
+  return ReadOpenFile(*file, fail);
 }
 
 // Parse's passes over the bytes: the groups, then the sections and their objects, then
@@ -361,12 +405,21 @@ class ImageParser {
  public:
   ImageParser(Image& image, const Failure& fail) : m_image(image), m_fail(fail) {}
 
+  // Reads file, which has kSplitScanBytes or more, on a helper thread while this one
+  // scans what has come; then parses the image as Image::Parse does.
+  static std::optional<Image> ReadAndParse(const OpenFile& file, std::string_view fileName,
+                                           std::string* error);
+
   bool ScanGroups();
-  bool IndexSections();
-  bool CheckHandles();
+  // The passes after the groups' scan, and the version.
+  bool IndexAll();
 
  private:
   struct GroupScan;
+  // Takes the scan of the whole file into the image; false at its refusal.
+  bool TakeScan(GroupScan&& scan);
+  bool IndexSections();
+  bool CheckHandles();
   // Checks what is wrong with the file as a whole.
   bool CheckWhole(std::size_t& pos);
   bool IndexSection(std::size_t& i);
@@ -636,6 +689,11 @@ bool ImageParser::ScanGroups() {
     scan.Lines(data, size, pos, size);
   }
   scan.Finish(size);
+  return TakeScan(std::move(scan));
+}
+
+bool ImageParser::TakeScan(GroupScan&& scan) {
+  Image& image = m_image;
   if (scan.refusal) return m_fail.At(scan.refusal->first, scan.refusal->second);
   image.m_anchors = std::move(scan.anchors);
   image.m_groupCount = scan.count;
@@ -817,12 +875,173 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName,
   Image image;
   image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
   ImageParser parser(image, fail);
-  if (!parser.ScanGroups() || !parser.IndexSections() || !parser.CheckHandles())
-    return std::nullopt;
-  if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {
-    image.m_version = image.TrimmedValue(*version);
-  }
+  if (!parser.ScanGroups() || !parser.IndexAll()) return std::nullopt;
   return image;
+}
+
+bool ImageParser::IndexAll() {
+  if (!IndexSections() || !CheckHandles()) return false;
+  if (std::optional<std::size_t> version = m_image.FindHeaderValue("$ACADVER"))
+    m_image.m_version = m_image.TrimmedValue(*version);
+  return true;
+}
+
+namespace {
+
+// The reader's reads, and how much the scan takes at a time while the file is read: the
+// reader can split what is left past what the scan has taken.
+constexpr std::size_t kReadChunk = std::size_t{2} << 20;
+constexpr std::size_t kScanChunk = std::size_t{1} << 20;
+
+// Joins a thread when it goes, so that no exception leaves it running.
+struct JoinedThread {
+  std::thread& thread;
+  ~JoinedThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+}  // namespace
+
+std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string_view fileName,
+                                               std::string* error) {
+  const Failure fail(fileName, error);
+  const std::size_t size = file.size;
+  std::string bytes;
+  bytes.reserve(size);
+  AdviseHugePages(bytes.data(), size);
+  // The reader appends within the capacity only, so the bytes stay where they are.
+  const char* const data = bytes.data();
+  struct Progress {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t ready = 0;    // bytes read
+    std::size_t claimed = 0;  // bytes the scan has taken
+    std::size_t split;        // where the reader's scan begins; size when it has none
+    bool done = false;        // the reader has read all it will
+    bool stopped = false;     // the scan needs no more
+    bool reread = false;      // the file is not the size it had, or reading failed
+    int readError = 0;
+  } progress;
+  progress.split = size;
+  std::optional<GroupScan> rest;
+  std::exception_ptr readerFailed;
+  std::thread reader([&] {
+    try {
+      std::size_t have = 0;
+      std::ptrdiff_t more = 0;
+      while (have < size) {
+        const std::size_t n = std::min(kReadChunk, size - have);
+        bytes.append(n, '\0');
+        more = ReadUpTo(file.fd, bytes.data() + have, n);
+        if (more != static_cast<std::ptrdiff_t>(n)) break;
+        have += n;
+        more = 0;
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.ready = have;
+        progress.changed.notify_one();
+      }
+      // A byte past the size it had: the file grew while it was read.
+      char past;
+      if (have == size) more = ReadUpTo(file.fd, &past, 1);
+      std::size_t split = size;
+      {
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.done = true;
+        if (have < size || more != 0) {
+          progress.reread = true;
+          progress.readError = more < 0 ? errno : 0;
+        } else if (!progress.stopped && size - progress.claimed >= kSplitScanBytes) {
+          const std::size_t from = progress.claimed + (size - progress.claimed) / 2;
+          progress.split = split = FindSplit(data, from, from + (size - from) / 2, size);
+        }
+        progress.changed.notify_one();
+      }
+      if (split < size) {
+        rest.emplace(split);
+        rest->Lines(data, size, split, size);
+      }
+    } catch (...) {
+      readerFailed = std::current_exception();
+      const std::lock_guard<std::mutex> hold(progress.lock);
+      progress.done = progress.reread = true;
+      progress.changed.notify_one();
+    }
+  });
+  GroupScan scan(0);
+  bool whole = true;  // the scan is the whole file's, once the reader is done
+  {
+    const JoinedThread joined{reader};
+    std::size_t from = 0;
+    std::size_t split = size;
+    for (;;) {
+      std::size_t to;
+      {
+        std::unique_lock<std::mutex> hold(progress.lock);
+        progress.changed.wait(hold, [&] { return progress.done || progress.ready > from; });
+        split = progress.split;
+        to = std::min({progress.ready, from + kScanChunk, split});
+        whole = !progress.reread;
+        if (whole && from == 0 && to > 0 && std::memchr(data, '\n', to) == nullptr)
+          whole = false;  // odd line ends, or none: left to Parse
+        if (!whole || to <= from) {
+          progress.stopped = true;
+          break;
+        }
+        progress.claimed = to;
+      }
+      if (from == 0) {
+        from = std::string_view(data, to).substr(0, kByteOrderMark.size()) == kByteOrderMark
+                   ? kByteOrderMark.size()
+                   : 0;
+        scan = GroupScan(from);
+      }
+      scan.Lines(data, size, from, to);
+      from = to;
+      if (scan.Stopped()) {
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.stopped = true;
+        break;
+      }
+    }
+    reader.join();
+    if (readerFailed) std::rethrow_exception(readerFailed);
+    if (whole && split < size && !scan.Stopped()) {
+      if (scan.Reached(split))
+        scan.Join(std::move(*rest));
+      else
+        scan.Lines(data, size, split, size);
+    }
+  }
+  if (progress.reread) {
+    if (progress.readError != 0)
+      return fail.Whole(std::string("cannot read the file: ") + std::strerror(progress.readError));
+    if (::lseek(file.fd, 0, SEEK_SET) != 0)
+      return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+    std::optional<std::string> again = ReadOpenFile(file, fail);
+    if (!again) return std::nullopt;
+    return Image::Parse(std::move(*again), fileName, error);
+  }
+  if (!whole) return Image::Parse(std::move(bytes), fileName, error);
+  scan.Finish(size);
+  Image image;
+  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  ImageParser parser(image, fail);
+  std::size_t pos = 0;
+  if (!parser.CheckWhole(pos)) return std::nullopt;
+  if (!parser.TakeScan(std::move(scan)) || !parser.IndexAll()) return std::nullopt;
+  return image;
+}
+
+std::optional<Image> Image::Load(const std::string& path, std::string* error) {
+  Failure fail(path, error);
+  std::optional<OpenFile> file = OpenDrawingFile(path, fail);
+  if (!file) return std::nullopt;
+  if (file->size >= kSplitScanBytes && file->size <= UINT32_MAX)
+    return ImageParser::ReadAndParse(*file, path, error);
+  std::optional<std::string> bytes = ReadOpenFile(*file, fail);
+  if (!bytes) return std::nullopt;
+  return Parse(std::move(*bytes), path, error);
 }
 
 }  // namespace cad::dxf

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -435,6 +438,17 @@ TEST(Image, BadHandlesDeepInTheFileAreRefusedAtTheirLines) {
   }
 }
 
+// A file of the test's own, removed when it goes.
+struct ScratchFile {
+  ScratchFile(const std::string& name, const std::string& bytes)
+      : path(fs::temp_directory_path() /
+             ("tallymere-image-" + std::to_string(::getpid()) + "-" + name)) {
+    tallymere_test::WriteFile(path, bytes);
+  }
+  ~ScratchFile() { fs::remove(path); }
+  fs::path path;
+};
+
 // bytes with the code line that starts at begin respelled.
 std::string WithCode(const std::string& bytes, std::size_t begin, const std::string& code) {
   return bytes.substr(0, begin) + code + bytes.substr(bytes.find_first_of("\r\n", begin));
@@ -497,6 +511,69 @@ TEST(Image, RefusalsOfBigFilesNameTheirFirstLineAtFault) {
       std::string error;
       EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
       EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+      // Loaded, the file is scanned while it is read.
+      const ScratchFile file("big.dxf", c.bytes);
+      const std::string message = file.path.string() + c.message.substr(std::strlen("big.dxf"));
+      EXPECT_FALSE(Image::Load(file.path.string(), &error));
+      EXPECT_EQ(error.substr(0, message.size()), message);
+    }
+  }
+}
+
+// The image of a file Load reads is the one Parse makes of its bytes, group by group.
+TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
+  std::string tail;
+  for (int i = 0; i < 60000; ++i) tail += "  0\nTEXT\n  5\nZZ\n";
+  for (const auto& spelling : kSpellings) {
+    const SpelledDrawing d = Spell(spelling.format, spelling.lineEnd, spelling.headerVariables,
+                                   spelling.vertices, spelling.texts);
+    const std::pair<const char*, std::string> variants[] = {
+        {"as spelled", d.bytes},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + d.bytes},
+        {"with groups after EOF", d.bytes + tail},
+    };
+    for (const auto& [variant, bytes] : variants) {
+      SCOPED_TRACE(std::string(spelling.name) + ", " + variant);
+      const ScratchFile file("load.dxf", bytes);
+      std::string error;
+      std::optional<Image> loaded = Image::Load(file.path.string(), &error);
+      ASSERT_TRUE(loaded) << error;
+      std::optional<Image> parsed = Image::Parse(bytes, "load.dxf", &error);
+      ASSERT_TRUE(parsed) << error;
+      EXPECT_EQ(loaded->Bytes(), bytes);
+      ASSERT_EQ(loaded->GroupCount(), parsed->GroupCount());
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i <= loaded->GroupCount(); ++i) {
+        const bool right =
+            loaded->GroupBegin(i) == parsed->GroupBegin(i) &&
+            (i == loaded->GroupCount() ||
+             (loaded->Code(i) == parsed->Code(i) && loaded->Value(i) == parsed->Value(i) &&
+              loaded->GroupEnd(i) == parsed->GroupEnd(i)));
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "group " << i;
+      }
+      EXPECT_EQ(wrong, 0u);
+      ASSERT_EQ(loaded->Objects().size(), parsed->Objects().size());
+      for (std::size_t k = 0; k < loaded->Objects().size(); ++k) {
+        const Object& a = loaded->Objects()[k];
+        const Object& b = parsed->Objects()[k];
+        if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
+            a.hasHandle != b.hasHandle || a.type() != b.type() || a.section != b.section) {
+          ADD_FAILURE() << "object " << k;
+          break;
+        }
+      }
+      ASSERT_EQ(loaded->Sections().size(), parsed->Sections().size());
+      for (std::size_t k = 0; k < loaded->Sections().size(); ++k) {
+        EXPECT_EQ(loaded->Sections()[k].name, parsed->Sections()[k].name);
+        EXPECT_EQ(loaded->Sections()[k].first, parsed->Sections()[k].first);
+        EXPECT_EQ(loaded->Sections()[k].end, parsed->Sections()[k].end);
+      }
+      EXPECT_EQ(loaded->Prefix(), parsed->Prefix());
+      EXPECT_EQ(loaded->Tail(), parsed->Tail());
+      EXPECT_EQ(loaded->LineEnd(), parsed->LineEnd());
+      EXPECT_EQ(loaded->RightAlignedCodes(), parsed->RightAlignedCodes());
+      EXPECT_EQ(loaded->Version(), parsed->Version());
+      EXPECT_EQ(WriteImageToString(*loaded), bytes);
     }
   }
 }
