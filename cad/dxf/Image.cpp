@@ -926,14 +926,16 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
   progress.split = size;
   std::optional<GroupScan> rest;
   std::exception_ptr readerFailed;
-  std::thread reader([&] {
+  auto read = [&] {
     try {
       std::size_t have = 0;
       std::ptrdiff_t more = 0;
+      int readError = 0;
       while (have < size) {
         const std::size_t n = std::min(kReadChunk, size - have);
         bytes.append(n, '\0');
         more = ReadUpTo(file.fd, bytes.data() + have, n);
+        readError = errno;
         if (more != static_cast<std::ptrdiff_t>(n)) break;
         have += n;
         more = 0;
@@ -943,14 +945,17 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
       }
       // A byte past the size it had: the file grew while it was read.
       char past;
-      if (have == size) more = ReadUpTo(file.fd, &past, 1);
+      if (have == size) {
+        more = ReadUpTo(file.fd, &past, 1);
+        readError = errno;
+      }
       std::size_t split = size;
       {
         const std::lock_guard<std::mutex> hold(progress.lock);
         progress.done = true;
         if (have < size || more != 0) {
           progress.reread = true;
-          progress.readError = more < 0 ? errno : 0;
+          progress.readError = more < 0 ? readError : 0;
         } else if (!progress.stopped && size - progress.claimed >= kSplitScanBytes) {
           const std::size_t from = progress.claimed + (size - progress.claimed) / 2;
           progress.split = split = FindSplit(data, from, from + (size - from) / 2, size);
@@ -967,7 +972,16 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
       progress.done = progress.reread = true;
       progress.changed.notify_one();
     }
-  });
+  };
+  std::thread reader;
+  try {
+    reader = std::thread(read);
+  } catch (const std::system_error&) {
+    // No thread to be had: the file is read, then parsed.
+    std::optional<std::string> all = ReadOpenFile(file, fail);
+    if (!all) return std::nullopt;
+    return Image::Parse(std::move(*all), fileName, error);
+  }
   GroupScan scan(0);
   bool whole = true;  // the scan is the whole file's, once the reader is done
   {
