@@ -513,6 +513,19 @@ struct ImageParser::GroupScan {
   bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
   // Appends the scan that began where this one Reached.
   void Join(GroupScan&& rest);
+  // Counts group n, whose code line starts at begin, as read: each "0" group, and each
+  // kRunLength-th of a run without one, is an anchor.
+  [[gnu::always_inline]] static void EndGroup(std::vector<Image::Anchor>& anchors, std::size_t& n,
+                                              std::size_t& lastAnchor, std::size_t& typeGroups,
+                                              std::size_t begin, bool isType) {
+    if (n == 0 || isType || n - lastAnchor >= Image::kRunLength) {
+      anchors.push_back(
+          Image::Anchor{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(n), isType});
+      lastAnchor = n;
+    }
+    ++n;
+    typeGroups += isType;
+  }
 
   std::vector<Image::Anchor> anchors;
   std::size_t count = 0;  // groups read
@@ -571,13 +584,7 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
       return true;
     }
     const bool isType = groupCode == 0;
-    if (n == 0 || isType || n - last >= Image::kRunLength) {
-      found.push_back(
-          Image::Anchor{static_cast<std::uint32_t>(codeAt), static_cast<std::uint32_t>(n), isType});
-      last = n;
-    }
-    ++n;
-    types += isType;
+    EndGroup(found, n, last, types, codeAt, isType);
     codeAt = feed + 1;
     if (isType && Trim(std::string_view(data + valueAt, length)) == "EOF") {
       ended = true;
@@ -610,14 +617,7 @@ void ImageParser::GroupScan::Finish(std::size_t size) {
     return;
   }
   // The last value line, without a line end: a group like any other.
-  const bool isType = code == 0;
-  if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
-    anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
-                                    static_cast<std::uint32_t>(count), isType});
-    lastAnchor = count;
-  }
-  ++count;
-  typeGroups += isType;
+  EndGroup(anchors, count, lastAnchor, typeGroups, codeStart, code == 0);
 }
 
 void ImageParser::GroupScan::Join(GroupScan&& rest) {
