@@ -892,6 +892,10 @@ namespace {
 // reader can split what is left past what the scan has taken.
 constexpr std::size_t kReadChunk = std::size_t{2} << 20;
 constexpr std::size_t kScanChunk = std::size_t{1} << 20;
+// The reader's part of a file is half of it at most: anchors for a file's bytes over
+// this are one for every 64 of that part's bytes, more than most drawings have (a
+// schedule's text is one anchor in 143 bytes).
+constexpr std::size_t kReservedBytesPerAnchor = 128;
 
 // Joins a thread when it goes, so that no exception leaves it running.
 struct JoinedThread {
@@ -924,7 +928,11 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     int readError = 0;
   } progress;
   progress.split = size;
-  std::optional<GroupScan> rest;
+  // Its anchors are reserved by this thread, as a guess: memory a helper thread takes
+  // stays with that thread's heap once freed, where the rest of the load cannot use it.
+  // Pages reserved and not touched take no memory.
+  GroupScan rest(size);
+  rest.anchors.reserve(size / kReservedBytesPerAnchor);
   std::exception_ptr readerFailed;
   auto read = [&] {
     try {
@@ -963,8 +971,8 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
         progress.changed.notify_one();
       }
       if (split < size) {
-        rest.emplace(split);
-        rest->Lines(data, size, split, size);
+        rest.codeStart = split;
+        rest.Lines(data, size, split, size);
       }
     } catch (...) {
       readerFailed = std::current_exception();
@@ -1022,7 +1030,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     if (readerFailed) std::rethrow_exception(readerFailed);
     if (whole && split < size && !scan.Stopped()) {
       if (scan.Reached(split))
-        scan.Join(std::move(*rest));
+        scan.Join(std::move(rest));
       else
         scan.Lines(data, size, split, size);
     }
