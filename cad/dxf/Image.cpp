@@ -991,7 +991,6 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     return Image::Parse(std::move(*all), fileName, error);
   }
   GroupScan scan(0);
-  bool whole = true;  // the scan is the whole file's, once the reader is done
   {
     const JoinedThread joined{reader};
     std::size_t from = 0;
@@ -1003,10 +1002,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
         progress.changed.wait(hold, [&] { return progress.done || progress.ready > from; });
         split = progress.split;
         to = std::min({progress.ready, from + kScanChunk, split});
-        whole = !progress.reread;
-        if (whole && from == 0 && to > 0 && std::memchr(data, '\n', to) == nullptr)
-          whole = false;  // odd line ends, or none: left to Parse
-        if (!whole || to <= from) {
+        if (progress.reread || to <= from) {
           progress.stopped = true;
           break;
         }
@@ -1028,7 +1024,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     }
     reader.join();
     if (readerFailed) std::rethrow_exception(readerFailed);
-    if (whole && split < size && !scan.Stopped()) {
+    if (!progress.reread && split < size && !scan.Stopped()) {
       if (scan.Reached(split))
         scan.Join(std::move(rest));
       else
@@ -1044,7 +1040,6 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     if (!again) return std::nullopt;
     return Image::Parse(std::move(*again), fileName, error);
   }
-  if (!whole) return Image::Parse(std::move(bytes), fileName, error);
   scan.Finish(size);
   Image image;
   image.m_bytes = std::make_unique<const std::string>(std::move(bytes));

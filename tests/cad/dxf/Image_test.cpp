@@ -520,6 +520,37 @@ TEST(Image, RefusalsOfBigFilesNameTheirFirstLineAtFault) {
   }
 }
 
+// What is wrong with a big file as a whole is found whether its lines were scanned first
+// (as Load does, while it reads) or not.
+TEST(Image, BigFilesRefusedWholeAreRefusedAlikeByLoad) {
+  const SpelledDrawing d = Spell("%3d", "\n", 0, 0, 40000);
+  std::string crOnly = d.bytes;
+  std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // after the file's name
+  } cases[] = {
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + d.bytes,
+       ": this is a binary DXF file"},
+      {"carriage returns alone", crOnly, ": the lines of the file end in carriage returns alone"},
+      {"one long line", std::string(std::size_t{3} << 20, 'x'),
+       ", line 1: the file ends after a group code"},
+      {"byte-order mark, then a bad code",
+       "\xEF\xBB\xBF" + WithCode(d.bytes, d.groups[8].begin, "8X"),
+       ", line 17: group code \"8X\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
+    EXPECT_EQ(error.rfind(std::string("big.dxf") + c.message, 0), 0u) << error;
+    const ScratchFile file("whole.dxf", c.bytes);
+    EXPECT_FALSE(Image::Load(file.path.string(), &error));
+    EXPECT_EQ(error.rfind(file.path.string() + c.message, 0), 0u) << error;
+  }
+}
+
 // The image of a file Load reads is the one Parse makes of its bytes, group by group.
 TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
   std::string tail;
