@@ -409,9 +409,12 @@ void FileAttachment::hostRoughBoxOf(Adesk::UInt32 n, float box[4]) {
   std::copy(m_boxes[n - 1].begin(), m_boxes[n - 1].end(), box);
 }
 
-std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
-                                                   std::string* error, Making making) {
-  std::optional<Image> parsed = Image::Parse(std::move(bytes), fileName, error);
+namespace {
+
+// The database of the image parsed, or null when there is none (*error set then).
+std::unique_ptr<AcDbDatabase> ReadDrawingFromImage(std::optional<Image> parsed,
+                                                   std::string_view fileName, std::string* error,
+                                                   Making making) {
   if (!parsed) return nullptr;
   std::string_view codePage;
   if (std::optional<std::size_t> g = parsed->FindHeaderValue("$DWGCODEPAGE"))
@@ -435,11 +438,18 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
   return db;
 }
 
+}  // namespace
+
+std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::string_view fileName,
+                                                   std::string* error, Making making) {
+  return ReadDrawingFromImage(Image::Parse(std::move(bytes), fileName, error), fileName, error,
+                              making);
+}
+
 std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
                                           Making making) {
-  std::optional<std::string> bytes = ReadFileBytes(path, error);
-  if (!bytes) return nullptr;
-  return ReadDrawingFromBytes(std::move(*bytes), path, error, making);
+  // Loaded, not read then parsed: a big file is scanned while it is read.
+  return ReadDrawingFromImage(Image::Load(path, error), path, error, making);
 }
 
 }  // namespace cad::dxf

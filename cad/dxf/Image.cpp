@@ -1,14 +1,22 @@
 #include "cad/dxf/Image.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace cad::dxf {
@@ -310,46 +318,85 @@ const char* NotRegularFile(mode_t mode) {
   return "this is not a regular file (a device, pipe or socket), so it is not read as a drawing";
 }
 
-}  // namespace
+// An open file, closed when it goes, and its size when it was opened.
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+  OpenFile& operator=(OpenFile&&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
-  Failure fail(path, error);
+  int fd;
+  std::size_t size = 0;
+};
+
+// Opens the regular file at path for reading.
+std::optional<OpenFile> OpenDrawingFile(const std::string& path, const Failure& fail) {
   // Before opening: a folder would read as endless bytes, a pipe or device could block.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   if (const char* what = NotRegularFile(info.st_mode)) return fail.Whole(what);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return fail.Whole(std::string("cannot open the file: ") + std::strerror(errno));
   // The name may have been given to something else in between.
-  if (::fstat(::fileno(file.get()), &info) != 0 || NotRegularFile(info.st_mode) != nullptr) {
+  if (::fstat(file.fd, &info) != 0 || NotRegularFile(info.st_mode) != nullptr)
     return fail.Whole("the file changed while it was opened");
-  }
-  std::string bytes;
-  long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
-  std::rewind(file.get());
-  // Read straight into the buffer when the size is known; a file that grows meanwhile is
-  // read on in chunks.
+  file.size = static_cast<std::size_t>(info.st_size);
+  return file;
+}
+
+// Reads into [to, to + n) as much as the file has; the count read, or -1 with errno set.
+std::ptrdiff_t ReadUpTo(int fd, char* to, std::size_t n) {
   std::size_t have = 0;
-  if (size > 0) {
-    bytes.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(size));
-    have = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    bytes.resize(have);
+  while (have < n) {
+    const ssize_t got = ::read(fd, to + have, n - have);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    have += static_cast<std::size_t>(got);
   }
+  return static_cast<std::ptrdiff_t>(have);
+}
+
+// Appends what the file holds past its size when opened (it may grow meanwhile); false
+// with errno set when reading fails.
+bool ReadRest(int fd, std::string& bytes) {
   char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-  if (std::ferror(file.get()))
+  for (;;) {
+    const std::ptrdiff_t got = ReadUpTo(fd, chunk, sizeof chunk);
+    if (got < 0) return false;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (got < static_cast<std::ptrdiff_t>(sizeof chunk)) return true;
+  }
+}
+
+// Reads the whole of file, straight into its buffer as far as its size is known.
+std::optional<std::string> ReadOpenFile(const OpenFile& file, const Failure& fail) {
+  std::string bytes;
+  if (file.size > 0) {
+    bytes.reserve(file.size);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(file.size);
+    const std::ptrdiff_t got = ReadUpTo(file.fd, bytes.data(), file.size);
+    if (got < 0) return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(got));
+  }
+  if (!ReadRest(file.fd, bytes))
     return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
   return bytes;
 }
 
-std::optional<Image> Image::Load(const std::string& path, std::string* error) {
-  std::optional<std::string> bytes = ReadFileBytes(path, error);
-  if (!bytes) return std::nullopt;
-  return Parse(std::move(*bytes), path, error);
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* error) {
+  Failure fail(path, error);
+  std::optional<OpenFile> file = OpenDrawingFile(path, fail);
+  if (!file) return std::nullopt;
+  return ReadOpenFile(*file, fail);
 }
 
 // Parse's passes over the bytes: the groups, then the sections and their objects, then
@@ -358,11 +405,21 @@ class ImageParser {
  public:
   ImageParser(Image& image, const Failure& fail) : m_image(image), m_fail(fail) {}
 
+  // Reads file, which has kSplitScanBytes or more, on a helper thread while this one
+  // scans what has come; then parses the image as Image::Parse does.
+  static std::optional<Image> ReadAndParse(const OpenFile& file, std::string_view fileName,
+                                           std::string* error);
+
   bool ScanGroups();
-  bool IndexSections();
-  bool CheckHandles();
+  // The passes after the groups' scan, and the version.
+  bool IndexAll();
 
  private:
+  struct GroupScan;
+  // Takes the scan of the whole file into the image; false at its refusal.
+  bool TakeScan(GroupScan&& scan);
+  bool IndexSections();
+  bool CheckHandles();
   // Checks what is wrong with the file as a whole.
   bool CheckWhole(std::size_t& pos);
   bool IndexSection(std::size_t& i);
@@ -409,83 +466,242 @@ bool ImageParser::CheckWhole(std::size_t& pos) {
   return true;
 }
 
+namespace {
+
+constexpr const char* kTruncated =
+    "the file ends after a group code without its value (truncated file or odd number of "
+    "lines)";
+
+// Files from this size on are scanned in two halves at once, one on a thread of its own.
+constexpr std::size_t kSplitScanBytes = std::size_t{1} << 20;
+
+// The start of the first line in [from, to) that reads as a "0" group starting an
+// object: a code line of a zero and a value line that begins with a capital. A line that
+// only looks so (a value "0" before a code line that is no number) is found out by the
+// first half's scan, which must reach the start exactly. size when there is none.
+std::size_t FindSplit(const char* data, std::size_t from, std::size_t to, std::size_t size) {
+  const char* feed = static_cast<const char*>(std::memchr(data + from, '\n', to - from));
+  while (feed != nullptr && static_cast<std::size_t>(feed - data) < to) {
+    const std::size_t line = static_cast<std::size_t>(feed - data) + 1;
+    const char* end = static_cast<const char*>(std::memchr(data + line, '\n', size - line));
+    if (end == nullptr) break;
+    const std::size_t next = static_cast<std::size_t>(end - data) + 1;
+    if (Trim(std::string_view(data + line, next - 1 - line)) == "0" && next < size &&
+        data[next] >= 'A' && data[next] <= 'Z') {
+      return line;
+    }
+    feed = end;
+  }
+  return size;
+}
+
+}  // namespace
+
+// A scan of the groups of part of the bytes, from a code line on: it checks each group
+// and lists the anchors, numbering groups from its first. The scans of two parts, the
+// second from a "0" group where the first ends, joined are the scan of the whole.
+struct ImageParser::GroupScan {
+  explicit GroupScan(std::size_t from) : codeStart(from) {}
+
+  // Reads the lines whose line feeds lie in [from, to); stops at a refusal or after
+  // "0 EOF".
+  void Lines(const char* data, std::size_t size, std::size_t from, std::size_t to);
+  // Ends the scan at the end of the bytes: their last value line may lack a line end.
+  void Finish(std::size_t size);
+  bool Stopped() const { return ended || refusal.has_value(); }
+  // Whether the scan has read every group before byte at, which starts a code line.
+  bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
+  // Appends the scan that began where this one Reached.
+  void Join(GroupScan&& rest);
+  // Counts group n, whose code line starts at begin, as read: each "0" group, and each
+  // kRunLength-th of a run without one, is an anchor.
+  [[gnu::always_inline]] static void EndGroup(std::vector<Image::Anchor>& anchors, std::size_t& n,
+                                              std::size_t& lastAnchor, std::size_t& typeGroups,
+                                              std::size_t begin, bool isType) {
+    if (n == 0 || isType || n - lastAnchor >= Image::kRunLength) {
+      anchors.push_back(
+          Image::Anchor{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(n), isType});
+      lastAnchor = n;
+    }
+    ++n;
+    typeGroups += isType;
+  }
+
+  std::vector<Image::Anchor> anchors;
+  std::size_t count = 0;  // groups read
+  std::size_t lastAnchor = 0;
+  std::size_t typeGroups = 0;
+  // The group being read: its code line's start, its code and its value line's start.
+  std::size_t codeStart;
+  int code = 0;
+  std::size_t valueStart = 0;
+  bool inCode = true;
+  bool crlf = false;  // the first group's spelling
+  bool rightAligned = true;
+  bool ended = false;    // "0 EOF" was read
+  std::size_t next = 0;  // where the groups end, once ended
+  // The first thing refused: its line, counted from the scan's first, and what it is.
+  std::optional<std::pair<std::size_t, std::string>> refusal;
+};
+
+void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size_t from,
+                                   std::size_t to) {
+  if (Stopped()) return;
+  // The state is worked on in locals, which the compiler keeps in registers.
+  std::vector<Image::Anchor>& found = anchors;
+  std::size_t n = count;
+  std::size_t last = lastAnchor;
+  std::size_t types = typeGroups;
+  std::size_t codeAt = codeStart;
+  int groupCode = code;
+  std::size_t valueAt = valueStart;
+  bool onCode = inCode;
+  auto refuse = [&](std::string what) {
+    refusal.emplace(1 + 2 * n, std::move(what));
+    return false;
+  };
+  // The lines alternate, code and value; each is checked as its line feed is found.
+  auto onFeed = [&](std::size_t feed) __attribute__((always_inline))->bool {
+    const std::size_t lineStart = onCode ? codeAt : valueAt;
+    std::size_t length = feed - lineStart;
+    const bool endsInCr = length > 0 && data[feed - 1] == '\r';
+    if (endsInCr) --length;
+    onCode = !onCode;
+    if (!onCode) {
+      std::string_view codeText(data + codeAt, length);
+      std::optional<int> parsed = ParseCode(codeText);
+      if (!parsed) return refuse("group code \"" + Shown(Trim(codeText)) + "\" is not a number");
+      groupCode = *parsed;
+      if (groupCode < 0 || groupCode > kLargestGroupCode)
+        return refuse("group code " + std::to_string(groupCode) + " is out of range");
+      if (length > 255) return refuse("group code line is too long");
+      if (feed + 1 == size) return refuse(kTruncated);
+      if (n == 0) {
+        crlf = endsInCr;
+        rightAligned = length > 0 && data[codeAt] == ' ';
+      }
+      valueAt = feed + 1;
+      return true;
+    }
+    const bool isType = groupCode == 0;
+    EndGroup(found, n, last, types, codeAt, isType);
+    codeAt = feed + 1;
+    if (isType && Trim(std::string_view(data + valueAt, length)) == "EOF") {
+      ended = true;
+      next = feed + 1;
+      return false;
+    }
+    return true;
+  };
+  // Line by line: most lines end within their first eight bytes, and so the scan runs
+  // fewer branches it guesses wrong than one that visits each line feed of a word.
+  for (std::size_t at = from;;) {
+    const std::size_t feed = LineEnd(data, to, at);
+    if (feed == to || !onFeed(feed)) break;
+    at = feed + 1;
+  }
+  count = n;
+  lastAnchor = last;
+  typeGroups = types;
+  codeStart = codeAt;
+  code = groupCode;
+  valueStart = valueAt;
+  inCode = onCode;
+}
+
+void ImageParser::GroupScan::Finish(std::size_t size) {
+  if (Stopped()) return;
+  next = size;
+  if (inCode) {
+    if (codeStart < size) refusal.emplace(1 + 2 * count, kTruncated);
+    return;
+  }
+  // The last value line, without a line end: a group like any other.
+  EndGroup(anchors, count, lastAnchor, typeGroups, codeStart, code == 0);
+}
+
+void ImageParser::GroupScan::Join(GroupScan&& rest) {
+  const std::size_t offset = count;
+  anchors.reserve(anchors.size() + rest.anchors.size());
+  for (Image::Anchor a : rest.anchors) {
+    a.group = static_cast<std::uint32_t>(a.group + offset);
+    anchors.push_back(a);
+  }
+  count += rest.count;
+  lastAnchor = offset + rest.lastAnchor;
+  typeGroups += rest.typeGroups;
+  codeStart = rest.codeStart;
+  code = rest.code;
+  valueStart = rest.valueStart;
+  inCode = rest.inCode;
+  ended = rest.ended;
+  next = rest.next;
+  // The line of a refusal, counted from the file's first.
+  if (rest.refusal)
+    refusal.emplace(rest.refusal->first + 2 * offset, std::move(rest.refusal->second));
+}
+
 bool ImageParser::ScanGroups() {
   Image& image = m_image;
-  const Failure& fail = m_fail;
   std::size_t pos = 0;
   if (!CheckWhole(pos)) return false;
   const char* data = image.m_bytes->data();
   const std::size_t size = image.m_bytes->size();
-  std::vector<Image::Anchor>& anchors = image.m_anchors;
-  constexpr const char* kTruncated =
-      "the file ends after a group code without its value (truncated file or odd number of "
-      "lines)";
-  std::size_t count = 0;
-  std::size_t lastAnchor = 0;
-  // The group being read: its code line's start, its code and its value line's start.
-  std::size_t codeStart = pos;
-  int code = 0;
-  std::size_t valueStart = 0;
-  bool inCode = true;
-  bool refused = false;
-  // Ends the group being read, its value line having length bytes; false after "0 EOF".
-  auto endGroup = [&](std::size_t length, std::size_t next) {
-    const bool isType = code == 0;
-    if (count == 0 || isType || count - lastAnchor >= Image::kRunLength) {
-      anchors.push_back(Image::Anchor{static_cast<std::uint32_t>(codeStart),
-                                      static_cast<std::uint32_t>(count), isType});
-      lastAnchor = count;
-    }
-    ++count;
-    m_typeGroups += isType;
-    pos = next;
-    return !(isType && Trim(std::string_view(data + valueStart, length)) == "EOF");
-  };
-  // The lines alternate, code and value; each is checked as its line feed is found.
-  const bool whole = ForEachLineFeed(data, pos, size, [&](std::size_t feed) -> bool {
-    const std::size_t lineStart = inCode ? codeStart : valueStart;
-    std::size_t length = feed - lineStart;
-    const bool crlf = length > 0 && data[feed - 1] == '\r';
-    if (crlf) --length;
-    inCode = !inCode;
-    if (!inCode) {
-      const std::size_t line = 1 + 2 * count;
-      std::string_view codeText(data + codeStart, length);
-      std::optional<int> parsed = ParseCode(codeText);
-      if (!parsed) {
-        refused = true;
-        return fail.At(line, "group code \"" + Shown(Trim(codeText)) + "\" is not a number");
-      }
-      code = *parsed;
-      refused = code < 0 || code > kLargestGroupCode;
-      if (refused) return fail.At(line, "group code " + std::to_string(code) + " is out of range");
-      refused = length > 255;
-      if (refused) return fail.At(line, "group code line is too long");
-      refused = feed + 1 == size;
-      if (refused) return fail.At(line, kTruncated);
-      if (count == 0) {
-        image.m_crlf = crlf;
-        image.m_rightAligned = length > 0 && data[codeStart] == ' ';
-      }
-      valueStart = feed + 1;
-      return true;
-    }
-    const bool more = endGroup(length, feed + 1);
-    codeStart = feed + 1;
-    return more;
-  });
-  if (refused) return false;
-  if (whole) {
-    pos = size;
-    if (!inCode) {
-      endGroup(size - valueStart, size);  // the last value line, without a line end
-    } else if (codeStart < size) {
-      return fail.At(1 + 2 * count, kTruncated);
+  GroupScan scan(pos);
+  // The split is sought in the third quarter: past it, two threads gain little.
+  const std::size_t half = pos + (size - pos) / 2;
+  const std::size_t split =
+      size - pos >= kSplitScanBytes ? FindSplit(data, half, half + (size - half) / 2, size) : size;
+  std::thread helper;
+  GroupScan rest(split);
+  std::exception_ptr restFailed;  // what the helper threw (memory running out)
+  if (split < size) {
+    try {
+      helper = std::thread([&] {
+        try {
+          rest.Lines(data, size, split, size);
+        } catch (...) {
+          restFailed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the one scan reads on past the split.
     }
   }
-  image.m_groupCount = count;
-  image.m_tailOffset = pos;
-  if (count == 0) return fail.Whole("the file holds no DXF groups");
+  if (helper.joinable()) {
+    struct Joined {
+      std::thread& thread;
+      ~Joined() { thread.join(); }
+    };
+    {
+      const Joined joined{helper};
+      scan.Lines(data, size, pos, split);
+    }
+    if (restFailed) std::rethrow_exception(restFailed);
+    if (scan.Reached(split)) {
+      scan.Join(std::move(rest));
+    } else {
+      // The split was no group's start (or the scan stopped before it): read on alone,
+      // so that the first refusal in the file is the one reported.
+      scan.Lines(data, size, split, size);
+    }
+  } else {
+    scan.Lines(data, size, pos, size);
+  }
+  scan.Finish(size);
+  return TakeScan(std::move(scan));
+}
+
+bool ImageParser::TakeScan(GroupScan&& scan) {
+  Image& image = m_image;
+  if (scan.refusal) return m_fail.At(scan.refusal->first, scan.refusal->second);
+  image.m_anchors = std::move(scan.anchors);
+  image.m_groupCount = scan.count;
+  image.m_tailOffset = scan.next;
+  image.m_crlf = scan.crlf;
+  image.m_rightAligned = scan.rightAligned;
+  m_typeGroups = scan.typeGroups;
+  if (scan.count == 0) return m_fail.Whole("the file holds no DXF groups");
   return true;
 }
 
@@ -659,12 +875,190 @@ std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName,
   Image image;
   image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
   ImageParser parser(image, fail);
-  if (!parser.ScanGroups() || !parser.IndexSections() || !parser.CheckHandles())
-    return std::nullopt;
-  if (std::optional<std::size_t> version = image.FindHeaderValue("$ACADVER")) {
-    image.m_version = image.TrimmedValue(*version);
-  }
+  if (!parser.ScanGroups() || !parser.IndexAll()) return std::nullopt;
   return image;
+}
+
+bool ImageParser::IndexAll() {
+  if (!IndexSections() || !CheckHandles()) return false;
+  if (std::optional<std::size_t> version = m_image.FindHeaderValue("$ACADVER"))
+    m_image.m_version = m_image.TrimmedValue(*version);
+  return true;
+}
+
+namespace {
+
+// The reader's reads, and how much the scan takes at a time while the file is read: the
+// reader can split what is left past what the scan has taken.
+constexpr std::size_t kReadChunk = std::size_t{2} << 20;
+constexpr std::size_t kScanChunk = std::size_t{1} << 20;
+// The reader's part of a file is half of it at most: anchors for a file's bytes over
+// this are one for every 64 of that part's bytes, more than most drawings have (a
+// schedule's text is one anchor in 143 bytes).
+constexpr std::size_t kReservedBytesPerAnchor = 128;
+
+// Joins a thread when it goes, so that no exception leaves it running.
+struct JoinedThread {
+  std::thread& thread;
+  ~JoinedThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+}  // namespace
+
+std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string_view fileName,
+                                               std::string* error) {
+  const Failure fail(fileName, error);
+  const std::size_t size = file.size;
+  std::string bytes;
+  bytes.reserve(size);
+  AdviseHugePages(bytes.data(), size);
+  // The reader appends within the capacity only, so the bytes stay where they are.
+  const char* const data = bytes.data();
+  struct Progress {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t ready = 0;    // bytes read
+    std::size_t claimed = 0;  // bytes the scan has taken
+    std::size_t split;        // where the reader's scan begins; size when it has none
+    bool done = false;        // the reader has read all it will
+    bool stopped = false;     // the scan needs no more
+    bool reread = false;      // the file is not the size it had, or reading failed
+    int readError = 0;
+  } progress;
+  progress.split = size;
+  // Its anchors are reserved by this thread, as a guess: memory a helper thread takes
+  // stays with that thread's heap once freed, where the rest of the load cannot use it.
+  // Pages reserved and not touched take no memory.
+  GroupScan rest(size);
+  rest.anchors.reserve(size / kReservedBytesPerAnchor);
+  std::exception_ptr readerFailed;
+  auto read = [&] {
+    try {
+      std::size_t have = 0;
+      std::ptrdiff_t more = 0;
+      int readError = 0;
+      while (have < size) {
+        const std::size_t n = std::min(kReadChunk, size - have);
+        bytes.append(n, '\0');
+        more = ReadUpTo(file.fd, bytes.data() + have, n);
+        readError = errno;
+        if (more != static_cast<std::ptrdiff_t>(n)) break;
+        have += n;
+        more = 0;
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.ready = have;
+        progress.changed.notify_one();
+      }
+      // A byte past the size it had: the file grew while it was read.
+      char past;
+      if (have == size) {
+        more = ReadUpTo(file.fd, &past, 1);
+        readError = errno;
+      }
+      std::size_t split = size;
+      {
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.done = true;
+        if (have < size || more != 0) {
+          progress.reread = true;
+          progress.readError = more < 0 ? readError : 0;
+        } else if (!progress.stopped && size - progress.claimed >= kSplitScanBytes) {
+          const std::size_t from = progress.claimed + (size - progress.claimed) / 2;
+          progress.split = split = FindSplit(data, from, from + (size - from) / 2, size);
+        }
+        progress.changed.notify_one();
+      }
+      if (split < size) {
+        rest.codeStart = split;
+        rest.Lines(data, size, split, size);
+      }
+    } catch (...) {
+      readerFailed = std::current_exception();
+      const std::lock_guard<std::mutex> hold(progress.lock);
+      progress.done = progress.reread = true;
+      progress.changed.notify_one();
+    }
+  };
+  std::thread reader;
+  try {
+    reader = std::thread(read);
+  } catch (const std::system_error&) {
+    // No thread to be had: the file is read, then parsed.
+    std::optional<std::string> all = ReadOpenFile(file, fail);
+    if (!all) return std::nullopt;
+    return Image::Parse(std::move(*all), fileName, error);
+  }
+  GroupScan scan(0);
+  {
+    const JoinedThread joined{reader};
+    std::size_t from = 0;
+    std::size_t split = size;
+    for (;;) {
+      std::size_t to;
+      {
+        std::unique_lock<std::mutex> hold(progress.lock);
+        progress.changed.wait(hold, [&] { return progress.done || progress.ready > from; });
+        split = progress.split;
+        to = std::min({progress.ready, from + kScanChunk, split});
+        if (progress.reread || to <= from) {
+          progress.stopped = true;
+          break;
+        }
+        progress.claimed = to;
+      }
+      if (from == 0) {
+        from = std::string_view(data, to).substr(0, kByteOrderMark.size()) == kByteOrderMark
+                   ? kByteOrderMark.size()
+                   : 0;
+        scan = GroupScan(from);
+      }
+      scan.Lines(data, size, from, to);
+      from = to;
+      if (scan.Stopped()) {
+        const std::lock_guard<std::mutex> hold(progress.lock);
+        progress.stopped = true;
+        break;
+      }
+    }
+    reader.join();
+    if (readerFailed) std::rethrow_exception(readerFailed);
+    if (!progress.reread && split < size && !scan.Stopped()) {
+      if (scan.Reached(split))
+        scan.Join(std::move(rest));
+      else
+        scan.Lines(data, size, split, size);
+    }
+  }
+  if (progress.reread) {
+    if (progress.readError != 0)
+      return fail.Whole(std::string("cannot read the file: ") + std::strerror(progress.readError));
+    if (::lseek(file.fd, 0, SEEK_SET) != 0)
+      return fail.Whole(std::string("cannot read the file: ") + std::strerror(errno));
+    std::optional<std::string> again = ReadOpenFile(file, fail);
+    if (!again) return std::nullopt;
+    return Image::Parse(std::move(*again), fileName, error);
+  }
+  scan.Finish(size);
+  Image image;
+  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  ImageParser parser(image, fail);
+  std::size_t pos = 0;
+  if (!parser.CheckWhole(pos)) return std::nullopt;
+  if (!parser.TakeScan(std::move(scan)) || !parser.IndexAll()) return std::nullopt;
+  return image;
+}
+
+std::optional<Image> Image::Load(const std::string& path, std::string* error) {
+  Failure fail(path, error);
+  std::optional<OpenFile> file = OpenDrawingFile(path, fail);
+  if (!file) return std::nullopt;
+  if (file->size >= kSplitScanBytes && file->size <= UINT32_MAX)
+    return ImageParser::ReadAndParse(*file, path, error);
+  std::optional<std::string> bytes = ReadOpenFile(*file, fail);
+  if (!bytes) return std::nullopt;
+  return Parse(std::move(*bytes), path, error);
 }
 
 }  // namespace cad::dxf

@@ -49,7 +49,8 @@ class Image {
   static std::optional<Image> Parse(std::string bytes, std::string_view fileName,
                                     std::string* error);
 
-  // Reads the file at path, then parses it as Parse does.
+  // Reads the file at path and parses it as Parse does; a big file is scanned while it is
+  // read.
   static std::optional<Image> Load(const std::string& path, std::string* error);
 
   const std::string& Bytes() const { return *m_bytes; }

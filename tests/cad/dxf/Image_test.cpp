@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -174,6 +177,14 @@ TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
       {"last line without line end", kDrawing.substr(0, kDrawing.size() - 1)},
       {"header variables outside a section",
        Replace(kDrawing, "ENDSEC\n", "ENDSEC\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n")},
+      // Big enough to be scanned in two halves: what follows EOF is no groups.
+      {"megabytes of groups after EOF", kDrawing +
+                                            [] {
+                                              std::string tail;
+                                              for (int i = 0; i < 100000; ++i)
+                                                tail += "  0\nTEXT\n  5\nZZ\n";
+                                              return tail;
+                                            }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +337,10 @@ const struct {
     {"left-aligned, CRLF", "%d", "\r\n", 17, 16, 3},
     {"short runs only", "%3d", "\n", 0, 0, 1},
     {"one long run", "%-4d", "\r\n", 500, 0, 0},
+    // Megabytes, so that the scan is split: among small objects, and where the middle
+    // of the file falls in a long run without "0" groups.
+    {"two halves among texts", "%3d", "\n", 20, 10, 40000},
+    {"two halves, middle in a long polyline, CRLF", "%d", "\r\n", 20, 60000, 20000},
 };
 
 TEST(Image, GroupsReadInAnyOrderAreTheGroupsOfTheFile) {
@@ -419,6 +434,177 @@ TEST(Image, BadHandlesDeepInTheFileAreRefusedAtTheirLines) {
       std::string error;
       EXPECT_FALSE(Image::Parse(c.bytes, "long.dxf", &error));
       EXPECT_EQ(error, c.message);
+    }
+  }
+}
+
+// A file of the test's own, removed when it goes.
+struct ScratchFile {
+  ScratchFile(const std::string& name, const std::string& bytes)
+      : path(fs::temp_directory_path() /
+             ("tallymere-image-" + std::to_string(::getpid()) + "-" + name)) {
+    tallymere_test::WriteFile(path, bytes);
+  }
+  ~ScratchFile() { fs::remove(path); }
+  fs::path path;
+};
+
+// bytes with the code line that starts at begin respelled.
+std::string WithCode(const std::string& bytes, std::size_t begin, const std::string& code) {
+  return bytes.substr(0, begin) + code + bytes.substr(bytes.find_first_of("\r\n", begin));
+}
+
+// A big file is scanned in two halves; whatever was found in the second, the refusal is
+// the one the first line at fault gives.
+TEST(Image, RefusalsOfBigFilesNameTheirFirstLineAtFault) {
+  const struct {
+    const char* name;
+    const char* format;
+    const char* lineEnd;
+    int vertices;
+    int texts;
+  } drawings[] = {
+      {"texts, LF", "%3d", "\n", 0, 60000},
+      {"texts, CRLF", "%d", "\r\n", 0, 60000},
+      {"middle in a polyline, LF", "%3d", "\n", 100000, 10},
+      {"middle in a polyline, CRLF", "%-3d", "\r\n", 100000, 10},
+  };
+  for (const auto& drawing : drawings) {
+    SCOPED_TRACE(drawing.name);
+    const SpelledDrawing d =
+        Spell(drawing.format, drawing.lineEnd, 0, drawing.vertices, drawing.texts);
+    const std::size_t n = d.groups.size();
+    // The first group past the middle of the bytes, a quarter in and three quarters in.
+    auto groupAt = [&](double share) {
+      std::size_t g = 0;
+      while (d.groups[g].begin < share * static_cast<double>(d.bytes.size())) ++g;
+      return g;
+    };
+    const std::size_t middle = groupAt(0.5);
+    const std::size_t early = groupAt(0.25);
+    const std::size_t late = groupAt(0.75);
+    auto line = [](std::size_t group) { return std::to_string(2 * group + 1); };
+    const std::string notANumber = " is not a number";
+    const struct {
+      const char* name;
+      std::string bytes;
+      std::string message;
+    } cases[] = {
+        {"bad code in the second half", WithCode(d.bytes, d.groups[late].begin, "4O"),
+         "big.dxf, line " + line(late) + ": group code \"4O\"" + notANumber},
+        {"bad codes in both halves",
+         WithCode(WithCode(d.bytes, d.groups[late].begin, "4O"), d.groups[early].begin, "4P"),
+         "big.dxf, line " + line(early) + ": group code \"4P\"" + notANumber},
+        // A value "0" before a line that reads as a type: a start of an object to a
+        // scan begun there, and the rest of the file reads well from it.
+        {"value that looks like the start of an object",
+         WithValue(d, middle, "0" + std::string(drawing.lineEnd) + "TEXT"),
+         "big.dxf, line " + line(middle + 1) + ": group code \"TEXT\"" + notANumber},
+        {"code out of range after the middle",
+         WithCode(d.bytes, d.groups[middle + 2].begin, "5000"),
+         "big.dxf, line " + line(middle + 2) + ": group code 5000 is out of range"},
+        {"last value missing", d.bytes.substr(0, d.groups[n - 1].valueBegin),
+         "big.dxf, line " + line(n - 1) + ": the file ends after a group code"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string error;
+      EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
+      EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+      // Loaded, the file is scanned while it is read.
+      const ScratchFile file("big.dxf", c.bytes);
+      const std::string message = file.path.string() + c.message.substr(std::strlen("big.dxf"));
+      EXPECT_FALSE(Image::Load(file.path.string(), &error));
+      EXPECT_EQ(error.substr(0, message.size()), message);
+    }
+  }
+}
+
+// What is wrong with a big file as a whole is found whether its lines were scanned first
+// (as Load does, while it reads) or not.
+TEST(Image, BigFilesRefusedWholeAreRefusedAlikeByLoad) {
+  const SpelledDrawing d = Spell("%3d", "\n", 0, 0, 40000);
+  std::string crOnly = d.bytes;
+  std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;  // after the file's name
+  } cases[] = {
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + d.bytes,
+       ": this is a binary DXF file"},
+      {"carriage returns alone", crOnly, ": the lines of the file end in carriage returns alone"},
+      {"one long line", std::string(std::size_t{3} << 20, 'x'),
+       ", line 1: the file ends after a group code"},
+      {"byte-order mark, then a bad code",
+       "\xEF\xBB\xBF" + WithCode(d.bytes, d.groups[8].begin, "8X"),
+       ", line 17: group code \"8X\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
+    EXPECT_EQ(error.rfind(std::string("big.dxf") + c.message, 0), 0u) << error;
+    const ScratchFile file("whole.dxf", c.bytes);
+    EXPECT_FALSE(Image::Load(file.path.string(), &error));
+    EXPECT_EQ(error.rfind(file.path.string() + c.message, 0), 0u) << error;
+  }
+}
+
+// The image of a file Load reads is the one Parse makes of its bytes, group by group.
+TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
+  std::string tail;
+  for (int i = 0; i < 60000; ++i) tail += "  0\nTEXT\n  5\nZZ\n";
+  for (const auto& spelling : kSpellings) {
+    const SpelledDrawing d = Spell(spelling.format, spelling.lineEnd, spelling.headerVariables,
+                                   spelling.vertices, spelling.texts);
+    const std::pair<const char*, std::string> variants[] = {
+        {"as spelled", d.bytes},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + d.bytes},
+        {"with groups after EOF", d.bytes + tail},
+    };
+    for (const auto& [variant, bytes] : variants) {
+      SCOPED_TRACE(std::string(spelling.name) + ", " + variant);
+      const ScratchFile file("load.dxf", bytes);
+      std::string error;
+      std::optional<Image> loaded = Image::Load(file.path.string(), &error);
+      ASSERT_TRUE(loaded) << error;
+      std::optional<Image> parsed = Image::Parse(bytes, "load.dxf", &error);
+      ASSERT_TRUE(parsed) << error;
+      EXPECT_EQ(loaded->Bytes(), bytes);
+      ASSERT_EQ(loaded->GroupCount(), parsed->GroupCount());
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i <= loaded->GroupCount(); ++i) {
+        const bool right =
+            loaded->GroupBegin(i) == parsed->GroupBegin(i) &&
+            (i == loaded->GroupCount() ||
+             (loaded->Code(i) == parsed->Code(i) && loaded->Value(i) == parsed->Value(i) &&
+              loaded->GroupEnd(i) == parsed->GroupEnd(i)));
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "group " << i;
+      }
+      EXPECT_EQ(wrong, 0u);
+      ASSERT_EQ(loaded->Objects().size(), parsed->Objects().size());
+      for (std::size_t k = 0; k < loaded->Objects().size(); ++k) {
+        const Object& a = loaded->Objects()[k];
+        const Object& b = parsed->Objects()[k];
+        if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
+            a.hasHandle != b.hasHandle || a.type() != b.type() || a.section != b.section) {
+          ADD_FAILURE() << "object " << k;
+          break;
+        }
+      }
+      ASSERT_EQ(loaded->Sections().size(), parsed->Sections().size());
+      for (std::size_t k = 0; k < loaded->Sections().size(); ++k) {
+        EXPECT_EQ(loaded->Sections()[k].name, parsed->Sections()[k].name);
+        EXPECT_EQ(loaded->Sections()[k].first, parsed->Sections()[k].first);
+        EXPECT_EQ(loaded->Sections()[k].end, parsed->Sections()[k].end);
+      }
+      EXPECT_EQ(loaded->Prefix(), parsed->Prefix());
+      EXPECT_EQ(loaded->Tail(), parsed->Tail());
+      EXPECT_EQ(loaded->LineEnd(), parsed->LineEnd());
+      EXPECT_EQ(loaded->RightAlignedCodes(), parsed->RightAlignedCodes());
+      EXPECT_EQ(loaded->Version(), parsed->Version());
+      EXPECT_EQ(WriteImageToString(*loaded), bytes);
     }
   }
 }
