@@ -222,8 +222,10 @@ void Image::ReadRun(std::size_t i) const {
   std::size_t a = m_runAnchor + 1;
   if (!(a < m_anchors.size() && m_anchors[a].group <= i &&
         (a + 1 == m_anchors.size() || m_anchors[a + 1].group > i))) {
+    const std::size_t bucket = i >> kBucketShift;
     auto after =
-        std::upper_bound(m_anchors.begin(), m_anchors.end(), i,
+        std::upper_bound(m_anchors.begin() + m_buckets[bucket],
+                         m_anchors.begin() + m_buckets[bucket + 1] + 1, i,
                          [](std::size_t group, const Anchor& x) { return group < x.group; });
     a = static_cast<std::size_t>(after - m_anchors.begin()) - 1;
   }
@@ -263,6 +265,16 @@ void Image::ReadRun(std::size_t i) const {
   m_runFirst = first;
   m_runSize = end - first;
   m_runAnchor = a;
+}
+
+void Image::IndexAnchors() {
+  // One past the bucket of the last group, so that a group's bucket always has a next.
+  m_buckets.resize((m_groupCount >> kBucketShift) + 2);
+  std::size_t a = 0;
+  for (std::size_t b = 0; b < m_buckets.size(); ++b) {
+    while (a + 1 < m_anchors.size() && m_anchors[a + 1].group <= b << kBucketShift) ++a;
+    m_buckets[b] = static_cast<std::uint32_t>(a);
+  }
 }
 
 std::string FormatHandle(std::uint64_t handle) {
@@ -702,6 +714,7 @@ bool ImageParser::TakeScan(GroupScan&& scan) {
   image.m_rightAligned = scan.rightAligned;
   m_typeGroups = scan.typeGroups;
   if (scan.count == 0) return m_fail.Whole("the file holds no DXF groups");
+  image.IndexAnchors();
   return true;
 }
 

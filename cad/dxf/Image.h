@@ -113,6 +113,11 @@ class Image {
     int code;
   };
 
+  // For every 2^kBucketShift groups, the last anchor at or before the first of them: a
+  // read out of order searches only the anchors between two of these, not all of them.
+  static constexpr unsigned kBucketShift = 8;
+  void IndexAnchors();
+
   const RunGroup& At(std::size_t i) const {
     if (i - m_runFirst >= m_runSize) ReadRun(i);
     return m_run[i - m_runFirst];
@@ -131,6 +136,7 @@ class Image {
   std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
   std::size_t m_groupCount = 0;
   std::vector<Anchor> m_anchors;
+  std::vector<std::uint32_t> m_buckets;
   std::vector<Section> m_sections;
   std::vector<Object> m_objects;
   std::string_view m_version;
