@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "calc/Placement.h"
 #include "calc/TextValueJig.h"
@@ -17,6 +19,24 @@ namespace {
 void WriteText(CDText& target, const std::string& text) {
   target.m_text = text;
   target.WriteBack();
+}
+
+// Calls write(k) for every k < count, going through the texts idAt(k) in the order of
+// their slots in the database rather than in row order, which spares most of the cache
+// misses of opening them (calc_bench: BM_WriteBack against BM_WriteBackInRowOrder). In
+// that order whatever k indexes is visited at random: fetch(k) asks for what write(k)
+// will read, a few writes ahead.
+template <class IdAt, class Fetch, class Write>
+void WriteInSlotOrder(std::size_t count, IdAt idAt, Fetch fetch, Write write) {
+  std::vector<CSortKey> order(count);
+  for (std::size_t k = 0; k < count; ++k)
+    order[k] = {reinterpret_cast<std::uintptr_t>(idAt(k).stub()), k};
+  RadixSort(order);
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) fetch(order[i + kAhead].m_place);
+    write(order[i].m_place);
+  }
 }
 
 }  // namespace
@@ -39,13 +59,31 @@ void OutputValue(const std::function<std::string(std::size_t)>& valueAt) {
 }
 
 void OutputResults(const std::vector<std::string>& results, CDTextArray& sources) {
+  if (CurrentOutputMode() != OutputMode::kAuto) {
+    std::vector<AcDbObjectId> ids;
+    ids.reserve(sources.size());
+    for (const CDText& source : sources) ids.push_back(source.m_id);
+    OutputResultsElsewhere(results, ids);
+    return;
+  }
+  // Each text receives its own result whatever the order of the writes.
+  const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
+  WriteInSlotOrder(
+      rows, [&](std::size_t k) { return sources[k].m_id; },
+      [&](std::size_t k) {
+        __builtin_prefetch(&sources[k]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&sources[k]) + sizeof(CDText) - 1);
+        __builtin_prefetch(&results[k]);
+      },
+      [&](std::size_t k) { WriteText(sources[k], results[k]); });
+}
+
+void OutputResultsElsewhere(const std::vector<std::string>& results,
+                            const std::vector<AcDbObjectId>& sourceIds) {
   switch (CurrentOutputMode()) {
     case OutputMode::kNew: {
-      std::vector<AcDbObjectId> ids;
-      ids.reserve(sources.size());
-      for (const CDText& source : sources) ids.push_back(source.m_id);
       CTextValueJig jig;
-      PlaceValueTexts(ids, jig, results);
+      PlaceValueTexts(sourceIds, jig, results);
       break;
     }
     case OutputMode::kModify: {
@@ -60,31 +98,27 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
         WriteText(targets[k], results[k % results.size()]);
       break;
     }
-    case OutputMode::kAuto: {
-      const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-      // Each text receives its own result whatever the order of the writes; going through
-      // them in the order of their slots in the database rather than in row order spares
-      // most of the cache misses of opening them (calc_bench: BM_WriteBack against
-      // BM_WriteBackInRowOrder).
-      std::vector<CSortKey> order(rows);
-      for (std::size_t k = 0; k < rows; ++k)
-        order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
-      RadixSort(order);
-      // In that order the texts' wrappers and results are visited at random; the ones a
-      // few writes ahead are fetched while the current one is written.
-      constexpr std::size_t kAhead = 8;
-      for (std::size_t i = 0; i < rows; ++i) {
-        if (i + kAhead < rows) {
-          const std::size_t ahead = order[i + kAhead].m_place;
-          __builtin_prefetch(&sources[ahead]);
-          __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
-          __builtin_prefetch(&results[ahead]);
-        }
-        WriteText(sources[order[i].m_place], results[order[i].m_place]);
-      }
-      break;
-    }
     default:
       break;
   }
+}
+
+void WriteResultsToSources(const CTextList& results, const std::vector<AcDbObjectId>& sources) {
+  const std::size_t rows = results.Size() < sources.size() ? results.Size() : sources.size();
+  // One conversion buffer for every text: its memory is used again.
+  std::wstring wide;
+  WriteInSlotOrder(
+      rows, [&](std::size_t k) { return sources[k]; },
+      [&](std::size_t k) { __builtin_prefetch(results.SlotOf(k)); },
+      [&](std::size_t k) {
+        AcDbText* text = nullptr;
+        if (!sources[k].isValid() ||
+            acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk) {
+          return;
+        }
+        const std::string_view content = results.At(k);
+        CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr,
+                            CDText::ReferencePoint(*text), wide);
+        text->close();
+      });
 }

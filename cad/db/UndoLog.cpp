@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
@@ -30,6 +34,34 @@ constexpr std::size_t kMaxPending = 64;
 
 // Beside AcDbText's kUndo... bits in a text's record: the open changed the erased flag.
 constexpr unsigned kUndoErased = 16;
+
+// Strings one after the other in blocks that never move: a step of a million changed
+// texts keeps their other strings without a heap block and a string object each.
+class StringStore {
+ public:
+  // Keeps a copy of text; returns its number.
+  std::uint32_t Add(std::wstring_view text) {
+    if (m_blocks.empty() || m_room - m_used < text.size()) {
+      // A text longer than a block has a block of its own.
+      m_room = std::max(kBlockSize, text.size());
+      m_blocks.emplace_back(new wchar_t[m_room]);
+      m_used = 0;
+    }
+    wchar_t* at = m_blocks.back().get() + m_used;
+    std::copy(text.begin(), text.end(), at);
+    m_used += text.size();
+    m_texts.push_back(std::wstring_view(at, text.size()));
+    return static_cast<std::uint32_t>(m_texts.size() - 1);
+  }
+  std::wstring_view At(std::uint32_t number) const { return m_texts[number]; }
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::vector<std::unique_ptr<wchar_t[]>> m_blocks;
+  std::size_t m_room = 0;  // the last block's size
+  std::size_t m_used = 0;  // of the last block
+  std::vector<std::wstring_view> m_texts;
+};
 
 }  // namespace
 
@@ -85,7 +117,10 @@ struct UndoLog::Step {
   std::deque<Entry> entries;
   std::vector<std::vector<AcDbObjectId>> lists;
   std::vector<AcDbObjectId> owners;
-  std::deque<std::wstring> strings;
+  // The kText entries' other strings. An undo or a redo, which exchanges every one of
+  // them with the text's own, keeps the texts' strings in `next` and then swaps the two.
+  StringStore strings;
+  StringStore next;
   std::deque<std::array<AcGePoint3d, 2>> points;
   Header before;
   Header after;
@@ -235,12 +270,10 @@ void UndoLog::Finish(Pending& pending) {
     return;
   }
   Step& step = *m_open;
-  std::wstring* text = nullptr;
   AcGePoint3d* points = nullptr;
-  if ((differs & AcDbText::kUndoText) != 0) {
-    entry.list = static_cast<std::uint32_t>(step.strings.size());
-    text = &step.strings.emplace_back();
-  }
+  // The old string is copied out of the copy, which keeps its memory for the next open.
+  if ((differs & AcDbText::kUndoText) != 0)
+    entry.list = step.strings.Add(pending.before->textStringValue());
   if ((differs & AcDbText::kUndoPoints) != 0) {
     entry.points = static_cast<std::uint32_t>(step.points.size());
     points = step.points.emplace_back().data();
@@ -248,7 +281,7 @@ void UndoLog::Finish(Pending& pending) {
   // The old values move out of the copy, which is used again for the next open.
   bool modified = false;
   Adesk::UInt8 changed = 0;
-  pending.before->hostSwapParts(text, points, modified, changed);
+  pending.before->hostSwapParts(points, modified, changed);
   entry.modified = modified;
   entry.changed = changed;
   const bool erasure = entry.erased != pending.stub->erased();
@@ -283,10 +316,14 @@ void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
 
 void UndoLog::SwapText(Step& step, Entry& entry) {
   auto* live = static_cast<AcDbText*>(entry.stub->object);
+  if ((entry.parts & AcDbText::kUndoText) != 0) {
+    const std::uint32_t other = step.next.Add(live->textStringValue());
+    live->hostRestoreString(step.strings.At(entry.list));
+    entry.list = other;
+  }
   bool modified = entry.modified;
   Adesk::UInt8 changed = entry.changed;
   live->hostSwapParts(
-      (entry.parts & AcDbText::kUndoText) != 0 ? &step.strings[entry.list] : nullptr,
       (entry.parts & AcDbText::kUndoPoints) != 0 ? step.points[entry.points].data() : nullptr,
       modified, changed);
   entry.modified = modified;
@@ -383,6 +420,7 @@ std::vector<std::wstring> UndoLog::Undo(std::size_t count) {
     m_undo.pop_back();
     for (auto it = step->entries.rbegin(); it != step->entries.rend(); ++it)
       Apply(*step, *it, true);
+    step->strings = std::exchange(step->next, StringStore());
     WriteHeader(step->before, step->after);
     names.push_back(step->name);
     m_redo.push_back(std::move(step));
@@ -404,6 +442,7 @@ std::vector<std::wstring> UndoLog::Redo() {
     std::unique_ptr<Step> step = std::move(m_redo.back());
     m_redo.pop_back();
     for (Entry& entry : step->entries) Apply(*step, entry, false);
+    step->strings = std::exchange(step->next, StringStore());
     WriteHeader(step->after, step->before);
     names.push_back(step->name);
     m_undo.push_back(std::move(step));
