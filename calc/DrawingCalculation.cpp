@@ -56,25 +56,20 @@ void RunWithVariables(Expression& engine, const std::vector<std::string>& names,
     columns.push_back(std::move(column));
   }
 
-  // In auto mode each source text receives the result of its own row, so the results are
-  // kept by the last column's selection order; the other modes take them in row order.
+  // In auto mode each source text receives the result of its own row, so a row's result
+  // takes the place of its text of the last column, which no later row reads; the other
+  // modes take the results in row order.
   const bool bySource = CurrentOutputMode() == OutputMode::kAuto;
-  const CTextColumn& sources = columns.back();
+  CTextColumn& sources = columns.back();
   const std::vector<CSortKey>& sourceOrder = orders.back();
-  CTextList bySourceResults;
   std::vector<std::string> inRowOrder;
-  if (bySource) {
-    bySourceResults.Reset(rows);
-  } else {
-    inRowOrder.reserve(rows);
-  }
+  if (!bySource) inRowOrder.reserve(rows);
   for (std::size_t r = 0; r < rows; ++r) {
     // The rows' texts lie at random in their columns: the ones ahead are fetched early.
     constexpr std::size_t kAhead = 16;
     if (r + kAhead < rows) {
       for (std::size_t j = 0; j < names.size(); ++j)
         __builtin_prefetch(columns[j].m_texts.SlotOf(orders[j][r + kAhead].m_place));
-      if (bySource) __builtin_prefetch(bySourceResults.SlotOf(sourceOrder[r + kAhead].m_place), 1);
     }
     if (usesRowNumber) engine.SetVariableNumber(kRowNumber, static_cast<double>(r));
     for (std::size_t j = 0; j < names.size(); ++j)
@@ -87,10 +82,14 @@ void RunWithVariables(Expression& engine, const std::vector<std::string>& names,
     // A result that is already the text's content is not set, so that the text keeps its
     // string, as a wrapper's write keeps it.
     const std::size_t place = sourceOrder[r].m_place;
-    if (result != sources.m_texts.At(place)) bySourceResults.Set(place, result);
+    if (result == sources.m_texts.At(place)) {
+      sources.m_texts.SetNone(place);
+    } else {
+      sources.m_texts.Set(place, result);
+    }
   }
   if (bySource) {
-    WriteResultsToSources(bySourceResults, sources.m_ids);
+    WriteResultsToSources(sources.m_texts, sources.m_ids);
     return;
   }
   std::vector<AcDbObjectId> ids;

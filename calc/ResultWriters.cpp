@@ -28,11 +28,25 @@ void WriteText(CDText& target, const std::string& text) {
 // will read, a few writes ahead.
 template <class IdAt, class Fetch, class Write>
 void WriteInSlotOrder(std::size_t count, IdAt idAt, Fetch fetch, Write write) {
-  std::vector<CSortKey> order(count);
-  for (std::size_t k = 0; k < count; ++k)
-    order[k] = {reinterpret_cast<std::uintptr_t>(idAt(k).stub()), k};
-  RadixSort(order);
   constexpr std::size_t kAhead = 8;
+  // A window selects in drawing order, which is the order of the slots but where the
+  // slots' memory jumps: long runs in order are gone through as they stand, unsorted.
+  constexpr std::size_t kShortestRuns = 64;
+  const auto slotOf = [&idAt](std::size_t k) {
+    return reinterpret_cast<std::uintptr_t>(idAt(k).stub());
+  };
+  std::size_t descents = 0;
+  for (std::size_t k = 1; k < count; ++k) descents += slotOf(k) < slotOf(k - 1) ? 1 : 0;
+  if (descents * kShortestRuns < count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) fetch(k + kAhead);
+      write(k);
+    }
+    return;
+  }
+  std::vector<CSortKey> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = {slotOf(k), k};
+  RadixSort(order);
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) fetch(order[i + kAhead].m_place);
     write(order[i].m_place);

@@ -28,6 +28,9 @@ class CTextList {
   // until the next Reset. Raises std::length_error for a text of 4 GiB or more.
   void Set(std::size_t i, std::string_view text);
 
+  // Makes member i hold no text.
+  void SetNone(std::size_t i) { m_slots[i].bytes[0] = kNone; }
+
   // Whether member i holds a text (an empty one included) rather than none.
   bool Has(std::size_t i) const { return m_slots[i].bytes[0] != kNone; }
   // Member i's text; empty for a member that holds none. Valid until the list changes.

@@ -63,12 +63,21 @@ void ReadTexts(const std::vector<AcDbObjectId>& ids, Read read) {
   constexpr std::size_t kTogether = 8;
   for (std::size_t first = 0; first < ids.size(); first += kTogether) {
     const std::size_t count = std::min(kTogether, ids.size() - first);
+    // The next group's slots, which its opens read first.
+    for (std::size_t k = first + kTogether; k < first + 2 * kTogether && k < ids.size(); ++k)
+      __builtin_prefetch(ids[k].stub());
     AcDbText* texts[kTogether] = {};
     for (std::size_t k = 0; k < count; ++k) {
       if (!ids[first + k].isValid() ||
           acdbOpenObject(texts[k], ids[first + k], AcDb::kForRead) != Acad::eOk) {
         texts[k] = nullptr;
       }
+    }
+    // Every line of the objects first: where the string lies is read from one of them.
+    for (std::size_t k = 0; k < count; ++k) {
+      if (texts[k] == nullptr) continue;
+      const char* object = reinterpret_cast<const char*>(texts[k]);
+      for (std::size_t at = 0; at < sizeof(AcDbText); at += 64) __builtin_prefetch(object + at);
     }
     for (std::size_t k = 0; k < count; ++k) {
       if (texts[k] != nullptr) __builtin_prefetch(texts[k]->textString());
