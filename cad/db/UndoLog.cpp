@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,32 +37,56 @@ constexpr std::size_t kMaxPending = 64;
 // Beside AcDbText's kUndo... bits in a text's record: the open changed the erased flag.
 constexpr unsigned kUndoErased = 16;
 
-// Strings one after the other in blocks that never move: a step of a million changed
-// texts keeps their other strings without a heap block and a string object each.
+// Strings one after the other in blocks that never move, each after its length: a step
+// of a million changed texts keeps their other strings without a heap block, a string
+// object or a view each. A string's number is its block and its place in the block.
 class StringStore {
  public:
-  // Keeps a copy of text; returns its number.
+  // Whether Add can keep a string of `size` units.
+  bool Takes(std::size_t size) const {
+    return size <= kLongest && (Fits(size) || m_blocks.size() < kMostBlocks);
+  }
+  // Keeps a copy of text, which Takes; returns its number.
   std::uint32_t Add(std::wstring_view text) {
-    if (m_blocks.empty() || m_room - m_used < text.size()) {
-      // A text longer than a block has a block of its own.
-      m_room = std::max(kBlockSize, text.size());
+    if (!Fits(text.size())) {
+      // A string longer than a block has a block of its own.
+      m_room = std::max(kBlockSize, text.size() + kPrefix);
       m_blocks.emplace_back(new wchar_t[m_room]);
       m_used = 0;
     }
+    const auto number = static_cast<std::uint32_t>(((m_blocks.size() - 1) << kPlaceBits) | m_used);
     wchar_t* at = m_blocks.back().get() + m_used;
-    std::copy(text.begin(), text.end(), at);
-    m_used += text.size();
-    m_texts.push_back(std::wstring_view(at, text.size()));
-    return static_cast<std::uint32_t>(m_texts.size() - 1);
+    const auto size = static_cast<std::uint32_t>(text.size());
+    at[0] = static_cast<wchar_t>(size & 0xFFFF);
+    at[1] = static_cast<wchar_t>(size >> 16);
+    std::copy(text.begin(), text.end(), at + kPrefix);
+    m_used += kPrefix + text.size();
+    return number;
   }
-  std::wstring_view At(std::uint32_t number) const { return m_texts[number]; }
+  std::wstring_view At(std::uint32_t number) const {
+    const wchar_t* at = m_blocks[number >> kPlaceBits].get() + (number & (kBlockSize - 1));
+    return std::wstring_view(at + kPrefix, Unit(at[0]) | Unit(at[1]) << 16);
+  }
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  static constexpr unsigned kPlaceBits = 16;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kPlaceBits;
+  static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kPlaceBits);
+  static constexpr std::size_t kLongest = 0xFFFFFFFF;
+  // The length's two halves.
+  static constexpr std::size_t kPrefix = 2;
+
+  static std::uint32_t Unit(wchar_t c) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)) & 0xFFFF;
+  }
+  // A new string starts within the first kBlockSize units of its block.
+  bool Fits(std::size_t size) const {
+    return !m_blocks.empty() && m_used < kBlockSize && m_room - m_used >= kPrefix + size;
+  }
+
   std::vector<std::unique_ptr<wchar_t[]>> m_blocks;
   std::size_t m_room = 0;  // the last block's size
   std::size_t m_used = 0;  // of the last block
-  std::vector<std::wstring_view> m_texts;
 };
 
 }  // namespace
@@ -261,7 +287,9 @@ void UndoLog::Finish(Pending& pending) {
   Entry& entry = *pending.entry;
   auto* live = static_cast<AcDbText*>(pending.stub->object);
   const unsigned differs = live->hostDifferences(*pending.before);
-  if ((differs & AcDbText::kUndoOther) != 0) {
+  const bool stringKept = (differs & AcDbText::kUndoText) == 0 ||
+                          m_open->strings.Takes(pending.before->textStringValue().size());
+  if ((differs & AcDbText::kUndoOther) != 0 || !stringKept) {
     // The whole copy from the start of this open is the state to go back to; no later
     // open in the step needs recording.
     entry.kind = Entry::Kind::kChange;
@@ -317,6 +345,8 @@ void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
 void UndoLog::SwapText(Step& step, Entry& entry) {
   auto* live = static_cast<AcDbText*>(entry.stub->object);
   if ((entry.parts & AcDbText::kUndoText) != 0) {
+    // Only 16 GiB of strings in one step would not be taken, more than memory holds.
+    if (!step.next.Takes(live->textStringValue().size())) throw std::bad_alloc();
     const std::uint32_t other = step.next.Add(live->textStringValue());
     live->hostRestoreString(step.strings.At(entry.list));
     entry.list = other;
