@@ -1,7 +1,6 @@
 #include "common/TextList.h"
 
 #include <cstring>
-#include <stdexcept>
 
 void CTextList::Reset(std::size_t count) {
   Slot none{};
@@ -22,21 +21,20 @@ void CTextList::Fill(Slot& slot, std::string_view text) {
     std::memcpy(slot.bytes + 1, text.data(), text.size());
     return;
   }
-  if (static_cast<std::uint64_t>(text.size()) > UINT32_MAX)
-    throw std::length_error("CTextList: text too long");
-  const auto size = static_cast<std::uint32_t>(text.size());
   const std::uint64_t offset = m_long.size();
+  const std::uint64_t size = text.size();
+  m_long.append(reinterpret_cast<const char*>(&size), sizeof size);
   m_long.append(text);
   slot.bytes[0] = kLong;
-  std::memcpy(slot.bytes + 4, &size, sizeof size);
   std::memcpy(slot.bytes + 8, &offset, sizeof offset);
 }
 
 std::string_view CTextList::LongAt(const Slot& slot) const {
   if (slot.bytes[0] != kLong) return {};
-  std::uint32_t size = 0;
   std::uint64_t offset = 0;
-  std::memcpy(&size, slot.bytes + 4, sizeof size);
+  std::uint64_t size = 0;
   std::memcpy(&offset, slot.bytes + 8, sizeof offset);
-  return std::string_view(m_long).substr(static_cast<std::size_t>(offset), size);
+  std::memcpy(&size, m_long.data() + offset, sizeof size);
+  return std::string_view(m_long).substr(static_cast<std::size_t>(offset + sizeof size),
+                                         static_cast<std::size_t>(size));
 }

@@ -25,7 +25,7 @@ class CTextList {
   // Appends `text` as the last member.
   void Add(std::string_view text);
   // Makes member i (i < Size()) the text; a text set before stays in the shared store
-  // until the next Reset. Raises std::length_error for a text of 4 GiB or more.
+  // until the next Reset.
   void Set(std::size_t i, std::string_view text);
 
   // Makes member i hold no text.
@@ -45,7 +45,7 @@ class CTextList {
 
  private:
   // bytes[0] is the length of a short text (its bytes follow), kLong for a text in the
-  // store (its length at bytes 4-7 and its offset at 8-15) or kNone.
+  // store (the offset of its length, and then its bytes, at bytes 8-15) or kNone.
   static constexpr unsigned char kLong = 0xFE;
   static constexpr unsigned char kNone = 0xFF;
   struct alignas(16) Slot {

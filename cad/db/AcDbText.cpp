@@ -154,8 +154,10 @@ bool AcDbText::isDefaultAlignment() const {
 Acad::ErrorStatus AcDbText::setTextString(const ACHAR* text) {
   if (text == nullptr) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
-  if (m_text != text) noteChanged(kStringChanged);
-  m_text = text;
+  // Measured once for the comparison and the copy.
+  const std::wstring_view value(text);
+  if (m_text != value) noteChanged(kStringChanged);
+  m_text.assign(value);
   return placementChanged();
 }
 
