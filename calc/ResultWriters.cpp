@@ -21,37 +21,37 @@ void WriteText(CDText& target, const std::string& text) {
   target.WriteBack();
 }
 
-// Calls write(k) for every k < count, going through the texts idAt(k) in the order of
-// their slots in the database rather than in row order, which spares most of the cache
-// misses of opening them (calc_bench: BM_WriteBack against BM_WriteBackInRowOrder). In
-// that order whatever k indexes is visited at random: fetch(k) asks for what write(k)
-// will read, a few writes ahead.
-template <class IdAt, class Fetch, class Write>
-void WriteInSlotOrder(std::size_t count, IdAt idAt, Fetch fetch, Write write) {
-  constexpr std::size_t kAhead = 8;
-  // A window selects in drawing order, which is the order of the slots but where the
-  // slots' memory jumps: long runs in order are gone through as they stand, unsorted.
+// The order in which to go through the texts idAt(k), k < count: by their slots in the
+// database rather than in row order, which spares most of the cache misses of opening
+// them (calc_bench: BM_WriteBack against BM_WriteBackInRowOrder). Place i of the visit is
+// PlaceAt(order, i). Empty when the texts already come in long runs of ascending slots,
+// as a window selects them (in drawing order, where the slots' memory jumps now and
+// then): they are gone through as they stand, unsorted.
+template <class IdAt>
+std::vector<CSortKey> SlotOrder(std::size_t count, IdAt idAt) {
   constexpr std::size_t kShortestRuns = 64;
   const auto slotOf = [&idAt](std::size_t k) {
     return reinterpret_cast<std::uintptr_t>(idAt(k).stub());
   };
+  // Counted until there are too many: texts in row order give up after a few.
   std::size_t descents = 0;
-  for (std::size_t k = 1; k < count; ++k) descents += slotOf(k) < slotOf(k - 1) ? 1 : 0;
-  if (descents * kShortestRuns < count) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + kAhead < count) fetch(k + kAhead);
-      write(k);
-    }
-    return;
-  }
-  std::vector<CSortKey> order(count);
+  for (std::size_t k = 1; k < count && descents * kShortestRuns < count; ++k)
+    descents += slotOf(k) < slotOf(k - 1) ? 1 : 0;
+  std::vector<CSortKey> order;
+  if (descents * kShortestRuns < count) return order;
+  order.resize(count);
   for (std::size_t k = 0; k < count; ++k) order[k] = {slotOf(k), k};
   RadixSort(order);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) fetch(order[i + kAhead].m_place);
-    write(order[i].m_place);
-  }
+  return order;
 }
+
+std::size_t PlaceAt(const std::vector<CSortKey>& order, std::size_t i) {
+  return order.empty() ? i : order[i].m_place;
+}
+
+// In the visit's order whatever k indexes is read at random: the texts a few writes ahead
+// are fetched while the current one is written.
+constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
@@ -82,14 +82,18 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
   }
   // Each text receives its own result whatever the order of the writes.
   const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-  WriteInSlotOrder(
-      rows, [&](std::size_t k) { return sources[k].m_id; },
-      [&](std::size_t k) {
-        __builtin_prefetch(&sources[k]);
-        __builtin_prefetch(reinterpret_cast<const char*>(&sources[k]) + sizeof(CDText) - 1);
-        __builtin_prefetch(&results[k]);
-      },
-      [&](std::size_t k) { WriteText(sources[k], results[k]); });
+  const std::vector<CSortKey> order =
+      SlotOrder(rows, [&](std::size_t k) { return sources[k].m_id; });
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i + kAhead < rows) {
+      const std::size_t ahead = PlaceAt(order, i + kAhead);
+      __builtin_prefetch(&sources[ahead]);
+      __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
+      __builtin_prefetch(&results[ahead]);
+    }
+    const std::size_t k = PlaceAt(order, i);
+    WriteText(sources[k], results[k]);
+  }
 }
 
 void OutputResultsElsewhere(const std::vector<std::string>& results,
@@ -121,18 +125,16 @@ void WriteResultsToSources(const CTextList& results, const std::vector<AcDbObjec
   const std::size_t rows = results.Size() < sources.size() ? results.Size() : sources.size();
   // One conversion buffer for every text: its memory is used again.
   std::wstring wide;
-  WriteInSlotOrder(
-      rows, [&](std::size_t k) { return sources[k]; },
-      [&](std::size_t k) { __builtin_prefetch(results.SlotOf(k)); },
-      [&](std::size_t k) {
-        AcDbText* text = nullptr;
-        if (!sources[k].isValid() ||
-            acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk) {
-          return;
-        }
-        const std::string_view content = results.At(k);
-        CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr,
-                            CDText::ReferencePoint(*text), wide);
-        text->close();
-      });
+  const std::vector<CSortKey> order = SlotOrder(rows, [&](std::size_t k) { return sources[k]; });
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i + kAhead < rows) __builtin_prefetch(results.SlotOf(PlaceAt(order, i + kAhead)));
+    const std::size_t k = PlaceAt(order, i);
+    AcDbText* text = nullptr;
+    if (!sources[k].isValid() || acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk)
+      continue;
+    const std::string_view content = results.At(k);
+    CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr, CDText::ReferencePoint(*text),
+                        wide);
+    text->close();
+  }
 }
