@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <numeric>
@@ -69,6 +70,13 @@ std::string ColumnWindow(double x, long n) {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// The process's minor page faults so far: each is a fresh page the kernel had to set up.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void BM_WholeCalculation(benchmark::State& state) {
   const long n = state.range(0);
   double bytesPerRow = 0.0;
@@ -91,11 +99,13 @@ void BM_WholeCalculation(benchmark::State& state) {
 
 // The same run as one undo step, as the command line records it. drawing_bytes_per_row
 // less that of BM_WholeCalculation is what the undo log keeps; text_bytes is what one text
-// of the drawing takes, for comparison.
+// of the drawing takes, for comparison; page_faults_per_row counts the fresh pages the run
+// touched (4 KiB each, 1/1024 of a row's share of a page per byte).
 void BM_WholeCalculationWithUndo(benchmark::State& state) {
   const long n = state.range(0);
   double bytesPerRow = 0.0;
   double textBytes = 0.0;
+  double faultsPerRow = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     FreshDrawing();
@@ -105,17 +115,20 @@ void BM_WholeCalculationWithUndo(benchmark::State& state) {
                 static_cast<double>(2 * n);
     Feed(ColumnWindow(0, n) + ColumnWindow(kColumnB, n));
     const std::size_t before = HeapInUse();
+    const long faults = PageFaults();
     state.ResumeTiming();
     cad::db::BeginUndoStep();
     RunDrawingCalculation(kLine);
     cad::db::EndUndoStep(L"qix_tm");
     state.PauseTiming();
+    faultsPerRow = static_cast<double>(PageFaults() - faults) / static_cast<double>(n);
     bytesPerRow =
         (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / static_cast<double>(n);
     state.ResumeTiming();
   }
   state.counters["drawing_bytes_per_row"] = bytesPerRow;
   state.counters["text_bytes"] = textBytes;
+  state.counters["page_faults_per_row"] = faultsPerRow;
   state.SetItemsProcessed(state.iterations() * n);
 }
 

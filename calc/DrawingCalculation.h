@@ -10,8 +10,9 @@
 // selections form row n and the variable i is the row number (from 0). An empty
 // selection ("为变量%s赋值失败。") or one whose count differs from the first variable's
 // ("变量%s长度不匹配。") ends the run. Every row is evaluated before anything is written,
-// so an engine error leaves the drawing untouched; the results go to OutputResults with
-// the texts of the last variable. Without variables one value is written by the output
-// mode, into selected texts one evaluation per text. An empty line does nothing.
+// so an engine error leaves the drawing untouched; the results are written as
+// OutputResults writes them with the texts of the last variable. Without variables one
+// value is written by the output mode, into selected texts one evaluation per text. An
+// empty line does nothing.
 // Raises ExpressionExcept for any engine error, after releasing everything of the run.
 void RunDrawingCalculation(const std::string& line);

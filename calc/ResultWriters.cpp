@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "calc/Placement.h"
 #include "calc/TextValueJig.h"
@@ -18,6 +20,38 @@ void WriteText(CDText& target, const std::string& text) {
   target.m_text = text;
   target.WriteBack();
 }
+
+// The order in which to go through the texts idAt(k), k < count: by their slots in the
+// database rather than in row order, which spares most of the cache misses of opening
+// them (calc_bench: BM_WriteBack against BM_WriteBackInRowOrder). Place i of the visit is
+// PlaceAt(order, i). Empty when the texts already come in long runs of ascending slots,
+// as a window selects them (in drawing order, where the slots' memory jumps now and
+// then): they are gone through as they stand, unsorted.
+template <class IdAt>
+std::vector<CSortKey> SlotOrder(std::size_t count, IdAt idAt) {
+  constexpr std::size_t kShortestRuns = 64;
+  const auto slotOf = [&idAt](std::size_t k) {
+    return reinterpret_cast<std::uintptr_t>(idAt(k).stub());
+  };
+  // Counted until there are too many: texts in row order give up after a few.
+  std::size_t descents = 0;
+  for (std::size_t k = 1; k < count && descents * kShortestRuns < count; ++k)
+    descents += slotOf(k) < slotOf(k - 1) ? 1 : 0;
+  std::vector<CSortKey> order;
+  if (descents * kShortestRuns < count) return order;
+  order.resize(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = {slotOf(k), k};
+  RadixSort(order);
+  return order;
+}
+
+std::size_t PlaceAt(const std::vector<CSortKey>& order, std::size_t i) {
+  return order.empty() ? i : order[i].m_place;
+}
+
+// In the visit's order whatever k indexes is read at random: the texts a few writes ahead
+// are fetched while the current one is written.
+constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
@@ -39,13 +73,35 @@ void OutputValue(const std::function<std::string(std::size_t)>& valueAt) {
 }
 
 void OutputResults(const std::vector<std::string>& results, CDTextArray& sources) {
+  if (CurrentOutputMode() != OutputMode::kAuto) {
+    std::vector<AcDbObjectId> ids;
+    ids.reserve(sources.size());
+    for (const CDText& source : sources) ids.push_back(source.m_id);
+    OutputResultsElsewhere(results, ids);
+    return;
+  }
+  // Each text receives its own result whatever the order of the writes.
+  const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
+  const std::vector<CSortKey> order =
+      SlotOrder(rows, [&](std::size_t k) { return sources[k].m_id; });
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i + kAhead < rows) {
+      const std::size_t ahead = PlaceAt(order, i + kAhead);
+      __builtin_prefetch(&sources[ahead]);
+      __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
+      __builtin_prefetch(&results[ahead]);
+    }
+    const std::size_t k = PlaceAt(order, i);
+    WriteText(sources[k], results[k]);
+  }
+}
+
+void OutputResultsElsewhere(const std::vector<std::string>& results,
+                            const std::vector<AcDbObjectId>& sourceIds) {
   switch (CurrentOutputMode()) {
     case OutputMode::kNew: {
-      std::vector<AcDbObjectId> ids;
-      ids.reserve(sources.size());
-      for (const CDText& source : sources) ids.push_back(source.m_id);
       CTextValueJig jig;
-      PlaceValueTexts(ids, jig, results);
+      PlaceValueTexts(sourceIds, jig, results);
       break;
     }
     case OutputMode::kModify: {
@@ -60,31 +116,25 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
         WriteText(targets[k], results[k % results.size()]);
       break;
     }
-    case OutputMode::kAuto: {
-      const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-      // Each text receives its own result whatever the order of the writes; going through
-      // them in the order of their slots in the database rather than in row order spares
-      // most of the cache misses of opening them (calc_bench: BM_WriteBack against
-      // BM_WriteBackInRowOrder).
-      std::vector<CSortKey> order(rows);
-      for (std::size_t k = 0; k < rows; ++k)
-        order[k] = {reinterpret_cast<std::uintptr_t>(sources[k].m_id.stub()), k};
-      RadixSort(order);
-      // In that order the texts' wrappers and results are visited at random; the ones a
-      // few writes ahead are fetched while the current one is written.
-      constexpr std::size_t kAhead = 8;
-      for (std::size_t i = 0; i < rows; ++i) {
-        if (i + kAhead < rows) {
-          const std::size_t ahead = order[i + kAhead].m_place;
-          __builtin_prefetch(&sources[ahead]);
-          __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
-          __builtin_prefetch(&results[ahead]);
-        }
-        WriteText(sources[order[i].m_place], results[order[i].m_place]);
-      }
-      break;
-    }
     default:
       break;
+  }
+}
+
+void WriteResultsToSources(const CTextList& results, const std::vector<AcDbObjectId>& sources) {
+  const std::size_t rows = results.Size() < sources.size() ? results.Size() : sources.size();
+  // One conversion buffer for every text: its memory is used again.
+  std::wstring wide;
+  const std::vector<CSortKey> order = SlotOrder(rows, [&](std::size_t k) { return sources[k]; });
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i + kAhead < rows) __builtin_prefetch(results.SlotOf(PlaceAt(order, i + kAhead)));
+    const std::size_t k = PlaceAt(order, i);
+    AcDbText* text = nullptr;
+    if (!sources[k].isValid() || acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk)
+      continue;
+    const std::string_view content = results.At(k);
+    CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr, CDText::ReferencePoint(*text),
+                        wide);
+    text->close();
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TextList.h"
 #include "drawing/SelectedEntity.h"
 
 // One value. New: one text placed at a picked point. Modify and auto: after
@@ -28,3 +29,14 @@ void OutputValue(const std::function<std::string(std::size_t)>& valueAt);
 // (result k modulo their number); a count that differs is noted and the writing goes on.
 // Auto: each source text receives its own result.
 void OutputResults(const std::vector<std::string>& results, CDTextArray& sources);
+
+// OutputResults in the modes new and modify, with the source texts in row order given by
+// their ids. Writes nothing in auto mode.
+void OutputResultsElsewhere(const std::vector<std::string>& results,
+                            const std::vector<AcDbObjectId>& sourceIds);
+
+// Auto mode's writing of a column of results held compactly: every text sources[k] that
+// can be opened for write is written as CDText::WriteBack writes a wrapper read from it,
+// with results.At(k) as its new content when results.Has(k), else with the content it has.
+// Texts beyond the shorter of the two are left alone.
+void WriteResultsToSources(const CTextList& results, const std::vector<AcDbObjectId>& sources);

@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 #include <vector>
@@ -27,14 +28,16 @@ bool AsciiWideToNarrow(const std::wstring& wide, std::string& out) {
   return true;
 }
 
-bool AsciiNarrowToWide(const std::string& narrow, std::wstring& out) {
-  out.clear();
-  out.reserve(narrow.size());
-  for (char c : narrow) {
+bool AsciiNarrowToWide(std::string_view narrow, std::wstring& out) {
+  out.resize(narrow.size());
+  std::size_t n = 0;
+  for (; n < narrow.size(); ++n) {
+    const char c = narrow[n];
     if (c == '\0') break;
     if (static_cast<unsigned char>(c) >= 0x80) return false;
-    out.push_back(static_cast<wchar_t>(c));
+    out[n] = static_cast<wchar_t>(c);
   }
+  out.resize(n);
   return true;
 }
 
@@ -52,18 +55,24 @@ std::string WideToNarrow(const std::wstring& wide) {
 }
 
 std::wstring NarrowToWide(const std::string& narrow) {
-  std::wstring ascii;
-  if (AsciiNarrowToWide(narrow, ascii)) return ascii;
-  int count =
-      MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-  if (count <= 0) return {};
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(count) + 1);
-  MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), buffer.data(),
-                      count);
-  buffer[static_cast<std::size_t>(count)] = L'\0';
-  std::wstring wide(buffer.data());
-  if (!wide.empty() && wide.front() == L'\xFEFF') wide.erase(0, 1);
+  std::wstring wide;
+  NarrowToWide(narrow, wide);
   return wide;
+}
+
+void NarrowToWide(std::string_view narrow, std::wstring& wide) {
+  if (AsciiNarrowToWide(narrow, wide)) return;
+  const int count =
+      MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+  if (count <= 0) {
+    wide.clear();
+    return;
+  }
+  wide.resize(static_cast<std::size_t>(count));
+  MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(),
+                      count);
+  wide.resize(std::min(wide.find(L'\0'), wide.size()));
+  if (!wide.empty() && wide.front() == L'\xFEFF') wide.erase(0, 1);
 }
 
 std::wstring LastCharacters(const std::wstring& wide, std::size_t count) {

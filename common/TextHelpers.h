@@ -13,6 +13,8 @@ std::string WideToNarrow(const std::wstring& wide);
 // All bytes of the narrow text as wide text, a leading byte order mark dropped. Empty
 // when nothing converts.
 std::wstring NarrowToWide(const std::string& narrow);
+// The same into `wide`, whose memory is used again: for converting many texts in turn.
+void NarrowToWide(std::string_view narrow, std::wstring& wide);
 
 // The last `count` characters of the wide text, or empty when it has fewer. A surrogate
 // pair (one character in two units where wchar_t has 16 bits) counts as one character

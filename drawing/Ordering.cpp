@@ -12,19 +12,27 @@
 
 namespace {
 
-// Whether the positions span further along X than along Y: the first and last members
-// of the order by X, and those of the order by Y, are the extreme ones.
+// The members' positions as the templates below take them.
 template <class Wrapper>
-bool WiderThanTall(const std::vector<Wrapper>& seq) {
-  double minX = seq.front().m_position.x;
+auto PositionsOf(const std::vector<Wrapper>& seq) {
+  return [&seq](std::size_t i) -> const AcGePoint3d& { return seq[i].m_position; };
+}
+
+// Whether the positions span further along X than along Y: the first and last members
+// of the order by X, and those of the order by Y, are the extreme ones. at(i) is member
+// i's position (anything with x and y).
+template <class PositionAt>
+bool WiderThanTall(std::size_t count, PositionAt at) {
+  double minX = at(0).x;
   double maxX = minX;
-  double minY = seq.front().m_position.y;
+  double minY = at(0).y;
   double maxY = minY;
-  for (const Wrapper& w : seq) {
-    minX = std::min(minX, w.m_position.x);
-    maxX = std::max(maxX, w.m_position.x);
-    minY = std::min(minY, w.m_position.y);
-    maxY = std::max(maxY, w.m_position.y);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& p = at(i);
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
   }
   return std::fabs(maxY - minY) < std::fabs(minX - maxX);
 }
@@ -43,12 +51,13 @@ enum class Standing { kInOrder, kReversed, kShuffled };
 // that goes to place i. The keys are sorted with the members' places, which is far
 // cheaper than moving members at every step. A selection already in order, or in reverse
 // order (texts drawn one after the other), costs one pass.
-template <class Wrapper>
-Standing KeysInOrder(const std::vector<Wrapper>& seq, bool byX, std::vector<CSortKey>& keys) {
+template <class PositionAt>
+Standing KeysInOrder(std::size_t count, PositionAt at, bool byX, std::vector<CSortKey>& keys) {
   keys.clear();
-  keys.reserve(seq.size());
-  for (std::size_t i = 0; i < seq.size(); ++i) {
-    keys.push_back({OrderedBits(byX ? seq[i].m_position.x : -seq[i].m_position.y), i});
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& p = at(i);
+    keys.push_back({OrderedBits(byX ? p.x : -p.y), i});
   }
   const auto byKey = [](const CSortKey& a, const CSortKey& b) { return a.m_key < b.m_key; };
   if (std::is_sorted(keys.begin(), keys.end(), byKey)) return Standing::kInOrder;
@@ -69,7 +78,7 @@ Standing KeysInOrder(const std::vector<Wrapper>& seq, bool byX, std::vector<CSor
 template <class Wrapper>
 void SortBy(std::vector<Wrapper>& seq, bool byX) {
   std::vector<CSortKey> keys;
-  const Standing standing = KeysInOrder(seq, byX, keys);
+  const Standing standing = KeysInOrder(seq.size(), PositionsOf(seq), byX, keys);
   if (standing == Standing::kInOrder) return;
   if (standing == Standing::kReversed) {
     std::reverse(seq.begin(), seq.end());
@@ -94,17 +103,27 @@ void SortBy(std::vector<Wrapper>& seq, bool byX) {
   seq.swap(ordered);
 }
 
-template <class Wrapper>
-bool ByX(const std::vector<Wrapper>& seq) {
+template <class PositionAt>
+bool ByX(std::size_t count, PositionAt at) {
   const ArrangeMode mode = CurrentArrangeMode();
-  return mode == ArrangeMode::kByX || (mode != ArrangeMode::kByY && WiderThanTall(seq));
+  return mode == ArrangeMode::kByX || (mode != ArrangeMode::kByY && WiderThanTall(count, at));
 }
 
 template <class Wrapper>
 bool Order(std::vector<Wrapper>& seq) {
   if (seq.empty()) return false;
-  const bool byX = ByX(seq);
+  const bool byX = ByX(seq.size(), PositionsOf(seq));
   SortBy(seq, byX);
+  return byX;
+}
+
+// The order of `count` members at(i) as keys (see OrderOfTexts).
+template <class PositionAt>
+bool KeysOfOrder(std::size_t count, PositionAt at, std::vector<CSortKey>& order) {
+  order.clear();
+  if (count == 0) return false;
+  const bool byX = ByX(count, at);
+  KeysInOrder(count, at, byX, order);
   return byX;
 }
 
@@ -116,9 +135,11 @@ bool OrderDots(CDotArray& seq) { return Order(seq); }
 bool OrderBlocks(CBlockArray& seq) { return Order(seq); }
 
 bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order) {
-  order.clear();
-  if (seq.empty()) return false;
-  const bool byX = ByX(seq);
-  KeysInOrder(seq, byX, order);
-  return byX;
+  return KeysOfOrder(seq.size(), PositionsOf(seq), order);
+}
+
+bool OrderOfColumn(const CTextColumn& column, std::vector<CSortKey>& order) {
+  const std::vector<AcGePoint2d>& points = column.m_points;
+  return KeysOfOrder(
+      points.size(), [&points](std::size_t i) -> const AcGePoint2d& { return points[i]; }, order);
 }

@@ -25,3 +25,6 @@ bool OrderBlocks(CBlockArray& seq);
 // costs more than reading them where they are. Returns what OrderTexts returns; an empty
 // sequence gives an empty order.
 bool OrderOfTexts(const CDTextArray& seq, std::vector<CSortKey>& order);
+// The same for a column of texts: the order OrderTexts would give the texts it was read
+// from.
+bool OrderOfColumn(const CTextColumn& column, std::vector<CSortKey>& order);

@@ -45,8 +45,25 @@ bool CDText::ReadFrom(AcDbObjectId id) {
 void CDText::ReadOpened(const AcDbText& text, AcDbObjectId id) {
   m_text = WideToNarrow(text.textStringValue());
   m_readText = m_text;
-  m_position = IsLeftJustified(text) ? text.position() : text.alignmentPoint();
+  m_position = ReferencePoint(text);
   m_id = id;
+}
+
+AcGePoint3d CDText::ReferencePoint(const AcDbText& text) {
+  return IsLeftJustified(text) ? text.position() : text.alignmentPoint();
+}
+
+void CDText::WriteOpened(AcDbText& text, const std::string_view* content, const AcGePoint3d& point,
+                         std::wstring& wide) {
+  if (content != nullptr) {
+    NarrowToWide(*content, wide);
+    text.setTextString(wide.c_str());
+  }
+  if (IsLeftJustified(text)) {
+    text.setPosition(point);
+  } else {
+    text.setAlignmentPoint(point);
+  }
 }
 
 bool CDText::WriteBack() {
@@ -55,15 +72,10 @@ bool CDText::WriteBack() {
   if (acdbOpenObject(text, m_id, AcDb::kForWrite) != Acad::eOk) return false;
   // The string goes through the code page only when it was changed: a text that is only
   // moved keeps the characters the code page cannot hold.
-  if (m_text != m_readText) {
-    text->setTextString(NarrowToWide(m_text).c_str());
-    m_readText = m_text;
-  }
-  if (IsLeftJustified(*text)) {
-    text->setPosition(m_position);
-  } else {
-    text->setAlignmentPoint(m_position);
-  }
+  const std::string_view content = m_text;
+  std::wstring wide;
+  WriteOpened(*text, m_text != m_readText ? &content : nullptr, m_position, wide);
+  m_readText = m_text;
   text->close();
   return true;
 }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cad/sdk/Arx.h"
+#include "common/TextList.h"
 
 // The common part: the entity and its reference point, by which selections are ordered.
 // Held by value only; there is no virtual destructor.
@@ -51,6 +53,15 @@ class CDText final : public CSelectedEntity {
   // What ReadFrom reads, from `text`, which the caller has opened as entity `id` (and
   // closes): for reading many texts that are held open together.
   void ReadOpened(const AcDbText& text, AcDbObjectId id);
+  // The point a read takes as m_position: the insertion point of a text justified left,
+  // else its alignment point.
+  static AcGePoint3d ReferencePoint(const AcDbText& text);
+  // What WriteBack writes, into `text`, which the caller has opened for write (and
+  // closes): `content` (narrow) as its string unless it is null, and `point` as the
+  // m_position. `wide` is room for the conversion, which a caller writing many texts
+  // passes again each time.
+  static void WriteOpened(AcDbText& text, const std::string_view* content, const AcGePoint3d& point,
+                          std::wstring& wide);
 
   // The content in the ANSI code page. A write sets the entity's string only when this
   // differs from what the last read gave, so that a write that only moves the text keeps
@@ -104,3 +115,12 @@ typedef std::vector<CDText> CDTextArray;
 typedef std::vector<CLine> CLineArray;
 typedef std::vector<CDot> CDotArray;
 typedef std::vector<CBlock> CBlockArray;
+
+// Texts read as CDText reads them, held compactly: member k is the text m_ids[k], with the
+// x and y of its m_position in m_points[k] and its m_text in m_texts.At(k). A million
+// texts take 40 bytes each here, where wrappers take more than twice that.
+struct CTextColumn {
+  std::vector<AcDbObjectId> m_ids;
+  std::vector<AcGePoint2d> m_points;
+  CTextList m_texts;
+};

@@ -30,6 +30,8 @@ std::vector<AcDbObjectId> SelectObjectIds(const resbuf* filter);
 // succeeded; the others are dropped without a message (SelectDots keeps only rebar dots).
 // Nothing is printed but the host's selection prompt.
 CDTextArray SelectTexts();
+// SelectTexts read into a column: the same texts in the same order, read alike.
+CTextColumn SelectTextColumn();
 CLineArray SelectLines();
 CDotArray SelectDots();
 CBlockArray SelectBlocks();

@@ -52,7 +52,9 @@ Frame BoxFrame(AcDb::TextHorzMode horz, AcDb::TextVertMode vert, double w, doubl
 CAD_DB_DEFINE_CLASS(AcDbText, AcDbEntity, L"TEXT")
 CAD_DB_DEFINE_COPY(AcDbText)
 
-AcDbText::AcDbText(const AcDbText& other)
+AcDbText::AcDbText(const AcDbText& other) : AcDbText(other, std::wstring()) {}
+
+AcDbText::AcDbText(const AcDbText& other, std::wstring&& room)
     : AcDbEntity(other),
       m_position(other.m_position),
       m_alignment(other.m_alignment),
@@ -63,16 +65,19 @@ AcDbText::AcDbText(const AcDbText& other)
       m_oblique(other.m_oblique),
       m_thickness(other.m_thickness),
       m_style(other.m_style),
-      m_text(other.m_text),
+      m_text(std::move(room)),
       m_horzMode(other.m_horzMode),
       m_vertMode(other.m_vertMode),
-      m_generation(other.m_generation) {}
+      m_generation(other.m_generation) {
+  m_text.assign(other.m_text);
+}
 
 void AcDbText::hostCopyInto(AcDbText& scratch) const {
-  // A new copy in the old one's memory: the scratch copy is warm in the cache, a new
-  // object would be fresh memory.
+  // A new copy in the old one's memory, its string in the old string's: the scratch copy
+  // is warm in the cache, a new object and a new string would be fresh memory.
+  std::wstring room = std::move(scratch.m_text);
   scratch.~AcDbText();
-  ::new (&scratch) AcDbText(*this);
+  ::new (&scratch) AcDbText(*this, std::move(room));
 }
 
 unsigned AcDbText::hostDifferences(const AcDbText& before) const {
@@ -96,9 +101,9 @@ unsigned AcDbText::hostDifferences(const AcDbText& before) const {
          (other ? kUndoOther : 0u);
 }
 
-void AcDbText::hostSwapParts(std::wstring* text, AcGePoint3d* points, bool& modified,
-                             Adesk::UInt8& changed) {
-  if (text != nullptr) m_text.swap(*text);
+void AcDbText::hostRestoreString(std::wstring_view text) { m_text.assign(text); }
+
+void AcDbText::hostSwapParts(AcGePoint3d* points, bool& modified, Adesk::UInt8& changed) {
   if (points != nullptr) {
     std::swap(m_position, points[0]);
     std::swap(m_alignment, points[1]);
@@ -149,8 +154,10 @@ bool AcDbText::isDefaultAlignment() const {
 Acad::ErrorStatus AcDbText::setTextString(const ACHAR* text) {
   if (text == nullptr) return Acad::eInvalidInput;
   CAD_DB_CHECK_WRITE();
-  if (m_text != text) noteChanged(kStringChanged);
-  m_text = text;
+  // Measured once for the comparison and the copy.
+  const std::wstring_view value(text);
+  if (m_text != value) noteChanged(kStringChanged);
+  m_text.assign(value);
   return placementChanged();
 }
 

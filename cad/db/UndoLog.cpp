@@ -4,6 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "cad/db/SpatialIndex.h"
 #include "cad/db/Stub.h"
@@ -30,6 +36,58 @@ constexpr std::size_t kMaxPending = 64;
 
 // Beside AcDbText's kUndo... bits in a text's record: the open changed the erased flag.
 constexpr unsigned kUndoErased = 16;
+
+// Strings one after the other in blocks that never move, each after its length: a step
+// of a million changed texts keeps their other strings without a heap block, a string
+// object or a view each. A string's number is its block and its place in the block.
+class StringStore {
+ public:
+  // Whether Add can keep a string of `size` units.
+  bool Takes(std::size_t size) const {
+    return size <= kLongest && (Fits(size) || m_blocks.size() < kMostBlocks);
+  }
+  // Keeps a copy of text, which Takes; returns its number.
+  std::uint32_t Add(std::wstring_view text) {
+    if (!Fits(text.size())) {
+      // A string longer than a block has a block of its own.
+      m_room = std::max(kBlockSize, text.size() + kPrefix);
+      m_blocks.emplace_back(new wchar_t[m_room]);
+      m_used = 0;
+    }
+    const auto number = static_cast<std::uint32_t>(((m_blocks.size() - 1) << kPlaceBits) | m_used);
+    wchar_t* at = m_blocks.back().get() + m_used;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    at[0] = static_cast<wchar_t>(size & 0xFFFF);
+    at[1] = static_cast<wchar_t>(size >> 16);
+    std::copy(text.begin(), text.end(), at + kPrefix);
+    m_used += kPrefix + text.size();
+    return number;
+  }
+  std::wstring_view At(std::uint32_t number) const {
+    const wchar_t* at = m_blocks[number >> kPlaceBits].get() + (number & (kBlockSize - 1));
+    return std::wstring_view(at + kPrefix, Unit(at[0]) | Unit(at[1]) << 16);
+  }
+
+ private:
+  static constexpr unsigned kPlaceBits = 16;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kPlaceBits;
+  static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kPlaceBits);
+  static constexpr std::size_t kLongest = 0xFFFFFFFF;
+  // The length's two halves.
+  static constexpr std::size_t kPrefix = 2;
+
+  static std::uint32_t Unit(wchar_t c) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)) & 0xFFFF;
+  }
+  // A new string starts within the first kBlockSize units of its block.
+  bool Fits(std::size_t size) const {
+    return !m_blocks.empty() && m_used < kBlockSize && m_room - m_used >= kPrefix + size;
+  }
+
+  std::vector<std::unique_ptr<wchar_t[]>> m_blocks;
+  std::size_t m_room = 0;  // the last block's size
+  std::size_t m_used = 0;  // of the last block
+};
 
 }  // namespace
 
@@ -85,7 +143,10 @@ struct UndoLog::Step {
   std::deque<Entry> entries;
   std::vector<std::vector<AcDbObjectId>> lists;
   std::vector<AcDbObjectId> owners;
-  std::deque<std::wstring> strings;
+  // The kText entries' other strings. An undo or a redo, which exchanges every one of
+  // them with the text's own, keeps the texts' strings in `next` and then swaps the two.
+  StringStore strings;
+  StringStore next;
   std::deque<std::array<AcGePoint3d, 2>> points;
   Header before;
   Header after;
@@ -226,7 +287,9 @@ void UndoLog::Finish(Pending& pending) {
   Entry& entry = *pending.entry;
   auto* live = static_cast<AcDbText*>(pending.stub->object());
   const unsigned differs = live->hostDifferences(*pending.before);
-  if ((differs & AcDbText::kUndoOther) != 0) {
+  const bool stringKept = (differs & AcDbText::kUndoText) == 0 ||
+                          m_open->strings.Takes(pending.before->textStringValue().size());
+  if ((differs & AcDbText::kUndoOther) != 0 || !stringKept) {
     // The whole copy from the start of this open is the state to go back to; no later
     // open in the step needs recording.
     entry.kind = Entry::Kind::kChange;
@@ -235,12 +298,10 @@ void UndoLog::Finish(Pending& pending) {
     return;
   }
   Step& step = *m_open;
-  std::wstring* text = nullptr;
   AcGePoint3d* points = nullptr;
-  if ((differs & AcDbText::kUndoText) != 0) {
-    entry.list = static_cast<std::uint32_t>(step.strings.size());
-    text = &step.strings.emplace_back();
-  }
+  // The old string is copied out of the copy, which keeps its memory for the next open.
+  if ((differs & AcDbText::kUndoText) != 0)
+    entry.list = step.strings.Add(pending.before->textStringValue());
   if ((differs & AcDbText::kUndoPoints) != 0) {
     entry.points = static_cast<std::uint32_t>(step.points.size());
     points = step.points.emplace_back().data();
@@ -248,7 +309,7 @@ void UndoLog::Finish(Pending& pending) {
   // The old values move out of the copy, which is used again for the next open.
   bool modified = false;
   Adesk::UInt8 changed = 0;
-  pending.before->hostSwapParts(text, points, modified, changed);
+  pending.before->hostSwapParts(points, modified, changed);
   entry.modified = modified;
   entry.changed = changed;
   const bool erasure = entry.erased != pending.stub->erased();
@@ -283,10 +344,16 @@ void UndoLog::BeforeOwnerChange(AcDbStub* stub) {
 
 void UndoLog::SwapText(Step& step, Entry& entry) {
   auto* live = static_cast<AcDbText*>(entry.stub->object());
+  if ((entry.parts & AcDbText::kUndoText) != 0) {
+    // Only 16 GiB of strings in one step would not be taken, more than memory holds.
+    if (!step.next.Takes(live->textStringValue().size())) throw std::bad_alloc();
+    const std::uint32_t other = step.next.Add(live->textStringValue());
+    live->hostRestoreString(step.strings.At(entry.list));
+    entry.list = other;
+  }
   bool modified = entry.modified;
   Adesk::UInt8 changed = entry.changed;
   live->hostSwapParts(
-      (entry.parts & AcDbText::kUndoText) != 0 ? &step.strings[entry.list] : nullptr,
       (entry.parts & AcDbText::kUndoPoints) != 0 ? step.points[entry.points].data() : nullptr,
       modified, changed);
   entry.modified = modified;
@@ -383,6 +450,7 @@ std::vector<std::wstring> UndoLog::Undo(std::size_t count) {
     m_undo.pop_back();
     for (auto it = step->entries.rbegin(); it != step->entries.rend(); ++it)
       Apply(*step, *it, true);
+    step->strings = std::exchange(step->next, StringStore());
     WriteHeader(step->before, step->after);
     names.push_back(step->name);
     m_redo.push_back(std::move(step));
@@ -404,6 +472,7 @@ std::vector<std::wstring> UndoLog::Redo() {
     std::unique_ptr<Step> step = std::move(m_redo.back());
     m_redo.pop_back();
     for (Entry& entry : step->entries) Apply(*step, entry, false);
+    step->strings = std::exchange(step->next, StringStore());
     WriteHeader(step->after, step->before);
     names.push_back(step->name);
     m_undo.push_back(std::move(step));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <string>
+#include <string_view>
 
 #include "cad/sdk/AcDbEntity.h"
 
@@ -63,11 +64,11 @@ class AcDbText : public AcDbEntity {
   // compact record does not keep.
   enum : unsigned { kUndoText = 1, kUndoPoints = 2, kUndoModified = 4, kUndoOther = 8 };
   unsigned hostDifferences(const AcDbText& before) const;
-  // Exchanges the string (when text is not null), the position and alignment point (when
-  // points, two of them in that order, is not null), the modified flag and the
-  // changed-property bits with those given.
-  void hostSwapParts(std::wstring* text, AcGePoint3d* points, bool& modified,
-                     Adesk::UInt8& changed);
+  // Exchanges the position and alignment point (when points, two of them in that order,
+  // is not null), the modified flag and the changed-property bits with those given.
+  void hostSwapParts(AcGePoint3d* points, bool& modified, Adesk::UInt8& changed);
+  // Makes text the string, and changes nothing else.
+  void hostRestoreString(std::wstring_view text);
   AcDbText();
   AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
            double height = 0.0, double rotation = 0.0);
@@ -153,4 +154,8 @@ class AcDbText : public AcDbEntity {
 
  protected:
   AcDbText(const AcDbText& other);
+
+ private:
+  // The copy, its string held in room's memory.
+  AcDbText(const AcDbText& other, std::wstring&& room);
 };

@@ -76,6 +76,22 @@ TEST_F(DrawingCalculationTest, RowsPairTheOrderedTextsOfEveryVariable) {
       {"=b-a", kAuto, 0, {L"1", L"2"}, {L"10", L"20"}, {L"9", L"18", L"10", L"20"}},
       {"=substitute(a,\"^\",\"&\")", kAuto, 1, {L"2^12", L"^"}, {}, {L"2&12", L"&"}},
       {"=a&\"m\"", kAuto, 1, {L"3", L"x"}, {}, {L"3m", L"xm"}},
+      // Results around the 15 bytes a compact slot holds, written over shorter texts.
+      {"=a&\"abcdefghijklmn\"",
+       kAuto,
+       0,
+       {L"1", L"22", L"333"},
+       {},
+       {L"1abcdefghijklmn", L"22abcdefghijklmn", L"333abcdefghijklmn"}},
+      // A result that is the text's own content leaves its string, which the code page
+      // cannot hold, as it was.
+      {"=a",
+       kAuto,
+       0,
+       {L"\u00d812@200", L"5m\u00b2", L"7"},
+       {},
+       {L"\u00d812@200", L"5m\u00b2", L"7"}},
+      {"=a&b", kAuto, 0, {L"x", L"y"}, {L"\u00d8", L"\u00d8"}, {L"x", L"y", L"x?", L"y?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -39,9 +39,21 @@ TEST(TextHelpers, NarrowToWideReadsGbkBytes) {
       {"\xFF"
        "a",
        L"\uFFFDa"},
+      {"a text longer than the wrapper holds", L"a text longer than the wrapper holds"},
+      {"\xB8\xD6\xBD\xEE longer than the wrapper holds",
+       L"\u94A2\u7B4B longer than the wrapper holds"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NarrowToWide(c.narrow), c.wide) << testing::PrintToString(c.narrow);
+  }
+  // Into one buffer used again, forwards and backwards: nothing of an earlier text stays.
+  std::wstring reused = L"left from before";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      NarrowToWide(c.narrow, reused);
+      EXPECT_EQ(reused, c.wide) << testing::PrintToString(c.narrow) << " pass " << pass;
+    }
   }
 }
 

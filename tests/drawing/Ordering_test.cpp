@@ -296,7 +296,7 @@ TEST_F(OrderingTest, LargeSelectionsAreOrderedWhateverTheirSelectionOrder) {
 }
 
 // The order given without moving the members is the one OrderTexts makes, equal keys
-// included, whatever the members' arrangement, and tells the same axis.
+// included, whatever the members' arrangement, and tells the same axis; so is a column's.
 TEST_F(OrderingTest, OrderOfTextsIsTheOrderOrderTextsMakes) {
   std::mt19937 random(20261225);
   std::uniform_int_distribution<int> few(-3, 3);
@@ -326,6 +326,14 @@ TEST_F(OrderingTest, OrderOfTextsIsTheOrderOrderTextsMakes) {
           ASSERT_LT(order[i].m_place, n);
           EXPECT_EQ(selected[order[i].m_place].m_text, moved[i].m_text) << "place " << i;
         }
+        // A column of the same texts is ordered alike.
+        CTextColumn column;
+        column.m_points = points;
+        std::vector<CSortKey> columnOrder = {{1, 99}};
+        EXPECT_EQ(OrderOfColumn(column, columnOrder), OrderOfTexts(selected, order));
+        ASSERT_EQ(columnOrder.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+          EXPECT_EQ(columnOrder[i].m_place, order[i].m_place) << "place " << i;
       }
     }
   }

@@ -110,6 +110,36 @@ TEST_F(SelectionTest, MembersKeepTheSelectionOrder) {
   }
 }
 
+// A column holds what the wrappers of the same selection read, in the same order: each
+// text's point (the alignment point of a text not justified left) and its content, long
+// ones and ones the code page cannot hold among them.
+TEST_F(SelectionTest, AColumnHoldsWhatTheWrappersRead) {
+  AddJustifiedText(AcDb::kTextCenter, AcDb::kTextBase, AcGePoint3d(60, 0, 0),
+                   AcGePoint3d(61, 0, 0));
+  AddJustifiedText(AcDb::kTextLeft, AcDb::kTextTop, AcGePoint3d(64, 0, 0), AcGePoint3d(64, 1, 0));
+  AddText(AcGePoint3d(70, 0, 0), L"a text longer than a slot holds");
+  AddText(AcGePoint3d(80, 0, 0), L"\u957f\u5ea6 5m\u00b2 \ud55c");
+  const char* inputs[] = {"all\n\n", "11,0.5\nall\n\n", "w\n59,-2\n100,3\n\n", "70,70\n\n"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    CDTextArray wrappers;
+    CTextColumn column;
+    Run([&] { wrappers = SelectTexts(); }, input);
+    EXPECT_EQ(Selected([] { return SelectTextColumn().m_ids; }, input), Names(wrappers));
+    Run([&] { column = SelectTextColumn(); }, input);
+    ASSERT_EQ(column.m_ids.size(), wrappers.size());
+    ASSERT_EQ(column.m_points.size(), wrappers.size());
+    ASSERT_EQ(column.m_texts.Size(), wrappers.size());
+    for (std::size_t k = 0; k < wrappers.size(); ++k) {
+      SCOPED_TRACE(wrappers[k].m_text);
+      EXPECT_EQ(column.m_ids[k], wrappers[k].m_id);
+      EXPECT_EQ(column.m_points[k].x, wrappers[k].m_position.x);
+      EXPECT_EQ(column.m_points[k].y, wrappers[k].m_position.y);
+      EXPECT_EQ(column.m_texts.At(k), wrappers[k].m_text);
+    }
+  }
+}
+
 TEST_F(SelectionTest, CancelledOrEmptySelectionsGiveNothing) {
   const char* inputs[] = {"*cancel*\n", "\n", "1,0.5\n*cancel*\n", "", "70,70\n\n", "r\n\n"};
   for (const char* input : inputs) {

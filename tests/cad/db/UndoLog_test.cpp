@@ -391,6 +391,37 @@ TEST_F(UndoLogTest, TextRecordsUndoAndRedoByteForByte) {
   }
 }
 
+// A step's old strings are kept one after the other in blocks of 65,536 units, each after
+// its length, a string longer than a block in one of its own: strings of every length, up
+// to past a block and across blocks, come back whole through undo and redo, twice.
+TEST_F(UndoLogTest, OldStringsOfEveryLengthComeBack) {
+  const std::size_t lengths[] = {0,      1,      3,      4,      15, 16, 65'532,  65'533,
+                                 65'534, 65'535, 65'536, 70'000, 2,  0,  131'072, 7};
+  std::vector<AcDbObjectId> ids;
+  for (std::size_t k = 0; k < std::size(lengths); ++k) {
+    const std::wstring content(lengths[k], static_cast<wchar_t>(L'a' + k));
+    ids.push_back(AddText(content.c_str(), static_cast<double>(k)));
+  }
+  const std::wstring before = TextsHeld(ids);
+  // Each text takes the length of another, so that the strings kept by undo differ too.
+  Step([&] {
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const std::wstring content(lengths[ids.size() - 1 - k], static_cast<wchar_t>(L'A' + k));
+      Edit<AcDbText>(ids[k], [&](AcDbText* t) { t->setTextString(content.c_str()); });
+    }
+  });
+  const std::wstring after = TextsHeld(ids);
+  ASSERT_NE(after, before);
+  cad::db::UndoLog& log = m_db->hostUndoLog();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(log.Undo(1).size(), 1u);
+    EXPECT_TRUE(TextsHeld(ids) == before) << "the undo put back other strings";
+    ASSERT_EQ(log.Redo().size(), 1u);
+    EXPECT_TRUE(TextsHeld(ids) == after) << "the redo put back other strings";
+  }
+}
+
 // Past a number of texts open for write at once, a text's open takes a whole copy, also
 // after compact records of the same text in the step.
 TEST_F(UndoLogTest, ManyTextsOpenAtOnceAreCopiedWhole) {
