@@ -223,10 +223,9 @@ void Image::ReadRun(std::size_t i) const {
   if (!(a < m_anchors.size() && m_anchors[a].group <= i &&
         (a + 1 == m_anchors.size() || m_anchors[a + 1].group > i))) {
     const std::size_t bucket = i >> kBucketShift;
-    auto after =
-        std::upper_bound(m_anchors.begin() + m_buckets[bucket],
-                         m_anchors.begin() + m_buckets[bucket + 1] + 1, i,
-                         [](std::size_t group, const Anchor& x) { return group < x.group; });
+    auto after = std::upper_bound(
+        m_anchors.begin() + m_buckets[bucket], m_anchors.begin() + m_buckets[bucket + 1] + 1, i,
+        [](std::size_t group, const Anchor& x) { return group < x.group; });
     a = static_cast<std::size_t>(after - m_anchors.begin()) - 1;
   }
   const std::size_t first = m_anchors[a].group;
