@@ -429,6 +429,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromImage(std::optional<Image> parsed,
   if (!Reader(*db, file, fileName, error, making).Read()) return nullptr;
   file.m_names->Freeze();
   SetPlaces(file);
+  file.m_image.DropObjects();
   db->assignMissingHandles();
   // The database now is the file: a save looks only at what changes from here on.
   db->hostClearChangedObjects();

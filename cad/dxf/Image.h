@@ -56,7 +56,11 @@ class Image {
   const std::string& Bytes() const { return *m_bytes; }
   std::size_t GroupCount() const { return m_groupCount; }
   const std::vector<Section>& Sections() const { return m_sections; }
+  // Empty once DropObjects() has run.
   const std::vector<Object>& Objects() const { return m_objects; }
+  // Frees the object list, which only the reading of a drawing needs: a drawing read
+  // finds its objects through its own records, and holds one object list's worth less.
+  void DropObjects() { std::vector<Object>().swap(m_objects); }
 
   // Group i's code.
   int Code(std::size_t i) const { return At(i).code; }

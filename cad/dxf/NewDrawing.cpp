@@ -329,6 +329,7 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
     }
   }
   SetPlaces(file);
+  file.m_image.DropObjects();
   // The frame holds every block record there is now.
   GiveRecords<AcDbBlockTable>(db, file, true);
   // The header holds the database's values already; only later changes are rewritten.
