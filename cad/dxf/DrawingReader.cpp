@@ -387,7 +387,7 @@ AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner) {
   ValueReader values(m_image, m_codec);
   AcDbEntity* entity = ReadModelled(m_image.TrimmedValue(record.first),
                                     GroupSource{fields, values, *m_names, m_image, m_codec});
-  owner = record.owner;
+  owner = OwnerOf(record);
   return entity;
 }
 
