@@ -31,10 +31,10 @@ void SetPlaces(FileAttachment& file) {
   std::string_view table;
   for (const Object& object : image.Objects()) {
     if (sections[object.section].name != "TABLES") continue;
-    if (object.type() == "TABLE") {
+    if (image.Type(object) == "TABLE") {
       std::optional<std::size_t> name = Fields(image, object.first, object.end).Find(2);
       table = name ? image.TrimmedValue(*name) : std::string_view();
-    } else if (object.type() == "ENDTAB") {
+    } else if (image.Type(object) == "ENDTAB") {
       if (table == "LAYER") file.m_newLayersAt = object.first;
       if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
     }

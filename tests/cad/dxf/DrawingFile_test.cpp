@@ -528,7 +528,7 @@ TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
   std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
   ASSERT_TRUE(image) << error;
   ASSERT_EQ(image->Objects().size(), 2u);
-  EXPECT_EQ(image->Objects()[1].type(), "TEXT");
+  EXPECT_EQ(image->Type(image->Objects()[1]), "TEXT");
   EXPECT_FALSE(image->Objects()[1].hasHandle);
   EXPECT_EQ(written.find("\n100\n"), std::string::npos)
       << "no subclass markers in a file without a version";
