@@ -160,6 +160,9 @@ void Reader::SeedHandles() {
     if (std::optional<std::uint64_t> h = ParseHandle(m_image.Value(*g)); h && *h > seed) seed = *h;
   }
   m_db.setHandseed(AcDbHandle(seed));
+  // Room in the handle index for the file's handles (all below the seed) when they are as
+  // dense as programs write them, so that it does not grow by doubling past them.
+  if (seed <= 2 * m_image.Objects().size() + 4096) m_db.reserveObjects(0);
 }
 
 bool Reader::ReadTables() {
@@ -226,6 +229,15 @@ bool Reader::ReadEntities() {
   AcDbObjectId currentBlock;
   OpenBlocks open;
   Fields fields(m_image, 0, 0);
+  // The layouts' entities, so that the first layout's list takes them without growing by
+  // doubling past them (nearly all of a drawing's are in one layout).
+  std::size_t layoutEntities = 0;
+  for (const Object& object : objects) {
+    const std::string_view type = m_image.Type(object);
+    layoutEntities += m_image.Sections()[object.section].name == "ENTITIES" && type != "SEQEND" &&
+                      type != "VERTEX" && type != "ATTRIB";
+  }
+  bool reserved = false;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Object& object = objects[k];
     std::string_view section = m_image.Sections()[object.section].name;
@@ -256,6 +268,10 @@ bool Reader::ReadEntities() {
       space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
     }
     AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
+    if (record != nullptr && !inBlocks && !reserved) {
+      record->hostEntityList().reserve(record->hostEntityList().size() + layoutEntities);
+      reserved = true;
+    }
     if (record != nullptr && !ReadEntity(object, fields, end, space, record, !inBlocks))
       return false;
     if (m_values.Failed()) return FailOnValue();
