@@ -24,7 +24,8 @@ class HandleMap {
   }
   void Insert(Adesk::UInt64 h, T value) {
     if (h >= m_dense.size() && h < 2 * m_dense.size() + 4096) {
-      m_dense.resize(std::max<std::size_t>(h + 1, 2 * m_dense.size()), T{});
+      // Room reserved is taken whole, so that the table does not grow past it.
+      m_dense.resize(std::max<std::size_t>({h + 1, 2 * m_dense.size(), m_dense.capacity()}), T{});
       // Sparse entries the table now covers move into it.
       for (auto it = m_sparse.begin(); it != m_sparse.end();) {
         if (it->first < m_dense.size()) {

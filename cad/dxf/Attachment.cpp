@@ -10,8 +10,18 @@ namespace cad::dxf {
 
 Adesk::UInt32 FileAttachment::AddRecord(std::size_t first, std::size_t headEnd, std::size_t end,
                                         AcDbObjectId owner) {
+  // Entities come in runs of one block record: the last owner is the likely one.
+  std::uint32_t index = 0;
+  if (owner == m_owners.back()) {
+    index = static_cast<std::uint32_t>(m_owners.size() - 1);
+  } else if (!owner.isNull()) {
+    const auto [at, added] =
+        m_ownerIndex.try_emplace(owner, static_cast<std::uint32_t>(m_owners.size()));
+    if (added) m_owners.push_back(owner);
+    index = at->second;
+  }
   m_records.push_back(Record{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(headEnd),
-                             static_cast<std::uint32_t>(end), owner});
+                             static_cast<std::uint32_t>(end), index});
   return static_cast<Adesk::UInt32>(m_records.size());
 }
 
@@ -21,10 +31,10 @@ void SetPlaces(FileAttachment& file) {
   std::string_view table;
   for (const Object& object : image.Objects()) {
     if (sections[object.section].name != "TABLES") continue;
-    if (object.type() == "TABLE") {
+    if (image.Type(object) == "TABLE") {
       std::optional<std::size_t> name = Fields(image, object.first, object.end).Find(2);
       table = name ? image.TrimmedValue(*name) : std::string_view();
-    } else if (object.type() == "ENDTAB") {
+    } else if (image.Type(object) == "ENDTAB") {
       if (table == "LAYER") file.m_newLayersAt = object.first;
       if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
     }

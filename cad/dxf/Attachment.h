@@ -58,12 +58,14 @@ class Names {
   bool m_frozen = false;
 };
 
-// What a loaded database carries of its file.
+// What a loaded database carries of its file. Kept small, as a drawing has hundreds of
+// thousands.
 struct Record {
   std::uint32_t first;    // the object's "0" group
   std::uint32_t headEnd;  // end of its own groups
   std::uint32_t end;      // end of its groups and its followers (VERTEX, ATTRIB, SEQEND)
-  AcDbObjectId owner;     // for an entity, the block record it was read into
+  std::uint32_t owner;    // for an entity, the block record it was read into, by
+                          // FileAttachment::OwnerOf; 0 for none
 };
 
 class FileAttachment final : public AcDbFileAttachment {
@@ -76,6 +78,8 @@ class FileAttachment final : public AcDbFileAttachment {
                           AcDbObjectId owner = AcDbObjectId());
   // The record of a nonzero file record number.
   const Record& RecordOf(Adesk::UInt32 n) const { return m_records[n - 1]; }
+  // The block record a record's entity was read into; null for none.
+  AcDbObjectId OwnerOf(const Record& record) const { return m_owners[record.owner]; }
 
   // Entities the load left unmade (AcDbDatabase::hostAppendUnmade), read from the image
   // by the reader's own code with the load's names (DrawingReader.cpp).
@@ -89,6 +93,9 @@ class FileAttachment final : public AcDbFileAttachment {
   Image m_image;
   TextCodec m_codec;
   std::vector<Record> m_records;  // fileRecord n is m_records[n - 1]
+  // The block records entities were read into, [0] null: few, so records number them.
+  std::vector<AcDbObjectId> m_owners{AcDbObjectId()};
+  std::unordered_map<AcDbObjectId, std::uint32_t> m_ownerIndex;
   bool m_handles = false;         // the file gives its objects handles
   bool m_markers = false;         // the file has subclass markers (R13 and later)
   bool m_lineweights = false;     // the file has lineweights (R2000 and later)

@@ -160,6 +160,9 @@ void Reader::SeedHandles() {
     if (std::optional<std::uint64_t> h = ParseHandle(m_image.Value(*g)); h && *h > seed) seed = *h;
   }
   m_db.setHandseed(AcDbHandle(seed));
+  // Room in the handle index for the file's handles (all below the seed) when they are as
+  // dense as programs write them, so that it does not grow by doubling past them.
+  if (seed <= 2 * m_image.Objects().size() + 4096) m_db.reserveObjects(0);
 }
 
 bool Reader::ReadTables() {
@@ -168,13 +171,13 @@ bool Reader::ReadTables() {
   for (const Object& object : m_image.Objects()) {
     if (m_image.Sections()[object.section].name != "TABLES") continue;
     fields.Reset(object.first, object.end);
-    if (object.type() == "TABLE") {
+    if (m_image.Type(object) == "TABLE") {
       std::optional<std::size_t> name = fields.Find(2);
       table = name ? m_image.TrimmedValue(*name) : std::string_view();
       continue;
     }
     std::optional<std::size_t> nameGroup = fields.Find(2);
-    if (object.type() == "ENDTAB" || !nameGroup || object.type() != table) continue;
+    if (m_image.Type(object) == "ENDTAB" || !nameGroup || m_image.Type(object) != table) continue;
     std::wstring name = m_values.Text(*nameGroup);
     if (table == "LAYER") {
       ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name, &ReadLayerGroup);
@@ -226,18 +229,27 @@ bool Reader::ReadEntities() {
   AcDbObjectId currentBlock;
   OpenBlocks open;
   Fields fields(m_image, 0, 0);
+  // The layouts' entities, so that the first layout's list takes them without growing by
+  // doubling past them (nearly all of a drawing's are in one layout).
+  std::size_t layoutEntities = 0;
+  for (const Object& object : objects) {
+    const std::string_view type = m_image.Type(object);
+    layoutEntities += m_image.Sections()[object.section].name == "ENTITIES" && type != "SEQEND" &&
+                      type != "VERTEX" && type != "ATTRIB";
+  }
+  bool reserved = false;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Object& object = objects[k];
     std::string_view section = m_image.Sections()[object.section].name;
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
     fields.Reset(object.first, object.end);
-    if (inBlocks && object.type() == "BLOCK") {
+    if (inBlocks && m_image.Type(object) == "BLOCK") {
       open.CloseAll();
       currentBlock = BeginBlock(fields, open);
       continue;
     }
-    if (inBlocks && object.type() == "ENDBLK") {
+    if (inBlocks && m_image.Type(object) == "ENDBLK") {
       if (!currentBlock.isNull() && currentBlock != m_db.modelSpaceId() &&
           currentBlock != m_db.paperSpaceId()) {
         m_file.m_insertAt[currentBlock] = object.first;
@@ -246,7 +258,7 @@ bool Reader::ReadEntities() {
       currentBlock = AcDbObjectId();
       continue;
     }
-    if (object.type() == "SEQEND" || object.type() == "VERTEX" || object.type() == "ATTRIB")
+    if (m_image.Type(object) == "SEQEND" || m_image.Type(object) == "VERTEX" || m_image.Type(object) == "ATTRIB")
       continue;
     std::size_t last = k;
     const std::size_t end = FollowersEnd(k, fields, last);
@@ -256,6 +268,10 @@ bool Reader::ReadEntities() {
       space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
     }
     AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
+    if (record != nullptr && !inBlocks && !reserved) {
+      record->hostEntityList().reserve(record->hostEntityList().size() + layoutEntities);
+      reserved = true;
+    }
     if (record != nullptr && !ReadEntity(object, fields, end, space, record, !inBlocks))
       return false;
     if (m_values.Failed()) return FailOnValue();
@@ -289,8 +305,8 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   const auto& objects = m_image.Objects();
   const Object& object = objects[k];
   std::size_t end = object.end;
-  bool followers = object.type() == "POLYLINE";
-  if (object.type() == "INSERT") {
+  bool followers = m_image.Type(object) == "POLYLINE";
+  if (m_image.Type(object) == "INSERT") {
     std::optional<std::size_t> g = fields.Find(66);
     followers = g && m_values.Integer(*g) == 1;
   }
@@ -299,10 +315,10 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
     return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
   };
   while (last + 1 < objects.size() && objects[last + 1].section == object.section &&
-         isFollower(objects[last + 1].type())) {
+         isFollower(m_image.Type(objects[last + 1]))) {
     ++last;
     end = objects[last].end;
-    if (objects[last].type() == "SEQEND") break;
+    if (m_image.Type(objects[last]) == "SEQEND") break;
   }
   return end;
 }
@@ -322,9 +338,9 @@ bool MayStayUnmade(const AcDbEntity* entity) {
 bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
                         AcDbObjectId space, AcDbBlockTableRecord* record, bool layout) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
-  AcDbEntity* entity = ReadModelled(object.type(), source);
+  AcDbEntity* entity = ReadModelled(m_image.Type(object), source);
   if (entity == nullptr) {
-    std::wstring type(object.type().begin(), object.type().end());
+    std::wstring type(m_image.Type(object).begin(), m_image.Type(object).end());
     auto* opaque = new AcDbOpaqueEntity(type.c_str());
     ReadCommon(opaque, source);
     entity = opaque;
@@ -387,7 +403,7 @@ AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner) {
   ValueReader values(m_image, m_codec);
   AcDbEntity* entity = ReadModelled(m_image.TrimmedValue(record.first),
                                     GroupSource{fields, values, *m_names, m_image, m_codec});
-  owner = record.owner;
+  owner = OwnerOf(record);
   return entity;
 }
 
@@ -429,6 +445,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromImage(std::optional<Image> parsed,
   if (!Reader(*db, file, fileName, error, making).Read()) return nullptr;
   file.m_names->Freeze();
   SetPlaces(file);
+  file.m_image.DropObjects();
   db->assignMissingHandles();
   // The database now is the file: a save looks only at what changes from here on.
   db->hostClearChangedObjects();

@@ -268,7 +268,7 @@ void Edits::ChangedEntities() {
     }
     if (lastIndex) {
       const Adesk::UInt32 n = entity->fileRecord();
-      if (!entity->isErased() && (n == 0 || m_file.RecordOf(n).owner != blockId)) {
+      if (!entity->isErased() && (n == 0 || m_file.OwnerOf(m_file.RecordOf(n)) != blockId)) {
         placed[*lastIndex].push_back(id);
       } else {
         EntityEdit(entity, blockId, IsLayout(blockId));
@@ -348,7 +348,7 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     return;
   }
   const Record& record = m_file.RecordOf(n);
-  if (record.owner != blockId) {
+  if (m_file.OwnerOf(record) != blockId) {
     // Read into another block record and moved here.
     Cut(m_image, record.first, record.end, m_edits);
     if (!entity->isErased()) {

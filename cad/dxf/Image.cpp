@@ -828,7 +828,7 @@ std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
   Object object{static_cast<std::uint32_t>(start),
                 static_cast<std::uint32_t>(end),
                 0,
-                type.data(),
+                static_cast<std::uint32_t>(type.data() - image.m_bytes->data()),
                 static_cast<std::uint16_t>(sectionIndex),
                 static_cast<std::uint8_t>(type.size()),
                 false};
@@ -866,7 +866,7 @@ bool ImageParser::CheckHandles() {
     std::vector<std::size_t> lines;
     for (const Object& object : image.m_objects) {
       if (!object.hasHandle || object.handle != *repeated) continue;
-      const int handleCode = object.type() == "DIMSTYLE" ? 105 : 5;
+      const int handleCode = image.Type(object) == "DIMSTYLE" ? 105 : 5;
       for (std::size_t k = object.first + 1; k < object.end; ++k) {
         if (image.Code(k) == handleCode) {
           lines.push_back(image.CodeLine(k) + 1);

@@ -28,17 +28,15 @@ struct Section {
 // An object: a "0 TYPE" group and the groups up to the next code 0. Table heads and
 // ends, block begins and ends, entities, their followers (VERTEX, ATTRIB, SEQEND),
 // classes and non-graphical objects are all objects.
-// Kept small, as a drawing has hundreds of thousands.
+// Kept small (24 bytes), as a drawing has hundreds of thousands.
 struct Object {
   std::uint32_t first;
   std::uint32_t end;
-  std::uint64_t handle;   // valid when hasHandle
-  const char* typeName;   // the value of the "0" group, trimmed, within Image::Bytes()
-  std::uint16_t section;  // index into Sections()
+  std::uint64_t handle;     // valid when hasHandle
+  std::uint32_t typeBegin;  // the value of the "0" group, trimmed: Image::Type()
+  std::uint16_t section;    // index into Sections()
   std::uint8_t typeLength;
   bool hasHandle;
-
-  std::string_view type() const { return std::string_view(typeName, typeLength); }
 };
 
 class Image {
@@ -56,7 +54,15 @@ class Image {
   const std::string& Bytes() const { return *m_bytes; }
   std::size_t GroupCount() const { return m_groupCount; }
   const std::vector<Section>& Sections() const { return m_sections; }
+  // Empty once DropObjects() has run.
   const std::vector<Object>& Objects() const { return m_objects; }
+  // Frees the object list, which only the reading of a drawing needs: a drawing read
+  // finds its objects through its own records, and holds one object list's worth less.
+  void DropObjects() { std::vector<Object>().swap(m_objects); }
+  // The type of an object of this image ("LINE").
+  std::string_view Type(const Object& object) const {
+    return std::string_view(*m_bytes).substr(object.typeBegin, object.typeLength);
+  }
 
   // Group i's code.
   int Code(std::size_t i) const { return At(i).code; }

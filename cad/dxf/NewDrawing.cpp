@@ -320,15 +320,16 @@ FileAttachment* AttachNewDrawing(AcDbDatabase& db, std::string* error) {
   Names names(db);
   AcDbObjectId block;
   for (const Object& object : img.Objects()) {
-    if (object.type() == "BLOCK") {
+    if (img.Type(object) == "BLOCK") {
       std::optional<std::size_t> name = Fields(img, object.first, object.end).Find(2);
       block = name ? names.Block(file.m_codec.Decode(img.Value(*name))) : AcDbObjectId();
-    } else if (object.type() == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() &&
+    } else if (img.Type(object) == "ENDBLK" && !block.isNull() && block != db.modelSpaceId() &&
                block != db.paperSpaceId()) {
       file.m_insertAt[block] = object.first;
     }
   }
   SetPlaces(file);
+  file.m_image.DropObjects();
   // The frame holds every block record there is now.
   GiveRecords<AcDbBlockTable>(db, file, true);
   // The header holds the database's values already; only later changes are rewritten.

@@ -528,7 +528,7 @@ TEST(DrawingFile, FileWithoutHandlesGetsNoneForNewEntities) {
   std::optional<Image> image = Image::Parse(written, "out.dxf", &error);
   ASSERT_TRUE(image) << error;
   ASSERT_EQ(image->Objects().size(), 2u);
-  EXPECT_EQ(image->Objects()[1].type(), "TEXT");
+  EXPECT_EQ(image->Type(image->Objects()[1]), "TEXT");
   EXPECT_FALSE(image->Objects()[1].hasHandle);
   EXPECT_EQ(written.find("\n100\n"), std::string::npos)
       << "no subclass markers in a file without a version";
@@ -894,7 +894,7 @@ std::string Seen(AcDbDatabase& db, AcDbObjectId id) {
 // Entities left unmade by the load are made, when first opened, as the load would have
 // made them: the same values, owner, layer, style, handle and file record, unmodified,
 // with no change noted, and the same names even when their records were renamed first.
-// The drawings are then written alike.
+// The drawings are then written alike (the load has freed the image's object list).
 TEST_P(DrawingFileCorpus, EntitiesMadeWhenNeededAreThoseMadeAtLoad) {
   TALLYMERE_NEED_CORPUS(GetParam());
   std::size_t unmade = 0;
@@ -904,6 +904,9 @@ TEST_P(DrawingFileCorpus, EntitiesMadeWhenNeededAreThoseMadeAtLoad) {
     std::string error;
     std::unique_ptr<AcDbDatabase> lazy = ReadDrawingFromBytes(bytes, "lazy.dxf", &error);
     ASSERT_TRUE(lazy) << error;
+    // What follows reads the file through the records alone.
+    EXPECT_TRUE(
+        dynamic_cast<const FileAttachment&>(*lazy->fileAttachment()).m_image.Objects().empty());
     std::unique_ptr<AcDbDatabase> eager =
         ReadDrawingFromBytes(bytes, "eager.dxf", &error, Making::kAtLoad);
     ASSERT_TRUE(eager) << error;

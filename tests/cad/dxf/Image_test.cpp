@@ -84,7 +84,7 @@ TEST(Image, IndexesSectionsObjectsHandlesAndHeader) {
   ASSERT_EQ(image->Sections().size(), 2u);
   EXPECT_EQ(image->Sections()[1].name, "ENTITIES");
   ASSERT_EQ(image->Objects().size(), 2u);
-  EXPECT_EQ(image->Objects()[0].type(), "LINE");
+  EXPECT_EQ(image->Type(image->Objects()[0]), "LINE");
   EXPECT_EQ(image->Objects()[1].handle, 0x2Bu);
   EXPECT_EQ(image->Version(), "AC1015");
   std::optional<std::size_t> seed = image->FindHeaderValue("$HANDSEED");
@@ -391,7 +391,7 @@ TEST(Image, GroupsReadInAnyOrderAreTheGroupsOfTheFile) {
     for (std::size_t k = 0; k < firsts.size(); ++k) {
       const Object& object = image->Objects()[k];
       EXPECT_EQ(object.first, firsts[k]);
-      EXPECT_EQ(object.type(), d.groups[firsts[k]].value);
+      EXPECT_EQ(image->Type(object), d.groups[firsts[k]].value);
       EXPECT_TRUE(object.hasHandle);
       EXPECT_EQ(object.handle, ParseHandle(d.groups[firsts[k] + 1].value));
     }
@@ -588,7 +588,7 @@ TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
         const Object& a = loaded->Objects()[k];
         const Object& b = parsed->Objects()[k];
         if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
-            a.hasHandle != b.hasHandle || a.type() != b.type() || a.section != b.section) {
+            a.hasHandle != b.hasHandle || loaded->Type(a) != parsed->Type(b) || a.section != b.section) {
           ADD_FAILURE() << "object " << k;
           break;
         }

@@ -76,7 +76,7 @@ TEST(Writer, SplicesChangeOnlyTheirGroups) {
   std::vector<Splice> erase = {{line.first, line.end, ""}};
   Image without = Parsed(WriteImageToString(image, erase));
   ASSERT_EQ(without.Objects().size(), 1u);
-  EXPECT_EQ(without.Objects()[0].type(), "TEXT");
+  EXPECT_EQ(without.Type(without.Objects()[0]), "TEXT");
   EXPECT_EQ(without.Bytes(), kDrawing.substr(0, image.GroupBegin(line.first)) +
                                  kDrawing.substr(image.GroupBegin(line.end)));
 }
