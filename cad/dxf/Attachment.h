@@ -96,9 +96,9 @@ class FileAttachment final : public AcDbFileAttachment {
   // The block records entities were read into, [0] null: few, so records number them.
   std::vector<AcDbObjectId> m_owners{AcDbObjectId()};
   std::unordered_map<AcDbObjectId, std::uint32_t> m_ownerIndex;
-  bool m_handles = false;         // the file gives its objects handles
-  bool m_markers = false;         // the file has subclass markers (R13 and later)
-  bool m_lineweights = false;     // the file has lineweights (R2000 and later)
+  bool m_handles = false;      // the file gives its objects handles
+  bool m_markers = false;      // the file has subclass markers (R13 and later)
+  bool m_lineweights = false;  // the file has lineweights (R2000 and later)
   // The names the load looked up (frozen once it is done), so that an entity made later
   // names the records the load would have given it, whatever was renamed since.
   std::optional<Names> m_names;

@@ -258,7 +258,8 @@ bool Reader::ReadEntities() {
       currentBlock = AcDbObjectId();
       continue;
     }
-    if (m_image.Type(object) == "SEQEND" || m_image.Type(object) == "VERTEX" || m_image.Type(object) == "ATTRIB")
+    if (m_image.Type(object) == "SEQEND" || m_image.Type(object) == "VERTEX" ||
+        m_image.Type(object) == "ATTRIB")
       continue;
     std::size_t last = k;
     const std::size_t end = FollowersEnd(k, fields, last);

@@ -588,7 +588,8 @@ TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
         const Object& a = loaded->Objects()[k];
         const Object& b = parsed->Objects()[k];
         if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
-            a.hasHandle != b.hasHandle || loaded->Type(a) != parsed->Type(b) || a.section != b.section) {
+            a.hasHandle != b.hasHandle || loaded->Type(a) != parsed->Type(b) ||
+            a.section != b.section) {
           ADD_FAILURE() << "object " << k;
           break;
         }
