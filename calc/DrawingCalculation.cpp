@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/ResultWriters.h"
@@ -74,9 +75,9 @@ void RunWithVariables(Expression& engine, const std::vector<std::string>& names,
     if (usesRowNumber) engine.SetVariableNumber(kRowNumber, static_cast<double>(r));
     for (std::size_t j = 0; j < names.size(); ++j)
       engine.SetVariableText(names[j], columns[j].m_texts.At(orders[j][r].m_place));
-    const std::string result = DisplayText(engine.Evaluate());
+    std::string result = DisplayText(engine.Evaluate());
     if (!bySource) {
-      inRowOrder.push_back(result);
+      inRowOrder.push_back(std::move(result));
       continue;
     }
     // A result that is already the text's content is not set, so that the text keeps its

@@ -44,14 +44,22 @@ bool AsciiNarrowToWide(std::string_view narrow, std::wstring& out) {
 }  // namespace
 
 std::string WideToNarrow(const std::wstring& wide) {
-  std::string ascii;
-  if (AsciiWideToNarrow(wide, ascii)) return ascii;
+  std::string narrow;
+  WideToNarrow(wide, narrow);
+  return narrow;
+}
+
+void WideToNarrow(const std::wstring& wide, std::string& narrow) {
+  if (AsciiWideToNarrow(wide, narrow)) return;
   int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
+  if (size <= 0) {
+    narrow.clear();
+    return;
+  }
   std::vector<char> buffer(static_cast<std::size_t>(size));
   WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, buffer.data(), size, nullptr, nullptr);
   buffer.back() = '\0';
-  return std::string(buffer.data());
+  narrow.assign(buffer.data());
 }
 
 std::wstring NarrowToWide(const std::string& narrow) {

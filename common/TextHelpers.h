@@ -9,6 +9,8 @@
 // The wide text up to its first null in the ANSI code page; characters the code page
 // lacks become the system's default character. Empty when nothing converts.
 std::string WideToNarrow(const std::wstring& wide);
+// The same into `narrow`, whose memory is used again: for converting many texts in turn.
+void WideToNarrow(const std::wstring& wide, std::string& narrow);
 
 // All bytes of the narrow text as wide text, a leading byte order mark dropped. Empty
 // when nothing converts.

@@ -134,10 +134,12 @@ CTextColumn SelectTextColumn() {
   column.m_points.reserve(column.m_ids.size());
   column.m_texts.Reserve(column.m_ids.size());
   std::size_t kept = 0;
+  std::string narrow;
   ReadTexts(column.m_ids, [&](const AcDbText& text, std::size_t k) {
     const AcGePoint3d point = CDText::ReferencePoint(text);
     column.m_points.emplace_back(point.x, point.y);
-    column.m_texts.Add(WideToNarrow(text.textStringValue()));
+    WideToNarrow(text.textStringValue(), narrow);
+    column.m_texts.Add(narrow);
     column.m_ids[kept++] = column.m_ids[k];
   });
   column.m_ids.resize(kept);

@@ -257,10 +257,8 @@ void AcDbText::setGeneration(Adesk::UInt8 generation) {
 
 double AcDbText::nominalWidth() const {
   double cells = 0.0;
-  // Below U+1100 no character is wide: most texts never need the table.
-  cad::ForEachDisplayedChar(m_text, [&cells](wchar_t c) {
-    cells += static_cast<std::uint32_t>(c) >= 0x1100 && cad::IsDoubleWidth(c) ? 2.0 : 1.0;
-  });
+  cad::ForEachDisplayedChar(m_text,
+                            [&cells](wchar_t c) { cells += cad::IsDoubleWidth(c) ? 2.0 : 1.0; });
   return cells * m_height * m_widthFactor;
 }
 

@@ -78,6 +78,8 @@ bool IsLayout(AcDbStub* record) {
 // Whether a change of the object may change what a block holds, and so the boxes of the
 // references to it.
 bool ChangesBlocks(AcDbStub* stub) {
+  // Only the layouts' texts and lines are left unmade: none is worth making to ask.
+  if (stub->unmade()) return false;
   const AcDbObject* object = stub->object();
   if (object == nullptr) return true;
   if (object->isKindOf(AcDbBlockTableRecord::desc())) return !IsLayout(stub);

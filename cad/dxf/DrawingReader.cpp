@@ -15,6 +15,11 @@ namespace cad::dxf {
 
 namespace {
 
+// A VERTEX, ATTRIB or SEQEND: read with the entity it follows, never on its own.
+bool IsFollower(std::string_view type) {
+  return type == "SEQEND" || type == "VERTEX" || type == "ATTRIB";
+}
+
 AcDbHandle HandleOf(const Object& object) {
   return object.hasHandle ? AcDbHandle(object.handle) : AcDbHandle();
 }
@@ -171,13 +176,14 @@ bool Reader::ReadTables() {
   for (const Object& object : m_image.Objects()) {
     if (m_image.Sections()[object.section].name != "TABLES") continue;
     fields.Reset(object.first, object.end);
-    if (m_image.Type(object) == "TABLE") {
+    const std::string_view type = m_image.Type(object);
+    if (type == "TABLE") {
       std::optional<std::size_t> name = fields.Find(2);
       table = name ? m_image.TrimmedValue(*name) : std::string_view();
       continue;
     }
     std::optional<std::size_t> nameGroup = fields.Find(2);
-    if (m_image.Type(object) == "ENDTAB" || !nameGroup || m_image.Type(object) != table) continue;
+    if (type == "ENDTAB" || !nameGroup || type != table) continue;
     std::wstring name = m_values.Text(*nameGroup);
     if (table == "LAYER") {
       ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name, &ReadLayerGroup);
@@ -233,9 +239,8 @@ bool Reader::ReadEntities() {
   // doubling past them (nearly all of a drawing's are in one layout).
   std::size_t layoutEntities = 0;
   for (const Object& object : objects) {
-    const std::string_view type = m_image.Type(object);
-    layoutEntities += m_image.Sections()[object.section].name == "ENTITIES" && type != "SEQEND" &&
-                      type != "VERTEX" && type != "ATTRIB";
+    layoutEntities +=
+        m_image.Sections()[object.section].name == "ENTITIES" && !IsFollower(m_image.Type(object));
   }
   bool reserved = false;
   for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -244,12 +249,13 @@ bool Reader::ReadEntities() {
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
     fields.Reset(object.first, object.end);
-    if (inBlocks && m_image.Type(object) == "BLOCK") {
+    const std::string_view type = m_image.Type(object);
+    if (inBlocks && type == "BLOCK") {
       open.CloseAll();
       currentBlock = BeginBlock(fields, open);
       continue;
     }
-    if (inBlocks && m_image.Type(object) == "ENDBLK") {
+    if (inBlocks && type == "ENDBLK") {
       if (!currentBlock.isNull() && currentBlock != m_db.modelSpaceId() &&
           currentBlock != m_db.paperSpaceId()) {
         m_file.m_insertAt[currentBlock] = object.first;
@@ -258,9 +264,7 @@ bool Reader::ReadEntities() {
       currentBlock = AcDbObjectId();
       continue;
     }
-    if (m_image.Type(object) == "SEQEND" || m_image.Type(object) == "VERTEX" ||
-        m_image.Type(object) == "ATTRIB")
-      continue;
+    if (IsFollower(type)) continue;
     std::size_t last = k;
     const std::size_t end = FollowersEnd(k, fields, last);
     AcDbObjectId space = currentBlock;
@@ -306,8 +310,9 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   const auto& objects = m_image.Objects();
   const Object& object = objects[k];
   std::size_t end = object.end;
-  bool followers = m_image.Type(object) == "POLYLINE";
-  if (m_image.Type(object) == "INSERT") {
+  const std::string_view type = m_image.Type(object);
+  bool followers = type == "POLYLINE";
+  if (type == "INSERT") {
     std::optional<std::size_t> g = fields.Find(66);
     followers = g && m_values.Integer(*g) == 1;
   }
@@ -339,10 +344,11 @@ bool MayStayUnmade(const AcDbEntity* entity) {
 bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
                         AcDbObjectId space, AcDbBlockTableRecord* record, bool layout) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
-  AcDbEntity* entity = ReadModelled(m_image.Type(object), source);
+  const std::string_view type = m_image.Type(object);
+  AcDbEntity* entity = ReadModelled(type, source);
   if (entity == nullptr) {
-    std::wstring type(m_image.Type(object).begin(), m_image.Type(object).end());
-    auto* opaque = new AcDbOpaqueEntity(type.c_str());
+    const std::wstring className(type.begin(), type.end());
+    auto* opaque = new AcDbOpaqueEntity(className.c_str());
     ReadCommon(opaque, source);
     entity = opaque;
   }

@@ -158,7 +158,6 @@ class Edits {
   std::vector<GroupOut> m_changed;
   std::vector<std::size_t> m_taken;
   std::vector<std::pair<std::size_t, std::string>> m_inserts;
-  std::string m_insert;
   // The block records the file has, in the block table's order, and their indices there.
   std::vector<AcDbObjectId> m_fileBlocks;
   std::unordered_map<AcDbObjectId, std::size_t> m_fileBlockIndex;
@@ -497,9 +496,9 @@ void Edits::EditObject(const Record& record, const Fields& fields,
       AppendGroup(image, edits.Bytes(), g.code, g.value);
       edits.Replace(image.GroupBegin(*at), image.GroupEnd(*at), mark);
     } else {
-      m_insert.clear();
-      AppendGroup(image, m_insert, g.code, g.value);
-      m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), m_insert);
+      auto& inserted =
+          m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), std::string());
+      AppendGroup(image, inserted.second, g.code, g.value);
     }
   }
   // After the replacements, in the order made: several before one group are written so.

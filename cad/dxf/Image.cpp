@@ -156,7 +156,6 @@ struct GroupLines {
   std::size_t valueEnd;    // the value line's line feed, or size
   std::size_t valueLength;
   std::size_t next;  // where the next group begins
-  bool crlf;         // the code line ends in a carriage return and a line feed
 };
 
 // Splits the group at pos into its lines. When the file ends within its code line or
@@ -170,10 +169,7 @@ struct GroupLines {
                             data[pos + 1] != '\n' && data[pos + 2] != '\n';
   g.codeEnd = threeColumns ? pos + 3 : LineEnd(data, size, pos);
   g.codeLength = g.codeEnd - pos;
-  if (g.codeLength > 0 && data[g.codeEnd - 1] == '\r') {
-    --g.codeLength;
-    g.crlf = true;
-  }
+  if (g.codeLength > 0 && data[g.codeEnd - 1] == '\r') --g.codeLength;
   if (g.codeEnd + 1 >= size) return g;
   const std::size_t valueStart = g.codeEnd + 1;
   g.valueEnd = LineEnd(data, size, valueStart);

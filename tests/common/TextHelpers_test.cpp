@@ -24,6 +24,15 @@ TEST(TextHelpers, WideToNarrowWritesGbkBytes) {
   for (const auto& c : cases) {
     EXPECT_EQ(WideToNarrow(c.wide), c.narrow) << testing::PrintToString(c.narrow);
   }
+  // Into one buffer used again, forwards and backwards: nothing of an earlier text stays.
+  std::string reused = "left from before";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      WideToNarrow(c.wide, reused);
+      EXPECT_EQ(reused, c.narrow) << testing::PrintToString(c.narrow) << " pass " << pass;
+    }
+  }
 }
 
 TEST(TextHelpers, NarrowToWideReadsGbkBytes) {
