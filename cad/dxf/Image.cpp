@@ -416,6 +416,8 @@ class ImageParser {
   // scans what has come; then parses the image as Image::Parse does.
   static std::optional<Image> ReadAndParse(const OpenFile& file, std::string_view fileName,
                                            std::string* error);
+  // Parses bytes as Image::Parse does.
+  static std::optional<Image> Parse(std::unique_ptr<const ImageBytes> bytes, const Failure& fail);
 
   bool ScanGroups();
   // The passes after the groups' scan, and the version.
@@ -450,7 +452,7 @@ class ImageParser {
 bool ImageParser::CheckWhole(std::size_t& pos) {
   Image& image = m_image;
   const Failure& fail = m_fail;
-  const std::string& b = *image.m_bytes;
+  const std::string_view b = image.m_bytes->View();
   const char* data = b.data();
   const std::size_t size = b.size();
   if (std::string_view(b).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
@@ -880,8 +882,13 @@ bool ImageParser::CheckHandles() {
 std::optional<Image> Image::Parse(std::string bytes, std::string_view fileName,
                                   std::string* error) {
   Failure fail(fileName, error);
+  return ImageParser::Parse(std::make_unique<const ImageBytes>(std::move(bytes)), fail);
+}
+
+std::optional<Image> ImageParser::Parse(std::unique_ptr<const ImageBytes> bytes,
+                                        const Failure& fail) {
   Image image;
-  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  image.m_bytes = std::move(bytes);
   ImageParser parser(image, fail);
   if (!parser.ScanGroups() || !parser.IndexAll()) return std::nullopt;
   return image;
@@ -1050,7 +1057,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
   }
   scan.Finish(size);
   Image image;
-  image.m_bytes = std::make_unique<const std::string>(std::move(bytes));
+  image.m_bytes = std::make_unique<const ImageBytes>(std::move(bytes));
   ImageParser parser(image, fail);
   std::size_t pos = 0;
   if (!parser.CheckWhole(pos)) return std::nullopt;
@@ -1062,6 +1069,10 @@ std::optional<Image> Image::Load(const std::string& path, std::string* error) {
   Failure fail(path, error);
   std::optional<OpenFile> file = OpenDrawingFile(path, fail);
   if (!file) return std::nullopt;
+  if (file->size <= UINT32_MAX) {
+    if (std::unique_ptr<ImageBytes> pages = ImageBytes::MapFile(file->fd, file->size))
+      return ImageParser::Parse(std::move(pages), fail);
+  }
   if (file->size >= kSplitScanBytes && file->size <= UINT32_MAX)
     return ImageParser::ReadAndParse(*file, path, error);
   std::optional<std::string> bytes = ReadOpenFile(*file, fail);

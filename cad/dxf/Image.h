@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/dxf/ImageBytes.h"
+
 namespace cad::dxf {
 
 // A section: groups [first, end) run from its "0 SECTION" to its "0 ENDSEC" inclusive.
@@ -51,7 +53,7 @@ class Image {
   // read.
   static std::optional<Image> Load(const std::string& path, std::string* error);
 
-  const std::string& Bytes() const { return *m_bytes; }
+  std::string_view Bytes() const { return m_bytes->View(); }
   std::size_t GroupCount() const { return m_groupCount; }
   const std::vector<Section>& Sections() const { return m_sections; }
   // Empty once DropObjects() has run.
@@ -61,7 +63,7 @@ class Image {
   void DropObjects() { std::vector<Object>().swap(m_objects); }
   // The type of an object of this image ("LINE").
   std::string_view Type(const Object& object) const {
-    return std::string_view(*m_bytes).substr(object.typeBegin, object.typeLength);
+    return m_bytes->View().substr(object.typeBegin, object.typeLength);
   }
 
   // Group i's code.
@@ -91,8 +93,8 @@ class Image {
   bool RightAlignedCodes() const { return m_rightAligned; }
 
   // Bytes before the first group (a byte-order mark) and after the last one.
-  std::string_view Prefix() const { return std::string_view(*m_bytes).substr(0, m_prefixLength); }
-  std::string_view Tail() const { return std::string_view(*m_bytes).substr(m_tailOffset); }
+  std::string_view Prefix() const { return m_bytes->View().substr(0, m_prefixLength); }
+  std::string_view Tail() const { return m_bytes->View().substr(m_tailOffset); }
 
   // The drawing's $ACADVER ("AC1015"), empty when the file has no header.
   std::string_view Version() const { return m_version; }
@@ -137,7 +139,7 @@ class Image {
   }
 
   // Held apart so that the views into it survive moves of the image.
-  std::unique_ptr<const std::string> m_bytes;
+  std::unique_ptr<const ImageBytes> m_bytes;
   std::size_t m_prefixLength = 0;  // a UTF-8 byte-order mark before the first group
   std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
   std::size_t m_groupCount = 0;

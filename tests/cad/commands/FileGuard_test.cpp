@@ -112,6 +112,8 @@ TEST(FileGuard, FileChangedBehindTheSessionIsOverwrittenOnlyWhenTheUserSaysSo) {
     const std::string now = ReadFile(folder.Path() / "X.dxf");
     EXPECT_EQ(now == other, !c.overwritten);
     EXPECT_EQ(now.find("mine") != std::string::npos, c.overwritten);
+    // The session's drawing is written whole, not pieced together from the other file.
+    EXPECT_EQ(now.find("by another program") != std::string::npos, !c.overwritten);
   }
 }
 

@@ -106,7 +106,7 @@ TEST(Writer, ByteEditsAreWrittenInTheOrderOfTheirBytes) {
     return true;
   };
   ASSERT_TRUE(edits.Write(image.Bytes(), into));
-  const std::string bytes = image.Bytes();
+  const std::string bytes(image.Bytes());
   EXPECT_EQ(written,
             bytes.substr(0, image.GroupBegin(line.first)) +
                 bytes.substr(image.GroupBegin(line.end), textAt - image.GroupBegin(line.end)) +

@@ -1,0 +1,197 @@
+#include "cad/dxf/ImageBytes.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace cad::dxf {
+
+namespace {
+
+std::size_t PageSize() {
+  static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+std::size_t WholePages(std::size_t bytes) { return (bytes + PageSize() - 1) & ~(PageSize() - 1); }
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+
+// The signal the kernel sends when a program wants to change a leased file: a real-time
+// one, so that its information names the descriptor. Nothing else here uses it.
+int LeaseSignal() { return SIGRTMIN + 4; }
+
+// Where the signal's handler hands the descriptor on to the watcher's thread.
+std::atomic<int> leaseBreaks{-1};
+
+void OnLeaseBreak(int, siginfo_t* info, void*) {
+  const int saved = errno;
+  const int fd = info->si_fd;
+  [[maybe_unused]] const ssize_t written = ::write(leaseBreaks.load(), &fd, sizeof fd);
+  errno = saved;
+}
+
+// The maps under lease, by the descriptor that holds each lease, and the thread that
+// gives them up when their files are wanted. One for the process, never destroyed, as
+// the thread may wake while the program ends.
+class LeaseWatch {
+ public:
+  // The watch, started on first use; null when no thread or handler can be had.
+  static LeaseWatch* Get() {
+    static LeaseWatch* const watch = Start();
+    return watch;
+  }
+
+  // Held while a lease is taken and its map entered, so that a break that comes at once
+  // finds the map.
+  std::mutex& Lock() { return m_lock; }
+  void Enter(int fd, ImageBytes* bytes) { m_held[fd] = bytes; }
+  void Leave(int fd, const ImageBytes* bytes) {
+    auto held = m_held.find(fd);
+    if (held != m_held.end() && held->second == bytes) m_held.erase(held);
+  }
+
+ private:
+  static LeaseWatch* Start() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    // A handler must never wait: a break that finds the pipe full is one of many
+    // already on their way.
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    leaseBreaks.store(ends[1]);
+    struct sigaction action {};
+    action.sa_sigaction = OnLeaseBreak;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(LeaseSignal(), &action, nullptr) != 0) return nullptr;
+    auto* watch = new LeaseWatch();
+    try {
+      std::thread([watch, from = ends[0]] { watch->Run(from); }).detach();
+    } catch (const std::system_error&) {
+      delete watch;
+      return nullptr;
+    }
+    return watch;
+  }
+
+  void Run(int from) {
+    for (;;) {
+      int fd;
+      const ssize_t got = ::read(from, &fd, sizeof fd);
+      if (got != static_cast<ssize_t>(sizeof fd)) {
+        if (got < 0 && errno == EINTR) continue;
+        return;
+      }
+      const std::lock_guard<std::mutex> hold(m_lock);
+      auto held = m_held.find(fd);
+      if (held != m_held.end() && held->second->TakePrivateCopy()) m_held.erase(held);
+    }
+  }
+
+  std::mutex m_lock;
+  std::unordered_map<int, ImageBytes*> m_held;
+};
+
+}  // namespace
+
+ImageBytes::ImageBytes(std::string bytes)
+    : m_owned(std::move(bytes)), m_data(m_owned.data()), m_size(m_owned.size()) {}
+
+std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
+  LeaseWatch* watch = LeaseWatch::Get();
+  if (watch == nullptr || size == 0) return nullptr;
+  const int leaseFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (leaseFd < 0) return nullptr;
+  std::unique_ptr<ImageBytes> bytes(new ImageBytes());
+  const std::lock_guard<std::mutex> hold(watch->Lock());
+  struct stat info {};
+  const auto giveUp = [&] {
+    ::fcntl(leaseFd, F_SETLEASE, F_UNLCK);
+    ::close(leaseFd);
+    return nullptr;
+  };
+  if (::fcntl(leaseFd, F_SETSIG, LeaseSignal()) != 0 ||
+      ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0)
+    return giveUp();
+  // Changed between its opening and the lease: the caller's read sees what it is now.
+  if (::fstat(leaseFd, &info) != 0 || static_cast<std::size_t>(info.st_size) != size)
+    return giveUp();
+  // The file's pages, then one zero page, in one reserved range that starts on a huge
+  // page's bound: the page cache holds a big file in huge pages where it can, and those
+  // are mapped whole only at such bounds.
+  const std::size_t filePages = WholePages(size);
+  const std::size_t length = filePages + PageSize();
+  const std::size_t slack = size >= kHugePage ? kHugePage : 0;
+  void* reserved = ::mmap(nullptr, length + slack, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reserved == MAP_FAILED) return giveUp();
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(reserved);
+  const std::size_t skip = slack == 0 ? 0 : (kHugePage - start % kHugePage) % kHugePage;
+  char* const range = static_cast<char*>(reserved) + skip;
+  if (skip > 0) ::munmap(reserved, skip);
+  if (slack > skip) ::munmap(range + length, slack - skip);
+  if (::mmap(range, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, leaseFd, 0) ==
+      MAP_FAILED) {
+    ::munmap(range, length);
+    return giveUp();
+  }
+  bytes->m_data = range;
+  bytes->m_size = size;
+  bytes->m_mapLength = length;
+  bytes->m_leaseFd = leaseFd;
+  watch->Enter(leaseFd, bytes.get());
+  return bytes;
+}
+
+bool ImageBytes::TakePrivateCopy() {
+  const std::size_t filePages = WholePages(m_size);
+  void* copy = ::mmap(nullptr, filePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                      -1, 0);
+  if (copy == MAP_FAILED) return false;
+  std::memcpy(copy, m_data, m_size);
+  // The copy moves onto the map's own addresses, so that every view into the bytes stays
+  // good; readers meanwhile see the same bytes from one or the other.
+  if (::mprotect(copy, filePages, PROT_READ) != 0 ||
+      ::mremap(copy, filePages, filePages, MREMAP_MAYMOVE | MREMAP_FIXED,
+               const_cast<char*>(m_data)) == MAP_FAILED) {
+    ::munmap(copy, filePages);
+    return false;
+  }
+  ::fcntl(m_leaseFd, F_SETLEASE, F_UNLCK);
+  ::close(m_leaseFd);
+  m_leaseFd = -1;
+  return true;
+}
+
+bool ImageBytes::IsFilesPages() const {
+  LeaseWatch* watch = LeaseWatch::Get();
+  if (watch == nullptr) return false;
+  const std::lock_guard<std::mutex> hold(watch->Lock());
+  return m_leaseFd >= 0;
+}
+
+ImageBytes::~ImageBytes() {
+  if (m_mapLength == 0) return;
+  {
+    const std::lock_guard<std::mutex> hold(LeaseWatch::Get()->Lock());
+    if (m_leaseFd >= 0) {
+      LeaseWatch::Get()->Leave(m_leaseFd, this);
+      ::fcntl(m_leaseFd, F_SETLEASE, F_UNLCK);
+      ::close(m_leaseFd);
+    }
+  }
+  ::munmap(const_cast<char*>(m_data), m_mapLength);
+}
+
+}  // namespace cad::dxf
