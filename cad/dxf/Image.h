@@ -49,8 +49,9 @@ class Image {
   static std::optional<Image> Parse(std::string bytes, std::string_view fileName,
                                     std::string* error);
 
-  // Reads the file at path and parses it as Parse does; a big file is scanned while it is
-  // read.
+  // Reads the file at path and parses it as Parse does. The image holds the file's own
+  // pages where a lease keeps them whole (ImageBytes); otherwise the file is read, and a
+  // big one scanned while it is read.
   static std::optional<Image> Load(const std::string& path, std::string* error);
 
   std::string_view Bytes() const { return m_bytes->View(); }

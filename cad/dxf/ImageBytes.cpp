@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -122,8 +122,7 @@ std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
     ::close(leaseFd);
     return nullptr;
   };
-  if (::fcntl(leaseFd, F_SETSIG, LeaseSignal()) != 0 ||
-      ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0)
+  if (::fcntl(leaseFd, F_SETSIG, LeaseSignal()) != 0 || ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0)
     return giveUp();
   // Changed between its opening and the lease: the caller's read sees what it is now.
   if (::fstat(leaseFd, &info) != 0 || static_cast<std::size_t>(info.st_size) != size)
@@ -156,8 +155,8 @@ std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
 
 bool ImageBytes::TakePrivateCopy() {
   const std::size_t filePages = WholePages(m_size);
-  void* copy = ::mmap(nullptr, filePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                      -1, 0);
+  void* copy =
+      ::mmap(nullptr, filePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (copy == MAP_FAILED) return false;
   std::memcpy(copy, m_data, m_size);
   // The copy moves onto the map's own addresses, so that every view into the bytes stays
@@ -174,7 +173,7 @@ bool ImageBytes::TakePrivateCopy() {
   return true;
 }
 
-bool ImageBytes::IsFilesPages() const {
+bool ImageBytes::HoldsFilePages() const {
   LeaseWatch* watch = LeaseWatch::Get();
   if (watch == nullptr) return false;
   const std::lock_guard<std::mutex> hold(watch->Lock());

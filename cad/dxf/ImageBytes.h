@@ -33,7 +33,7 @@ class ImageBytes {
   std::string_view View() const { return std::string_view(m_data, m_size); }
 
   // Whether the bytes are still the file's own pages (for tests: the lease not broken).
-  bool IsFilesPages() const;
+  bool HoldsFilePages() const;
 
   // Puts a private copy in place of the file's pages and gives up the lease; called when
   // another program wants to change the file. False, with the lease kept until the kernel

@@ -43,7 +43,8 @@ class MappedFile : public ::testing::Test {
 // Bytes that differ from page to page, so that a page read from the wrong place shows.
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 4096) % 26);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>('A' + (i * 7 + i / 4096) % 26);
   return bytes;
 }
 
@@ -72,10 +73,10 @@ TEST_F(MappedFile, BytesStayAsReadWhenAnotherProgramRewritesOrCutsTheFile) {
     const std::string original = Pattern(c.size);
     std::unique_ptr<ImageBytes> bytes = Map(original);
     ASSERT_TRUE(bytes);
-    EXPECT_TRUE(bytes->IsFilesPages());
+    EXPECT_TRUE(bytes->HoldsFilePages());
     EXPECT_EQ(bytes->View(), original);
     c.change(m_path);
-    EXPECT_FALSE(bytes->IsFilesPages());
+    EXPECT_FALSE(bytes->HoldsFilePages());
     EXPECT_TRUE(bytes->View() == original) << "the bytes changed with the file";
     EXPECT_EQ(bytes->data()[bytes->size()], '\0');
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -449,6 +450,21 @@ struct ScratchFile {
   fs::path path;
 };
 
+// The two ways Load takes a file: as its own pages under a lease, and read into memory
+// (a big file scanned while it is read), as when another program has the file open for
+// writing and no lease can be had.
+constexpr struct {
+  const char* name;
+  bool openForWriting;
+} kLoadWays[] = {{"mapped", false}, {"read", true}};
+
+std::optional<Image> LoadAs(const fs::path& path, bool openForWriting, std::string* error) {
+  const int writer = openForWriting ? ::open(path.c_str(), O_WRONLY) : -1;
+  std::optional<Image> image = Image::Load(path.string(), error);
+  if (writer >= 0) ::close(writer);
+  return image;
+}
+
 // bytes with the code line that starts at begin respelled.
 std::string WithCode(const std::string& bytes, std::size_t begin, const std::string& code) {
   return bytes.substr(0, begin) + code + bytes.substr(bytes.find_first_of("\r\n", begin));
@@ -511,11 +527,13 @@ TEST(Image, RefusalsOfBigFilesNameTheirFirstLineAtFault) {
       std::string error;
       EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
       EXPECT_EQ(error.substr(0, c.message.size()), c.message);
-      // Loaded, the file is scanned while it is read.
       const ScratchFile file("big.dxf", c.bytes);
       const std::string message = file.path.string() + c.message.substr(std::strlen("big.dxf"));
-      EXPECT_FALSE(Image::Load(file.path.string(), &error));
-      EXPECT_EQ(error.substr(0, message.size()), message);
+      for (const auto& way : kLoadWays) {
+        SCOPED_TRACE(way.name);
+        EXPECT_FALSE(LoadAs(file.path, way.openForWriting, &error));
+        EXPECT_EQ(error.substr(0, message.size()), message);
+      }
     }
   }
 }
@@ -546,8 +564,11 @@ TEST(Image, BigFilesRefusedWholeAreRefusedAlikeByLoad) {
     EXPECT_FALSE(Image::Parse(c.bytes, "big.dxf", &error));
     EXPECT_EQ(error.rfind(std::string("big.dxf") + c.message, 0), 0u) << error;
     const ScratchFile file("whole.dxf", c.bytes);
-    EXPECT_FALSE(Image::Load(file.path.string(), &error));
-    EXPECT_EQ(error.rfind(file.path.string() + c.message, 0), 0u) << error;
+    for (const auto& way : kLoadWays) {
+      SCOPED_TRACE(way.name);
+      EXPECT_FALSE(LoadAs(file.path, way.openForWriting, &error));
+      EXPECT_EQ(error.rfind(file.path.string() + c.message, 0), 0u) << error;
+    }
   }
 }
 
@@ -563,50 +584,51 @@ TEST(Image, LoadedFilesAreTheImagesOfTheirBytes) {
         {"after a byte-order mark", "\xEF\xBB\xBF" + d.bytes},
         {"with groups after EOF", d.bytes + tail},
     };
-    for (const auto& [variant, bytes] : variants) {
-      SCOPED_TRACE(std::string(spelling.name) + ", " + variant);
-      const ScratchFile file("load.dxf", bytes);
-      std::string error;
-      std::optional<Image> loaded = Image::Load(file.path.string(), &error);
-      ASSERT_TRUE(loaded) << error;
-      std::optional<Image> parsed = Image::Parse(bytes, "load.dxf", &error);
-      ASSERT_TRUE(parsed) << error;
-      EXPECT_EQ(loaded->Bytes(), bytes);
-      ASSERT_EQ(loaded->GroupCount(), parsed->GroupCount());
-      std::size_t wrong = 0;
-      for (std::size_t i = 0; i <= loaded->GroupCount(); ++i) {
-        const bool right =
-            loaded->GroupBegin(i) == parsed->GroupBegin(i) &&
-            (i == loaded->GroupCount() ||
-             (loaded->Code(i) == parsed->Code(i) && loaded->Value(i) == parsed->Value(i) &&
-              loaded->GroupEnd(i) == parsed->GroupEnd(i)));
-        if (!right && ++wrong <= 3) ADD_FAILURE() << "group " << i;
-      }
-      EXPECT_EQ(wrong, 0u);
-      ASSERT_EQ(loaded->Objects().size(), parsed->Objects().size());
-      for (std::size_t k = 0; k < loaded->Objects().size(); ++k) {
-        const Object& a = loaded->Objects()[k];
-        const Object& b = parsed->Objects()[k];
-        if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
-            a.hasHandle != b.hasHandle || loaded->Type(a) != parsed->Type(b) ||
-            a.section != b.section) {
-          ADD_FAILURE() << "object " << k;
-          break;
+    for (const auto& [variant, bytes] : variants)
+      for (const auto& way : kLoadWays) {
+        SCOPED_TRACE(std::string(spelling.name) + ", " + variant + ", " + way.name);
+        const ScratchFile file("load.dxf", bytes);
+        std::string error;
+        std::optional<Image> loaded = LoadAs(file.path, way.openForWriting, &error);
+        ASSERT_TRUE(loaded) << error;
+        std::optional<Image> parsed = Image::Parse(bytes, "load.dxf", &error);
+        ASSERT_TRUE(parsed) << error;
+        EXPECT_EQ(loaded->Bytes(), bytes);
+        ASSERT_EQ(loaded->GroupCount(), parsed->GroupCount());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i <= loaded->GroupCount(); ++i) {
+          const bool right =
+              loaded->GroupBegin(i) == parsed->GroupBegin(i) &&
+              (i == loaded->GroupCount() ||
+               (loaded->Code(i) == parsed->Code(i) && loaded->Value(i) == parsed->Value(i) &&
+                loaded->GroupEnd(i) == parsed->GroupEnd(i)));
+          if (!right && ++wrong <= 3) ADD_FAILURE() << "group " << i;
         }
+        EXPECT_EQ(wrong, 0u);
+        ASSERT_EQ(loaded->Objects().size(), parsed->Objects().size());
+        for (std::size_t k = 0; k < loaded->Objects().size(); ++k) {
+          const Object& a = loaded->Objects()[k];
+          const Object& b = parsed->Objects()[k];
+          if (a.first != b.first || a.end != b.end || a.handle != b.handle ||
+              a.hasHandle != b.hasHandle || loaded->Type(a) != parsed->Type(b) ||
+              a.section != b.section) {
+            ADD_FAILURE() << "object " << k;
+            break;
+          }
+        }
+        ASSERT_EQ(loaded->Sections().size(), parsed->Sections().size());
+        for (std::size_t k = 0; k < loaded->Sections().size(); ++k) {
+          EXPECT_EQ(loaded->Sections()[k].name, parsed->Sections()[k].name);
+          EXPECT_EQ(loaded->Sections()[k].first, parsed->Sections()[k].first);
+          EXPECT_EQ(loaded->Sections()[k].end, parsed->Sections()[k].end);
+        }
+        EXPECT_EQ(loaded->Prefix(), parsed->Prefix());
+        EXPECT_EQ(loaded->Tail(), parsed->Tail());
+        EXPECT_EQ(loaded->LineEnd(), parsed->LineEnd());
+        EXPECT_EQ(loaded->RightAlignedCodes(), parsed->RightAlignedCodes());
+        EXPECT_EQ(loaded->Version(), parsed->Version());
+        EXPECT_EQ(WriteImageToString(*loaded), bytes);
       }
-      ASSERT_EQ(loaded->Sections().size(), parsed->Sections().size());
-      for (std::size_t k = 0; k < loaded->Sections().size(); ++k) {
-        EXPECT_EQ(loaded->Sections()[k].name, parsed->Sections()[k].name);
-        EXPECT_EQ(loaded->Sections()[k].first, parsed->Sections()[k].first);
-        EXPECT_EQ(loaded->Sections()[k].end, parsed->Sections()[k].end);
-      }
-      EXPECT_EQ(loaded->Prefix(), parsed->Prefix());
-      EXPECT_EQ(loaded->Tail(), parsed->Tail());
-      EXPECT_EQ(loaded->LineEnd(), parsed->LineEnd());
-      EXPECT_EQ(loaded->RightAlignedCodes(), parsed->RightAlignedCodes());
-      EXPECT_EQ(loaded->Version(), parsed->Version());
-      EXPECT_EQ(WriteImageToString(*loaded), bytes);
-    }
   }
 }
 
