@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,6 +59,12 @@ class LeaseWatch {
   // finds the map.
   std::mutex& Lock() { return m_lock; }
   void Enter(int fd, ImageBytes* bytes) { m_held[fd] = bytes; }
+  // The breaks of fd's lease go to the watch's thread, which alone reads them: a signal
+  // to any other would cut short what that thread waits for.
+  void Direct(int fd) const {
+    const f_owner_ex owner{F_OWNER_TID, m_thread};
+    ::fcntl(fd, F_SETOWN_EX, &owner);
+  }
   void Leave(int fd, const ImageBytes* bytes) {
     auto held = m_held.find(fd);
     if (held != m_held.end() && held->second == bytes) m_held.erase(held);
@@ -67,8 +74,7 @@ class LeaseWatch {
   static LeaseWatch* Start() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-    // A handler must never wait: a break that finds the pipe full is one of many
-    // already on their way.
+    // A handler must never block; the pipe holds thousands of breaks.
     ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     leaseBreaks.store(ends[1]);
     struct sigaction action {};
@@ -77,12 +83,17 @@ class LeaseWatch {
     sigemptyset(&action.sa_mask);
     if (::sigaction(LeaseSignal(), &action, nullptr) != 0) return nullptr;
     auto* watch = new LeaseWatch();
+    std::promise<pid_t> started;
     try {
-      std::thread([watch, from = ends[0]] { watch->Run(from); }).detach();
+      std::thread([watch, from = ends[0], &started] {
+        started.set_value(::gettid());
+        watch->Run(from);
+      }).detach();
     } catch (const std::system_error&) {
       delete watch;
       return nullptr;
     }
+    watch->m_thread = started.get_future().get();
     return watch;
   }
 
@@ -102,6 +113,7 @@ class LeaseWatch {
 
   std::mutex m_lock;
   std::unordered_map<int, ImageBytes*> m_held;
+  pid_t m_thread = 0;
 };
 
 }  // namespace
@@ -124,6 +136,8 @@ std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
   };
   if (::fcntl(leaseFd, F_SETSIG, LeaseSignal()) != 0 || ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0)
     return giveUp();
+  // Taking the lease made the process its owner.
+  watch->Direct(leaseFd);
   // Changed between its opening and the lease: the caller's read sees what it is now.
   if (::fstat(leaseFd, &info) != 0 || static_cast<std::size_t>(info.st_size) != size)
     return giveUp();
