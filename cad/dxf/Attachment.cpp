@@ -199,6 +199,7 @@ AcDbObjectId Names::Layer(std::string_view raw, const TextCodec& codec) {
 
 AcDbObjectId Names::FindLayer(std::string_view raw, const TextCodec& codec) {
   if (auto it = m_layers.find(std::string(raw)); it != m_layers.end()) return it->second;
+  if (m_knownOnly) return AcDbObjectId();
   if (m_frozen) return m_db.layerZeroId();
   std::wstring name = codec.Decode(TrimBlanks(raw));
   AcDbObjectId id = FindOrAddRecord<AcDbLayerTable, AcDbLayerTableRecord>(m_db, name);
@@ -209,7 +210,7 @@ AcDbObjectId Names::FindLayer(std::string_view raw, const TextCodec& codec) {
 
 AcDbObjectId Names::Style(const std::wstring& name) {
   if (auto it = m_styles.find(name); it != m_styles.end()) return it->second;
-  if (m_frozen) return AcDbObjectId();
+  if (m_frozen || m_knownOnly) return AcDbObjectId();
   AcDbObjectId id = FindOrAddRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(m_db, name);
   m_styles.emplace(name, id);
   return id;
@@ -226,6 +227,7 @@ AcDbObjectId Names::Style(std::string_view raw, const TextCodec& codec) {
 
 AcDbObjectId Names::Block(const std::wstring& name) {
   AcDbObjectId id;
+  if (m_knownOnly) return id;
   AcDbBlockTable* table = nullptr;
   if (m_db.getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
     table->getAt(name.c_str(), id);

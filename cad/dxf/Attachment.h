@@ -43,6 +43,15 @@ class Names {
   // From now on only names already looked up are answered (with the answers they had):
   // a name not seen gives null (layer "0" for a layer), and no record is added.
   void Freeze() { m_frozen = true; }
+  // A copy that answers only the names this one has looked up, null for any other, and
+  // never touches the database: for reading on another thread while this one goes on.
+  Names KnownOnly() const {
+    Names copy(*this);
+    copy.m_knownOnly = true;
+    return copy;
+  }
+  // How many names it has looked up.
+  std::size_t KnownCount() const { return m_layers.size() + m_styles.size(); }
 
  private:
   AcDbObjectId FindLayer(std::string_view raw, const TextCodec& codec);
@@ -56,6 +65,7 @@ class Names {
   AcDbObjectId m_lastStyle;
   bool m_styleKnown = false;
   bool m_frozen = false;
+  bool m_knownOnly = false;
 };
 
 // What a loaded database carries of its file. Kept small, as a drawing has hundreds of

@@ -2,12 +2,15 @@
 // first (entities name them), then the entities of the blocks and the layouts, then the
 // header values the database keeps.
 #include <algorithm>
+#include <memory>
+#include <system_error>
 #include <unordered_map>
 
 #include "cad/db/SpatialIndex.h"
 #include "cad/dxf/Attachment.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Entities.h"
+#include "cad/dxf/EntityChecks.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
 #include "cad/sdk/AcDbText.h"
 
@@ -131,7 +134,8 @@ class Reader {
   std::size_t FollowersEnd(std::size_t k, const Fields& fields, std::size_t& last);
   bool ReadEntity(const Object& object, const Fields& fields, std::size_t end, AcDbObjectId space,
                   AcDbBlockTableRecord* record, bool layout);
-  bool AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+  // Appends the stub of an entity of class cls, whose box box is, to record.
+  bool AppendUnmade(AcRxClass* cls, const float box[4], const Object& object, Adesk::UInt32 n,
                     AcDbBlockTableRecord* record);
   bool ReadHeader();
   bool Fail(std::size_t line, const std::string& what) {
@@ -229,6 +233,10 @@ void Reader::ReadTableRecord(const Object& object, const Fields& fields, const s
   table->close();
 }
 
+// Layouts with fewer entities than this are read on one thread: the second one's start
+// would cost more than it saves.
+constexpr std::size_t kCheckedAheadFrom = 16384;
+
 // Entities: in their blocks, then in the ENTITIES section.
 bool Reader::ReadEntities() {
   const auto& objects = m_image.Objects();
@@ -243,11 +251,38 @@ bool Reader::ReadEntities() {
         m_image.Sections()[object.section].name == "ENTITIES" && !IsFollower(m_image.Type(object));
   }
   bool reserved = false;
+  auto openSpace = [&](AcDbObjectId space, bool layout) {
+    AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
+    if (record != nullptr && layout && !reserved) {
+      record->hostEntityList().reserve(record->hostEntityList().size() + layoutEntities);
+      reserved = true;
+    }
+    return record;
+  };
+  // A big layout's texts and lines are checked on a second thread meanwhile.
+  std::unique_ptr<EntityChecks> checks;
+  if (m_making == Making::kWhenNeeded && layoutEntities >= kCheckedAheadFrom) {
+    try {
+      checks = std::make_unique<EntityChecks>(m_image, m_file.m_codec, m_names);
+    } catch (const std::system_error&) {
+    }
+  }
+  std::size_t namesKnown = m_names.KnownCount();
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Object& object = objects[k];
     std::string_view section = m_image.Sections()[object.section].name;
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
+    if (checks != nullptr && !inBlocks && EntityChecks::ChecksObject(k)) {
+      if (const EntityChecks::Checked* checked = checks->Take(k)) {
+        const AcDbObjectId space = checked->paperSpace ? m_db.paperSpaceId() : m_db.modelSpaceId();
+        AcDbBlockTableRecord* record = openSpace(space, true);
+        if (record == nullptr) continue;
+        const Adesk::UInt32 n = m_file.AddRecord(object.first, object.end, object.end, space);
+        if (!AppendUnmade(checked->cls, checked->box, object, n, record)) return false;
+        continue;
+      }
+    }
     fields.Reset(object.first, object.end);
     const std::string_view type = m_image.Type(object);
     if (inBlocks && type == "BLOCK") {
@@ -272,14 +307,14 @@ bool Reader::ReadEntities() {
       std::optional<std::size_t> g = fields.Find(67);
       space = g && m_values.Integer(*g) == 1 ? m_db.paperSpaceId() : m_db.modelSpaceId();
     }
-    AcDbBlockTableRecord* record = space.isNull() ? nullptr : open.Open(space);
-    if (record != nullptr && !inBlocks && !reserved) {
-      record->hostEntityList().reserve(record->hostEntityList().size() + layoutEntities);
-      reserved = true;
-    }
+    AcDbBlockTableRecord* record = openSpace(space, !inBlocks);
     if (record != nullptr && !ReadEntity(object, fields, end, space, record, !inBlocks))
       return false;
     if (m_values.Failed()) return FailOnValue();
+    if (checks != nullptr && m_names.KnownCount() != namesKnown) {
+      namesKnown = m_names.KnownCount();
+      checks->Learn(m_names);
+    }
     k = last;
   }
   return true;
@@ -329,18 +364,6 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
   return end;
 }
 
-// An entity of a layout without followers, of a kind whose object holds nothing but its
-// own groups, need not be made at load: it is read here only to check its values, to
-// look up the names it uses and to measure its box.
-bool MayStayUnmade(const AcDbEntity* entity) {
-  const EntityKind* kind = KindOf(entity);
-  if (kind != &kTextKind && kind != &kLineKind) return false;
-  // Names the database settles when the entity is appended are settled the eager way.
-  if (entity->layerId().isNull()) return false;
-  const AcDbText* text = AcDbText::cast(entity);
-  return text == nullptr || !text->textStyle().isNull();
-}
-
 bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t end,
                         AcDbObjectId space, AcDbBlockTableRecord* record, bool layout) {
   const GroupSource source{fields, m_values, m_names, m_image, m_file.m_codec};
@@ -358,8 +381,13 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
     delete entity;
     return FailOnValue();
   }
-  if (m_making == Making::kWhenNeeded && layout && end == object.end && MayStayUnmade(entity))
-    return AppendUnmade(entity, object, n, record);
+  if (m_making == Making::kWhenNeeded && layout && end == object.end && MayStayUnmade(entity)) {
+    float box[4];
+    cad::db::RoundOutwards(cad::db::SelectionBox(*entity), box);
+    AcRxClass* cls = entity->isA();
+    delete entity;
+    return AppendUnmade(cls, box, object, n, record);
+  }
   entity->setFileRecord(n);
   if (record->appendAcDbEntity(entity) != Acad::eOk) {
     delete entity;
@@ -370,14 +398,11 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
   return true;
 }
 
-// Appends the stub of an entity read to check it, and forgets the entity.
-bool Reader::AppendUnmade(AcDbEntity* entity, const Object& object, Adesk::UInt32 n,
+bool Reader::AppendUnmade(AcRxClass* cls, const float box[4], const Object& object, Adesk::UInt32 n,
                           AcDbBlockTableRecord* record) {
   if (m_file.m_boxes.size() < n)
     m_file.m_boxes.resize(std::max<std::size_t>(n, m_image.Objects().size()));
-  cad::db::RoundOutwards(cad::db::SelectionBox(*entity), m_file.m_boxes[n - 1].data());
-  AcRxClass* cls = entity->isA();
-  delete entity;
+  std::copy(box, box + 4, m_file.m_boxes[n - 1].begin());
   if (m_db.hostAppendUnmade(record, cls, HandleOf(object), n) != Acad::eOk)
     return Fail(m_image.CodeLine(object.first), "the entity cannot be added to the drawing");
   return true;

@@ -214,23 +214,25 @@ template <typename OnFeed>
 
 void Image::ReadRun(std::size_t i) const {
   assert(i < m_groupCount);
+  const std::vector<Anchor>& anchors = m_index->anchors;
+  const std::vector<std::uint32_t>& buckets = m_index->buckets;
   // Readers mostly go forward: the run after the last one is tried before a search.
   std::size_t a = m_runAnchor + 1;
-  if (!(a < m_anchors.size() && m_anchors[a].group <= i &&
-        (a + 1 == m_anchors.size() || m_anchors[a + 1].group > i))) {
+  if (!(a < anchors.size() && anchors[a].group <= i &&
+        (a + 1 == anchors.size() || anchors[a + 1].group > i))) {
     const std::size_t bucket = i >> kBucketShift;
     auto after = std::upper_bound(
-        m_anchors.begin() + m_buckets[bucket], m_anchors.begin() + m_buckets[bucket + 1] + 1, i,
+        anchors.begin() + buckets[bucket], anchors.begin() + buckets[bucket + 1] + 1, i,
         [](std::size_t group, const Anchor& x) { return group < x.group; });
-    a = static_cast<std::size_t>(after - m_anchors.begin()) - 1;
+    a = static_cast<std::size_t>(after - anchors.begin()) - 1;
   }
-  const std::size_t first = m_anchors[a].group;
-  const std::size_t end = a + 1 < m_anchors.size() ? m_anchors[a + 1].group : m_groupCount;
+  const std::size_t first = anchors[a].group;
+  const std::size_t end = a + 1 < anchors.size() ? anchors[a + 1].group : m_groupCount;
   // The run's bytes are its groups' lines, code and value in turn: all its line feeds
   // are found in one sweep, eight bytes at a time.
   const char* data = m_bytes->data();
-  const std::size_t from = m_anchors[a].offset;
-  const std::size_t to = a + 1 < m_anchors.size() ? m_anchors[a + 1].offset : m_tailOffset;
+  const std::size_t from = anchors[a].offset;
+  const std::size_t to = a + 1 < anchors.size() ? anchors[a + 1].offset : m_tailOffset;
   std::size_t lineStart = from;
   std::size_t k = 0;
   bool codeLine = true;
@@ -263,13 +265,29 @@ void Image::ReadRun(std::size_t i) const {
 }
 
 void Image::IndexAnchors() {
+  const std::vector<Anchor>& anchors = m_index->anchors;
+  std::vector<std::uint32_t>& buckets = m_index->buckets;
   // One past the bucket of the last group, so that a group's bucket always has a next.
-  m_buckets.resize((m_groupCount >> kBucketShift) + 2);
+  buckets.resize((m_groupCount >> kBucketShift) + 2);
   std::size_t a = 0;
-  for (std::size_t b = 0; b < m_buckets.size(); ++b) {
-    while (a + 1 < m_anchors.size() && m_anchors[a + 1].group <= b << kBucketShift) ++a;
-    m_buckets[b] = static_cast<std::uint32_t>(a);
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    while (a + 1 < anchors.size() && anchors[a + 1].group <= b << kBucketShift) ++a;
+    buckets[b] = static_cast<std::uint32_t>(a);
   }
+}
+
+Image Image::Twin() const {
+  Image twin;
+  twin.m_bytes = m_bytes;
+  twin.m_index = m_index;
+  twin.m_prefixLength = m_prefixLength;
+  twin.m_tailOffset = m_tailOffset;
+  twin.m_groupCount = m_groupCount;
+  twin.m_sections = m_sections;
+  twin.m_version = m_version;
+  twin.m_crlf = m_crlf;
+  twin.m_rightAligned = m_rightAligned;
+  return twin;
 }
 
 std::string FormatHandle(std::uint64_t handle) {
@@ -704,7 +722,7 @@ bool ImageParser::ScanGroups() {
 bool ImageParser::TakeScan(GroupScan&& scan) {
   Image& image = m_image;
   if (scan.refusal) return m_fail.At(scan.refusal->first, scan.refusal->second);
-  image.m_anchors = std::move(scan.anchors);
+  image.m_index->anchors = std::move(scan.anchors);
   image.m_groupCount = scan.count;
   image.m_tailOffset = scan.next;
   image.m_crlf = scan.crlf;
@@ -716,7 +734,7 @@ bool ImageParser::TakeScan(GroupScan&& scan) {
 }
 
 std::size_t ImageParser::NextType(std::size_t from) {
-  const std::vector<Image::Anchor>& anchors = m_image.m_anchors;
+  const std::vector<Image::Anchor>& anchors = m_image.m_index->anchors;
   std::size_t a = m_nextType;
   if (a > 0 && anchors[a - 1].group >= from) {
     a = static_cast<std::size_t>(std::lower_bound(anchors.begin(), anchors.end(), from,
@@ -772,7 +790,7 @@ bool ImageParser::IndexSection(std::size_t& i) {
   Image& image = m_image;
   const Failure& fail = m_fail;
   const std::size_t count = image.m_groupCount;
-  const std::vector<Image::Anchor>& anchors = image.m_anchors;
+  const std::vector<Image::Anchor>& anchors = image.m_index->anchors;
   const std::size_t sectionStart = i;
   if (i + 1 >= count || image.Code(i + 1) != 2) {
     return fail.At(image.CodeLine(i), "a section has no name (2 group)");

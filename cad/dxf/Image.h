@@ -59,6 +59,10 @@ class Image {
   const std::vector<Section>& Sections() const { return m_sections; }
   // Empty once DropObjects() has run.
   const std::vector<Object>& Objects() const { return m_objects; }
+  // An image of the same bytes and groups that shares this one's index but reads with a
+  // cache of its own, so that the two can be read on two threads at once. Its object
+  // list is empty.
+  Image Twin() const;
   // Frees the object list, which only the reading of a drawing needs: a drawing read
   // finds its objects through its own records, and holds one object list's worth less.
   void DropObjects() { std::vector<Object>().swap(m_objects); }
@@ -139,13 +143,16 @@ class Image {
     return std::string_view(m_bytes->data() + g.valueOffset, g.valueLength);
   }
 
-  // Held apart so that the views into it survive moves of the image.
-  std::unique_ptr<const ImageBytes> m_bytes;
+  // What twins share. Held apart so that the views into them survive moves of the image.
+  struct Index {
+    std::vector<Anchor> anchors;
+    std::vector<std::uint32_t> buckets;
+  };
+  std::shared_ptr<const ImageBytes> m_bytes;
+  std::shared_ptr<Index> m_index = std::make_shared<Index>();
   std::size_t m_prefixLength = 0;  // a UTF-8 byte-order mark before the first group
   std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
   std::size_t m_groupCount = 0;
-  std::vector<Anchor> m_anchors;
-  std::vector<std::uint32_t> m_buckets;
   std::vector<Section> m_sections;
   std::vector<Object> m_objects;
   std::string_view m_version;

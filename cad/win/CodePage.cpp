@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -64,7 +65,8 @@ const char* IconvName(UINT codePage) {
 UINT Resolve(UINT codePage) { return codePage == CP_ACP ? g_ansiCodePage : codePage; }
 
 // iconv descriptors are costly to open; one per code page and direction is kept for the
-// life of the process. Like the system's, these calls serve the host's one thread.
+// life of the process. A descriptor keeps state between calls, so that they are used by
+// one thread at a time (ConverterLock), as the system's calls may be made from any.
 class OpenConverters {
  public:
   ~OpenConverters() {
@@ -76,6 +78,12 @@ class OpenConverters {
   std::map<std::pair<UINT, bool>, iconv_t> m_open;
 };
 
+std::mutex& ConverterLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Held with ConverterLock, as is what is done with the descriptor.
 iconv_t Converter(UINT codePage, bool toWide) {
   static OpenConverters converters;
   auto& open = converters.Map();
@@ -120,6 +128,7 @@ namespace cad::win {
 
 bool IsCodePageSupported(UINT codePage) {
   if (Resolve(codePage) == CP_UTF8) return true;
+  const std::lock_guard<std::mutex> hold(ConverterLock());
   return Converter(Resolve(codePage), true) != reinterpret_cast<iconv_t>(-1) &&
          Converter(Resolve(codePage), false) != reinterpret_cast<iconv_t>(-1);
 }
@@ -159,6 +168,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD, LPCCH lpMultiByteStr, int cbMultiB
     return sink.Result();
   }
 
+  const std::lock_guard<std::mutex> hold(ConverterLock());
   iconv_t cd = Converter(Resolve(CodePage), true);
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   char* in = const_cast<char*>(lpMultiByteStr);
@@ -210,6 +220,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWCH lpWideCharStr, int cchWideC
     return sink.Result();
   }
 
+  const std::lock_guard<std::mutex> hold(ConverterLock());
   iconv_t cd = Converter(Resolve(CodePage), false);
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(lpWideCharStr));
