@@ -30,9 +30,9 @@ bool MayStayUnmade(const AcDbEntity* entity);
 class EntityChecks {
  public:
   struct Checked {
-    float box[4];          // rounded outwards, as the spatial index keeps it
-    AcRxClass* cls;        // null: not settled, the reader reads it
-    bool paperSpace;       // its 67 group says so
+    float box[4];     // rounded outwards, as the spatial index keeps it
+    AcRxClass* cls;   // null: not settled, the reader reads it
+    bool paperSpace;  // its 67 group says so
   };
 
   // Starts checking the objects of image, whose reader has looked up names so far.
@@ -43,9 +43,9 @@ class EntityChecks {
   EntityChecks(const EntityChecks&) = delete;
   EntityChecks& operator=(const EntityChecks&) = delete;
 
-  // Whether the thread checks object k; the others are the reader's, two chunks in three
-  // are the thread's, as its part of the work is the larger.
-  static bool ChecksObject(std::size_t k) { return k / kChunk % 3 != 0; }
+  // Whether the thread checks object k: every other chunk is the thread's, the rest the
+  // reader's own, which it reads as it takes the thread's checks.
+  static bool ChecksObject(std::size_t k) { return k / kChunk % 2 != 0; }
   // The check of object k, one the thread checks, taken in increasing k; waits for it.
   // Null when the thread did not settle it. Taking it gives the chunks before k's back.
   const Checked* Take(std::size_t k);
@@ -58,8 +58,8 @@ class EntityChecks {
   // Chunks the thread may hold checked before the reader takes them.
   static constexpr std::size_t kSlots = 8;
   // The thread's j-th chunk, and the thread's number of chunk c.
-  static std::size_t ChunkOf(std::size_t j) { return 3 * (j / 2) + 1 + j % 2; }
-  static std::size_t ThreadChunk(std::size_t c) { return 2 * (c / 3) + c % 3 - 1; }
+  static std::size_t ChunkOf(std::size_t j) { return 2 * j + 1; }
+  static std::size_t ThreadChunk(std::size_t c) { return c / 2; }
 
   void Run();
   Checked Check(std::size_t k, Fields& fields, Names& names) const;
@@ -70,11 +70,11 @@ class EntityChecks {
   std::vector<std::vector<Checked>> m_slots;
   std::mutex m_lock;
   std::condition_variable m_changed;
-  std::size_t m_end = 0;       // one past the last object of an ENTITIES section
-  std::size_t m_done = 0;      // chunks the thread has checked, in order
-  std::size_t m_given = 0;     // chunks the reader is through with
+  std::size_t m_end = 0;    // one past the last object of an ENTITIES section
+  std::size_t m_done = 0;   // chunks the thread has checked, in order
+  std::size_t m_given = 0;  // chunks the reader is through with
   bool m_stopping = false;
-  bool m_ended = false;        // the thread checks no more
+  bool m_ended = false;          // the thread checks no more
   std::optional<Names> m_names;  // what the reader looked up, as learned last
   std::size_t m_learned = 0;     // counts Learn
   std::size_t m_taking = static_cast<std::size_t>(-1);  // the reader's chunk

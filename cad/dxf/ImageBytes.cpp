@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,13 +35,15 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
 // one, so that its information names the descriptor. Nothing else here uses it.
 int LeaseSignal() { return SIGRTMIN + 4; }
 
-// Where the signal's handler hands the descriptor on to the watcher's thread.
-std::atomic<int> leaseBreaks{-1};
+// The watcher's thread, which alone takes the signal (sigwaitinfo); 0 before it runs.
+std::atomic<pid_t> watcherThread{0};
 
-void OnLeaseBreak(int, siginfo_t* info, void*) {
+// A break the kernel sent to the process rather than to the watcher's thread (as it does
+// if taking a lease makes the process the file's owner) goes on to that thread, which
+// then asks every lease it holds.
+void OnLeaseSignal(int signal, siginfo_t*, void*) {
   const int saved = errno;
-  const int fd = info->si_fd;
-  [[maybe_unused]] const ssize_t written = ::write(leaseBreaks.load(), &fd, sizeof fd);
+  ::syscall(SYS_tgkill, ::getpid(), watcherThread.load(), signal);
   errno = saved;
 }
 
@@ -59,11 +62,10 @@ class LeaseWatch {
   // finds the map.
   std::mutex& Lock() { return m_lock; }
   void Enter(int fd, ImageBytes* bytes) { m_held[fd] = bytes; }
-  // The breaks of fd's lease go to the watch's thread, which alone reads them: a signal
-  // to any other would cut short what that thread waits for.
-  void Direct(int fd) const {
-    const f_owner_ex owner{F_OWNER_TID, m_thread};
-    ::fcntl(fd, F_SETOWN_EX, &owner);
+  // Sends the breaks of the lease fd is to take to the watcher's thread, with fd named.
+  bool Direct(int fd) const {
+    const f_owner_ex owner{F_OWNER_TID, watcherThread.load()};
+    return ::fcntl(fd, F_SETSIG, LeaseSignal()) == 0 && ::fcntl(fd, F_SETOWN_EX, &owner) == 0;
   }
   void Leave(int fd, const ImageBytes* bytes) {
     auto held = m_held.find(fd);
@@ -72,48 +74,52 @@ class LeaseWatch {
 
  private:
   static LeaseWatch* Start() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-    // A handler must never block; the pipe holds thousands of breaks.
-    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    leaseBreaks.store(ends[1]);
     struct sigaction action {};
-    action.sa_sigaction = OnLeaseBreak;
+    action.sa_sigaction = OnLeaseSignal;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    if (::sigaction(LeaseSignal(), &action, nullptr) != 0) return nullptr;
     auto* watch = new LeaseWatch();
     std::promise<pid_t> started;
     try {
-      std::thread([watch, from = ends[0], &started] {
+      std::thread([watch, &started] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, LeaseSignal());
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         started.set_value(::gettid());
-        watch->Run(from);
+        watch->Run(signals);
       }).detach();
     } catch (const std::system_error&) {
       delete watch;
       return nullptr;
     }
-    watch->m_thread = started.get_future().get();
+    watcherThread.store(started.get_future().get());
+    if (::sigaction(LeaseSignal(), &action, nullptr) != 0) return nullptr;
     return watch;
   }
 
-  void Run(int from) {
+  void Run(const sigset_t& signals) {
     for (;;) {
-      int fd;
-      const ssize_t got = ::read(from, &fd, sizeof fd);
-      if (got != static_cast<ssize_t>(sizeof fd)) {
-        if (got < 0 && errno == EINTR) continue;
-        return;
-      }
+      siginfo_t info;
+      if (sigwaitinfo(&signals, &info) < 0) continue;
       const std::lock_guard<std::mutex> hold(m_lock);
-      auto held = m_held.find(fd);
-      if (held != m_held.end() && held->second->TakePrivateCopy()) m_held.erase(held);
+      if (info.si_code == POLL_MSG) {
+        auto held = m_held.find(info.si_fd);
+        if (held != m_held.end() && held->second->TakePrivateCopy()) m_held.erase(held);
+        continue;
+      }
+      // Forwarded: which lease is breaking is not said.
+      for (auto held = m_held.begin(); held != m_held.end();) {
+        if (::fcntl(held->first, F_GETLEASE) != F_RDLCK && held->second->TakePrivateCopy())
+          held = m_held.erase(held);
+        else
+          ++held;
+      }
     }
   }
 
   std::mutex m_lock;
   std::unordered_map<int, ImageBytes*> m_held;
-  pid_t m_thread = 0;
 };
 
 }  // namespace
@@ -134,10 +140,9 @@ std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
     ::close(leaseFd);
     return nullptr;
   };
-  if (::fcntl(leaseFd, F_SETSIG, LeaseSignal()) != 0 || ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0)
-    return giveUp();
-  // Taking the lease made the process its owner.
-  watch->Direct(leaseFd);
+  // Directed first: taking the lease makes the process the owner only of a file that has
+  // none.
+  if (!watch->Direct(leaseFd) || ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) != 0) return giveUp();
   // Changed between its opening and the lease: the caller's read sees what it is now.
   if (::fstat(leaseFd, &info) != 0 || static_cast<std::size_t>(info.st_size) != size)
     return giveUp();

@@ -1,6 +1,7 @@
 #include "cad/dxf/ImageBytes.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,20 @@ TEST_F(MappedFile, BytesStayAsReadWhenAnotherProgramRewritesOrCutsTheFile) {
     EXPECT_TRUE(bytes->View() == original) << "the bytes changed with the file";
     EXPECT_EQ(bytes->data()[bytes->size()], '\0');
   }
+}
+
+// The signal of a lease sent to the process as a whole, as the kernel may: it is passed
+// on, every lease is asked, and none that is not breaking is given up.
+TEST_F(MappedFile, LeaseSignalToTheProcessGivesUpNothingUnasked) {
+  const std::string original = Pattern(5000);
+  std::unique_ptr<ImageBytes> bytes = Map(original);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(::kill(::getpid(), SIGRTMIN + 4), 0);
+  // A change of the file after the signal still finds the lease, and the watcher.
+  EXPECT_TRUE(bytes->HoldsFilePages());
+  WriteFile(m_path, "  0\nEOF\n");
+  EXPECT_FALSE(bytes->HoldsFilePages());
+  EXPECT_TRUE(bytes->View() == original);
 }
 
 TEST_F(MappedFile, FileOpenForWritingElsewhereIsNotMapped) {
