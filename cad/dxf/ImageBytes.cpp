@@ -38,9 +38,9 @@ int LeaseSignal() { return SIGRTMIN + 4; }
 // The watcher's thread, which alone takes the signal (sigwaitinfo); 0 before it runs.
 std::atomic<pid_t> watcherThread{0};
 
-// A break the kernel sent to the process rather than to the watcher's thread (as it does
-// if taking a lease makes the process the file's owner) goes on to that thread, which
-// then asks every lease it holds.
+// A lease signal sent to the process as a whole rather than to the watcher's thread (the
+// leases are directed to it, but the signal may still come so) goes on to that thread,
+// which then asks every lease it holds.
 void OnLeaseSignal(int signal, siginfo_t*, void*) {
   const int saved = errno;
   ::syscall(SYS_tgkill, ::getpid(), watcherThread.load(), signal);
