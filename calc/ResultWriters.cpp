@@ -24,7 +24,7 @@ void WriteText(CDText& target, const std::string& text) {
 // The order in which to go through the texts idAt(k), k < count: by their slots in the
 // database rather than in row order, which spares most of the cache misses of opening
 // them (calc_bench: BM_WriteBack against BM_WriteBackInRowOrder). Place i of the visit is
-// PlaceAt(order, i). Empty when the texts already come in long runs of ascending slots,
+// order[i].m_place. Empty when the texts already come in long runs of ascending slots,
 // as a window selects them (in drawing order, where the slots' memory jumps now and
 // then): they are gone through as they stand, unsorted.
 template <class IdAt>
@@ -45,13 +45,19 @@ std::vector<CSortKey> SlotOrder(std::size_t count, IdAt idAt) {
   return order;
 }
 
-std::size_t PlaceAt(const std::vector<CSortKey>& order, std::size_t i) {
-  return order.empty() ? i : order[i].m_place;
+// Calls write(k) for every k < count, in SlotOrder's order. In that order whatever k
+// indexes is read at random: ahead(k) is called for the k written a few writes later,
+// to fetch it while the current one is written.
+template <class IdAt, class Ahead, class Write>
+void InSlotOrder(std::size_t count, IdAt idAt, Ahead ahead, Write write) {
+  constexpr std::size_t kAhead = 8;
+  const std::vector<CSortKey> order = SlotOrder(count, idAt);
+  const auto placeAt = [&order](std::size_t i) { return order.empty() ? i : order[i].m_place; };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) ahead(placeAt(i + kAhead));
+    write(placeAt(i));
+  }
 }
-
-// In the visit's order whatever k indexes is read at random: the texts a few writes ahead
-// are fetched while the current one is written.
-constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
@@ -82,18 +88,14 @@ void OutputResults(const std::vector<std::string>& results, CDTextArray& sources
   }
   // Each text receives its own result whatever the order of the writes.
   const std::size_t rows = results.size() < sources.size() ? results.size() : sources.size();
-  const std::vector<CSortKey> order =
-      SlotOrder(rows, [&](std::size_t k) { return sources[k].m_id; });
-  for (std::size_t i = 0; i < rows; ++i) {
-    if (i + kAhead < rows) {
-      const std::size_t ahead = PlaceAt(order, i + kAhead);
-      __builtin_prefetch(&sources[ahead]);
-      __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
-      __builtin_prefetch(&results[ahead]);
-    }
-    const std::size_t k = PlaceAt(order, i);
-    WriteText(sources[k], results[k]);
-  }
+  InSlotOrder(
+      rows, [&](std::size_t k) { return sources[k].m_id; },
+      [&](std::size_t ahead) {
+        __builtin_prefetch(&sources[ahead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&sources[ahead]) + sizeof(CDText) - 1);
+        __builtin_prefetch(&results[ahead]);
+      },
+      [&](std::size_t k) { WriteText(sources[k], results[k]); });
 }
 
 void OutputResultsElsewhere(const std::vector<std::string>& results,
@@ -125,16 +127,16 @@ void WriteResultsToSources(const CTextList& results, const std::vector<AcDbObjec
   const std::size_t rows = results.Size() < sources.size() ? results.Size() : sources.size();
   // One conversion buffer for every text: its memory is used again.
   std::wstring wide;
-  const std::vector<CSortKey> order = SlotOrder(rows, [&](std::size_t k) { return sources[k]; });
-  for (std::size_t i = 0; i < rows; ++i) {
-    if (i + kAhead < rows) __builtin_prefetch(results.SlotOf(PlaceAt(order, i + kAhead)));
-    const std::size_t k = PlaceAt(order, i);
-    AcDbText* text = nullptr;
-    if (!sources[k].isValid() || acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk)
-      continue;
-    const std::string_view content = results.At(k);
-    CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr, CDText::ReferencePoint(*text),
-                        wide);
-    text->close();
-  }
+  InSlotOrder(
+      rows, [&](std::size_t k) { return sources[k]; },
+      [&](std::size_t ahead) { __builtin_prefetch(results.SlotOf(ahead)); },
+      [&](std::size_t k) {
+        AcDbText* text = nullptr;
+        if (!sources[k].isValid() || acdbOpenObject(text, sources[k], AcDb::kForWrite) != Acad::eOk)
+          return;
+        const std::string_view content = results.At(k);
+        CDText::WriteOpened(*text, results.Has(k) ? &content : nullptr,
+                            CDText::ReferencePoint(*text), wide);
+        text->close();
+      });
 }

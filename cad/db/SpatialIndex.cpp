@@ -34,10 +34,16 @@ bool Finite(const Box& b) {
          std::isfinite(b.maxY);
 }
 
+// The x and y of extents that a call returning status gave; kNoBox for none or empty ones.
+Box BoxOfExtents(Acad::ErrorStatus status, const AcDbExtents& extents) {
+  if (status != Acad::eOk || extents.isEmpty()) return kNoBox;
+  return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+}
+
 Box ExtentsBox(const AcDbEntity& entity) {
   AcDbExtents extents;
-  if (entity.getGeomExtents(extents) != Acad::eOk || extents.isEmpty()) return kNoBox;
-  return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+  const Acad::ErrorStatus status = entity.getGeomExtents(extents);
+  return BoxOfExtents(status, extents);
 }
 
 // The entity's box as selection sees it, read without opening the entity (it may be open
@@ -45,14 +51,11 @@ Box ExtentsBox(const AcDbEntity& entity) {
 // from the file, not made.
 Box BoxOf(const AcDbStub* stub) {
   if (stub->erased()) return kNoBox;
-  AcDbExtents extents;
   if (stub->unmade()) {
-    if (stub->database->fileAttachment()->hostExtentsOf(stub->unmadeRecord(), extents) !=
-            Acad::eOk ||
-        extents.isEmpty()) {
-      return kNoBox;
-    }
-    return {extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x, extents.maxPoint().y};
+    AcDbExtents extents;
+    const Acad::ErrorStatus status =
+        stub->database->fileAttachment()->hostExtentsOf(stub->unmadeRecord(), extents);
+    return BoxOfExtents(status, extents);
   }
   const AcDbObject* object = stub->madeObject();
   if (object == nullptr || !object->isKindOf(AcDbEntity::desc())) return kNoBox;
@@ -126,13 +129,13 @@ struct Slot {
 };
 
 Slot SlotOf(AcDbStub* stub) {
+  float box[4];
   if (stub->unmade() && !stub->erased()) {
-    float box[4];
     stub->database->fileAttachment()->hostRoughBoxOf(stub->unmadeRecord(), box);
-    return {box[0], box[1], box[2], box[3], stub};
+  } else {
+    RoundOutwards(BoxOf(stub), box);
   }
-  const Box b = BoxOf(stub);
-  return {Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), stub};
+  return {box[0], box[1], box[2], box[3], stub};
 }
 
 }  // namespace

@@ -352,11 +352,8 @@ std::size_t Reader::FollowersEnd(std::size_t k, const Fields& fields, std::size_
     followers = g && m_values.Integer(*g) == 1;
   }
   if (!followers) return end;
-  auto isFollower = [](std::string_view type) {
-    return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
-  };
   while (last + 1 < objects.size() && objects[last + 1].section == object.section &&
-         isFollower(m_image.Type(objects[last + 1]))) {
+         IsFollower(m_image.Type(objects[last + 1]))) {
     ++last;
     end = objects[last].end;
     if (m_image.Type(objects[last]) == "SEQEND") break;
@@ -497,7 +494,7 @@ std::unique_ptr<AcDbDatabase> ReadDrawingFromBytes(std::string bytes, std::strin
 
 std::unique_ptr<AcDbDatabase> ReadDrawing(const std::string& path, std::string* error,
                                           Making making) {
-  // Loaded, not read then parsed: a big file is scanned while it is read.
+  // Loaded, not read then parsed: the image holds the file's own pages where it can.
   return ReadDrawingFromImage(Image::Load(path, error), path, error, making);
 }
 

@@ -62,16 +62,23 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   return out;
 }
 
+// Group g of the image becomes the group (code, value), spelled as the image spells them.
+void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
+                  ByteEdits& edits) {
+  const std::size_t mark = edits.Mark();
+  AppendGroup(image, edits.Bytes(), code, value);
+  edits.Replace(image.GroupBegin(g), image.GroupEnd(g), mark);
+}
+
 void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
                 ByteEdits& edits) {
-  const std::size_t mark = edits.Mark();
   if (std::optional<std::size_t> g = image.FindHeaderValue(name)) {
-    AppendGroup(image, edits.Bytes(), code, value);
-    edits.Replace(image.GroupBegin(*g), image.GroupEnd(*g), mark);
+    ReplaceGroup(image, *g, code, value, edits);
     return;
   }
   std::optional<std::size_t> header = image.FindSection("HEADER");
   if (!header) return;
+  const std::size_t mark = edits.Mark();
   AppendGroup(image, edits.Bytes(), 9, name);
   AppendGroup(image, edits.Bytes(), code, value);
   const std::uint64_t at = image.GroupBegin(image.Sections()[*header].end - 1);
@@ -383,10 +390,7 @@ bool Edits::StringEdit(const Record& record, const AcDbText& text) {
   const std::optional<std::size_t> at = m_fields.Find(1);
   if (!at) return false;
   const std::string value = m_speller.Text(text.textStringValue());
-  if (m_image.Value(*at) == value) return true;
-  const std::size_t mark = m_edits.Mark();
-  AppendGroup(m_image, m_edits.Bytes(), 1, value);
-  m_edits.Replace(m_image.GroupBegin(*at), m_image.GroupEnd(*at), mark);
+  if (m_image.Value(*at) != value) ReplaceGroup(m_image, *at, 1, value, m_edits);
   return true;
 }
 
@@ -409,7 +413,7 @@ std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObj
   edits.Sort();
   std::string out;
   edits.Write(
-      std::string_view(m_image.Bytes()).substr(0, m_image.GroupBegin(record.end)),
+      m_image.Bytes().substr(0, m_image.GroupBegin(record.end)),
       [&out](std::string_view piece) {
         out += piece;
         return true;
@@ -492,9 +496,7 @@ void Edits::EditObject(const Record& record, const Fields& fields,
       continue;
     }
     if (at) {
-      const std::size_t mark = edits.Mark();
-      AppendGroup(image, edits.Bytes(), g.code, g.value);
-      edits.Replace(image.GroupBegin(*at), image.GroupEnd(*at), mark);
+      ReplaceGroup(image, *at, g.code, g.value, edits);
     } else {
       auto& inserted =
           m_inserts.emplace_back(insertAt(m_file.m_markers ? g.segment : 99), std::string());
