@@ -315,6 +315,10 @@ const AcDbObject* AcDbDatabase::hostPrefetchChanged(std::size_t i) const {
   return i + 8 < changed.size() ? changed[i + 8].stub()->madeObject() : nullptr;
 }
 
+const AcDbObject* AcDbDatabase::hostChangedObject(std::size_t i) const {
+  return m_impl->changed[i].stub()->madeObject();
+}
+
 void AcDbDatabase::hostClearChangedObjects() {
   for (AcDbObjectId id : m_impl->changed) id.stub()->setChangeNoted(false);
   std::vector<AcDbObjectId>().swap(m_impl->changed);

@@ -90,6 +90,14 @@ class FileAttachment final : public AcDbFileAttachment {
   const Record& RecordOf(Adesk::UInt32 n) const { return m_records[n - 1]; }
   // The block record a record's entity was read into; null for none.
   AcDbObjectId OwnerOf(const Record& record) const { return m_owners[record.owner]; }
+  // Asks the processor early for the rest of an object's first 256 bytes (its first 64
+  // are asked for with hostPrefetchChanged) and for its file record (nothing for null).
+  void Prefetch(const AcDbObject* object) const {
+    if (object == nullptr) return;
+    const char* bytes = reinterpret_cast<const char*>(object);
+    for (int line = 1; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
+    if (const Adesk::UInt32 n = object->fileRecord(); n != 0) __builtin_prefetch(&RecordOf(n));
+  }
 
   // Entities the load left unmade (AcDbDatabase::hostAppendUnmade), read from the image
   // by the reader's own code with the load's names (DrawingReader.cpp).
@@ -175,6 +183,7 @@ class Fields {
   // Points the fields at another object, reusing the storage.
   void Reset(std::size_t first, std::size_t end);
   const std::vector<std::size_t>& Groups() const { return m_groups; }
+  const Image& Source() const { return m_image; }
   std::optional<std::size_t> Find(int code) const {
     for (std::size_t i : m_groups) {
       if (m_image.Code(i) == code) return i;

@@ -12,6 +12,7 @@
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/NewDrawing.h"
 #include "cad/dxf/SafeSave.h"
+#include "cad/dxf/StringEdits.h"
 #include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
@@ -118,22 +119,25 @@ class Edits {
         m_speller(&file),
         m_fields(file.m_image, 0, 0) {}
 
-  ByteEdits Make() {
+  // The edits, and the texts whose string alone changed, which the writer respells
+  // itself.
+  std::pair<ByteEdits, StringEdits> Make() {
     NewBlocks();
-    ChangedEntities();
+    StringEdits strings(m_db, m_file, m_fileBlockIndex);
+    ChangedEntities(strings.Others());
     Layers();
     Appended();
     Header();
     // Edits made in file order come sorted but for the new objects' edits at the end.
     m_edits.Sort();
-    return std::move(m_edits);
+    return {std::move(m_edits), std::move(strings)};
   }
 
  private:
   void NewBlocks();
   void NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePoint3d& origin,
                 const std::vector<AcDbObjectId>& ids, std::string& out);
-  void ChangedEntities();
+  void ChangedEntities(const std::vector<std::size_t>& changed);
   std::vector<AcDbObjectId> InDrawingOrder(AcDbObjectId blockId,
                                            const std::vector<AcDbObjectId>& ids) const;
   void EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout);
@@ -145,7 +149,6 @@ class Edits {
   void EditObject(const Record& record, const Fields& fields, const std::vector<GroupOut>& changed,
                   bool (*isOwnGroup)(int code), ByteEdits& edits);
   std::string MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner);
-  bool StringEdit(const Record& record, const AcDbText& text);
   bool Keeps(std::size_t group, const GroupOut& g) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
@@ -249,25 +252,27 @@ void Edits::NewBlock(AcDbObjectId blockId, const std::string& name, const AcGePo
 }
 
 // The changed entities of the block records the file has (those of new block records are
-// written with their block). The groups of new entities and of entities moved here from
-// another block record go where new entities go, in the order the drawing lists them:
-// block by block, each in its drawing order. The others only splice their own groups.
-void Edits::ChangedEntities() {
+// written with their block), but for the texts the writer respells itself (changed: their
+// places in the record of changed objects). The groups of new entities and of entities
+// moved here from another block record go where new entities go, in the order the
+// drawing lists them: block by block, each in its drawing order. The others only splice
+// their own groups.
+void Edits::ChangedEntities(const std::vector<std::size_t>& changed) {
   std::vector<std::vector<AcDbObjectId>> placed(m_fileBlocks.size());
-  const std::size_t count = m_db.hostChangedObjects().size();
+  const std::size_t count = changed.size();
   // Room for an edit of a short value a changed object, taken only where used.
   m_edits.Reserve(count + 16, 16 * count);
   // Runs of entities share their block record: its index is looked up once a run.
   AcDbObjectId lastBlock;
   std::optional<std::size_t> lastIndex;
-  for (std::size_t i = 0; i < count; ++i) {
-    Prefetch(i);
-    const AcDbObjectId id = m_db.hostChangedObjects()[i];
+  for (std::size_t j = 0; j < count; ++j) {
+    Prefetch(changed[j]);
+    const AcDbObjectId id = m_db.hostChangedObjects()[changed[j]];
     AcDbEntity* entity = nullptr;
     // Not an entity, or taken out by an undo.
     if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead, true) != Acad::eOk) continue;
     const AcDbObjectId blockId = entity->ownerId();
-    if (blockId != lastBlock || i == 0) {
+    if (blockId != lastBlock || j == 0) {
       const auto block = m_fileBlockIndex.find(blockId);
       lastBlock = blockId;
       lastIndex = block != m_fileBlockIndex.end() ? std::optional(block->second) : std::nullopt;
@@ -324,12 +329,7 @@ std::vector<AcDbObjectId> Edits::InDrawingOrder(AcDbObjectId blockId,
 // finding them would decode a run of the image and evict the one the edit at hand reads.
 void Edits::Prefetch(std::size_t i) {
   const AcDbObject* ahead = m_db.hostPrefetchChanged(i);
-  if (ahead != nullptr) {
-    const char* bytes = reinterpret_cast<const char*>(ahead);
-    for (int line = 1; line < 4; ++line) __builtin_prefetch(bytes + 64 * line);
-    if (const Adesk::UInt32 n = ahead->fileRecord(); n != 0)
-      __builtin_prefetch(&m_file.RecordOf(n));
-  }
+  m_file.Prefetch(ahead);
   const AcDbObject*& nearer = m_ahead[i % m_ahead.size()];
   if (const AcDbText* text = nearer != nullptr ? AcDbText::cast(nearer) : nullptr)
     __builtin_prefetch(text->textStringValue().data());
@@ -368,10 +368,6 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     // not read back into an entity. Of a type the database does not model, those every
     // entity has.
     const EntityKind* kind = KindOf(entity);
-    if (kind == &kTextKind && entity->hostChangedProperties() == AcDbText::kStringChanged &&
-        StringEdit(record, static_cast<const AcDbText&>(*entity))) {
-      return;
-    }
     m_fields.Reset(record.first, record.headEnd);
     m_changed.clear();
     SpellEntity(entity, kind, changes, m_speller, m_changed);
@@ -380,18 +376,6 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
                                    [](const GroupOut& g) { return g.segment == 2; });
     EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_edits);
   }
-}
-
-// A text of the file whose string alone changed, as a calculation leaves its results: the
-// edit EditObject would make of its one changed group, made without its lists. False when
-// the text has no group 1 of its own (EditObject then inserts one).
-bool Edits::StringEdit(const Record& record, const AcDbText& text) {
-  m_fields.Reset(record.first, record.headEnd);
-  const std::optional<std::size_t> at = m_fields.Find(1);
-  if (!at) return false;
-  const std::string value = m_speller.Text(text.textStringValue());
-  if (m_image.Value(*at) != value) ReplaceGroup(m_image, *at, 1, value, m_edits);
-  return true;
 }
 
 // An entity read from the file and since moved to another block record: a modelled one
@@ -597,9 +581,11 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
   if (file == nullptr) file = AttachNewDrawing(db, error);
   if (file == nullptr) return false;
-  ByteEdits edits;
-  if (file->m_unchangedAt != db.changeCount()) edits = Edits(db, *file).Make();
-  if (!edits.Write(file->m_image.Bytes(), sink)) {
+  std::optional<std::pair<ByteEdits, StringEdits>> made;
+  if (file->m_unchangedAt != db.changeCount()) made.emplace(Edits(db, *file).Make());
+  const ByteEdits none;
+  EditWriter writer(file->m_image.Bytes(), made ? made->first : none, sink);
+  if ((made && !made->second.Write(writer, Speller(file))) || !writer.Finish()) {
     if (error != nullptr) *error = "the drawing could not be written";
     return false;
   }

@@ -63,7 +63,7 @@ class Changes {
 class Speller {
  public:
   explicit Speller(const FileAttachment* file) : m_file(file) {}
-  std::string Text(const std::wstring& text) const {
+  std::string Text(std::wstring_view text) const {
     return m_file != nullptr ? m_file->m_codec.Encode(text) : TextCodec(CP_UTF8).Encode(text);
   }
   bool LineWeights() const { return m_file == nullptr || m_file->m_lineweights; }

@@ -25,14 +25,27 @@ void ByteEdits::Sort() {
 }
 
 bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_t from) const {
-  const std::string_view bytes = m_bytes;
-  std::uint64_t done = from;
-  for (const Edit& edit : m_edits) {
-    if (edit.begin > done && !sink(image.substr(done, edit.begin - done))) return false;
-    if (edit.length > 0 && !sink(bytes.substr(edit.from, edit.length))) return false;
-    done = edit.end;
+  return EditWriter(image, *this, sink, from).Finish();
+}
+
+bool EditWriter::WriteTo(std::uint64_t at) {
+  const std::vector<ByteEdits::Edit>& edits = m_edits.m_edits;
+  const std::string_view bytes = m_edits.m_bytes;
+  for (; m_next < edits.size() && edits[m_next].begin <= at; ++m_next) {
+    const ByteEdits::Edit& edit = edits[m_next];
+    if ((edit.begin > m_done && !Put(m_image.substr(m_done, edit.begin - m_done))) ||
+        !Put(bytes.substr(edit.from, edit.length)))
+      return false;
+    m_done = edit.end;
   }
-  if (done < image.size() && !sink(image.substr(done))) return false;
+  if (at > m_done && !Put(m_image.substr(m_done, at - m_done))) return false;
+  m_done = std::max(m_done, at);
+  return !m_failed;
+}
+
+bool EditWriter::Replace(std::uint64_t begin, std::uint64_t end, std::string_view bytes) {
+  if (!WriteTo(begin) || !Put(bytes)) return false;
+  m_done = end;
   return true;
 }
 

@@ -25,9 +25,9 @@ struct Splice {
 using ByteSink = std::function<bool(std::string_view)>;
 
 // Edits of an image's bytes: each replaces the bytes [begin, end) by new bytes held in
-// one buffer of the list (begin == end inserts them before begin). A save that changes
-// every text makes an edit a text: they take no allocation each, and writing them looks
-// up no group.
+// one buffer of the list (begin == end inserts them before begin): a save that changes
+// many objects makes one edit or more each, which take no allocation each, and writing
+// them looks up no group.
 class ByteEdits {
  public:
   // The buffer the next edit's new bytes are appended to, after Mark().
@@ -51,6 +51,7 @@ class ByteEdits {
   bool Write(std::string_view image, const ByteSink& sink, std::uint64_t from = 0) const;
 
  private:
+  friend class EditWriter;
   struct Edit {
     std::uint64_t begin;
     std::uint64_t end;
@@ -59,6 +60,38 @@ class ByteEdits {
   };
   std::vector<Edit> m_edits;
   std::string m_bytes;
+};
+
+// Writes an image with edits applied in file order, and takes replacements of its own
+// between them as it goes: a save respells its changed texts while it writes the file.
+class EditWriter {
+ public:
+  // Writes image from byte from on with edits (as ByteEdits::Write takes them) through
+  // sink; nothing before the first call.
+  EditWriter(std::string_view image, const ByteEdits& edits, const ByteSink& sink,
+             std::uint64_t from = 0)
+      : m_image(image), m_edits(edits), m_sink(sink), m_done(from) {}
+  // Writes on up to byte begin, then bytes in place of the image's [begin, end). Calls
+  // come in file order and overlap neither each other nor the edits; an insertion of
+  // the edits at begin goes first. False once the sink has refused a piece.
+  bool Replace(std::uint64_t begin, std::uint64_t end, std::string_view bytes);
+  // Writes the rest.
+  bool Finish() { return WriteTo(m_image.size()); }
+
+ private:
+  // Writes on up to byte at, with the edits that begin there or before.
+  bool WriteTo(std::uint64_t at);
+  bool Put(std::string_view piece) {
+    m_failed = m_failed || (!piece.empty() && !m_sink(piece));
+    return !m_failed;
+  }
+
+  std::string_view m_image;
+  const ByteEdits& m_edits;
+  const ByteSink& m_sink;
+  std::uint64_t m_done;    // the image's bytes before this are written
+  std::size_t m_next = 0;  // the first edit not written
+  bool m_failed = false;
 };
 
 // Appends one group to out spelled as the image spells its groups: its line end and,

@@ -158,6 +158,9 @@ class AcDbDatabase {
   // returns the one at i + 8, not opened (null when there is none), so that the reader
   // can ask early for what it will read of it.
   const AcDbObject* hostPrefetchChanged(std::size_t i) const;
+  // The object at i of that record, not opened, for readers on other threads that must
+  // not count as opens; null when it is not made.
+  const AcDbObject* hostChangedObject(std::size_t i) const;
   // The drawing's undo record (cad/db/UndoLog.h), and the handle index it keeps in step
   // with the objects it takes out and puts back.
   cad::db::UndoLog& hostUndoLog() const;
