@@ -119,18 +119,29 @@ class Edits {
         m_speller(&file),
         m_fields(file.m_image, 0, 0) {}
 
-  // The edits, and the texts whose string alone changed, which the writer respells
-  // itself.
-  std::pair<ByteEdits, StringEdits> Make() {
+  // The edits but for those of the texts whose string alone changed: WriteTexts writes
+  // those among them.
+  ByteEdits Make() {
     NewBlocks();
-    StringEdits strings(m_db, m_file, m_fileBlockIndex);
-    ChangedEntities(strings.Others());
+    m_strings.emplace(m_db, m_file, m_fileBlockIndex);
+    ChangedEntities(m_strings->Others());
     Layers();
     Appended();
     Header();
     // Edits made in file order come sorted but for the new objects' edits at the end.
     m_edits.Sort();
-    return {std::move(m_edits), std::move(strings)};
+    return std::move(m_edits);
+  }
+  bool WriteTexts(EditWriter& writer) {
+    return m_strings->Write(writer, m_speller, [this](std::size_t changed, ByteEdits& edits) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenAcDbEntity(entity, m_db.hostChangedObjects()[changed], AcDb::kForRead) !=
+          Acad::eOk)
+        return;
+      ChangedGroups(entity, m_file.RecordOf(entity->fileRecord()), edits);
+      edits.Sort();
+      entity->close();
+    });
   }
 
  private:
@@ -149,6 +160,7 @@ class Edits {
   void EditObject(const Record& record, const Fields& fields, const std::vector<GroupOut>& changed,
                   bool (*isOwnGroup)(int code), ByteEdits& edits);
   std::string MovedEntity(const Record& record, AcDbEntity* entity, AcDbObjectId owner);
+  void ChangedGroups(AcDbEntity* entity, const Record& record, ByteEdits& edits);
   bool Keeps(std::size_t group, const GroupOut& g) const;
   void Layers();
   void LayerEdit(AcDbLayerTableRecord* layer, AcDbObjectId tableId);
@@ -174,6 +186,7 @@ class Edits {
   ByteEdits m_edits;
   std::unordered_map<std::size_t, std::string> m_appended;  // insertion group -> new objects
   std::array<const AcDbObject*, 4> m_ahead{};  // changed objects 4 on, by place modulo 4
+  std::optional<StringEdits> m_strings;
 };
 
 // Blocks the drawing did not have: a BLOCK_RECORD entry (R13 and later), and a BLOCK,
@@ -363,19 +376,25 @@ void Edits::EntityEdit(AcDbEntity* entity, AcDbObjectId blockId, bool layout) {
     }
   } else if (entity->isErased()) {
     Cut(m_image, record.first, record.end, m_edits);
-  } else if (const Changes changes = Changes::Noted(entity); changes.Any()) {
-    // Only the properties the entity noted as changed are spelled; the file's groups are
-    // not read back into an entity. Of a type the database does not model, those every
-    // entity has.
-    const EntityKind* kind = KindOf(entity);
-    m_fields.Reset(record.first, record.headEnd);
-    m_changed.clear();
-    SpellEntity(entity, kind, changes, m_speller, m_changed);
-    const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
-                       std::any_of(m_changed.begin(), m_changed.end(),
-                                   [](const GroupOut& g) { return g.segment == 2; });
-    EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, m_edits);
+  } else {
+    ChangedGroups(entity, record, m_edits);
   }
+}
+
+// The edits of an entity's changed properties over its groups as read (record). Only the
+// properties the entity noted as changed are spelled; the file's groups are not read
+// back into an entity. Of a type the database does not model, those every entity has.
+void Edits::ChangedGroups(AcDbEntity* entity, const Record& record, ByteEdits& edits) {
+  const Changes changes = Changes::Noted(entity);
+  if (!changes.Any()) return;
+  const EntityKind* kind = KindOf(entity);
+  m_fields.Reset(record.first, record.headEnd);
+  m_changed.clear();
+  SpellEntity(entity, kind, changes, m_speller, m_changed);
+  const bool whole = kind != nullptr && kind->isOwnGroup != nullptr &&
+                     std::any_of(m_changed.begin(), m_changed.end(),
+                                 [](const GroupOut& g) { return g.segment == 2; });
+  EditObject(record, m_fields, m_changed, whole ? kind->isOwnGroup : nullptr, edits);
 }
 
 // An entity read from the file and since moved to another block record: a modelled one
@@ -385,10 +404,8 @@ std::string Edits::MovedEntity(const Record& record, AcDbEntity* entity, AcDbObj
   if (KindOf(entity) != nullptr) return NewEntity(m_file, entity, owner, m_db.paperSpaceId());
   // The entity's own edits, made apart from the drawing's.
   ByteEdits edits;
+  ChangedGroups(entity, record, edits);
   m_fields.Reset(record.first, record.headEnd);
-  m_changed.clear();
-  SpellEntity(entity, nullptr, Changes::Noted(entity), m_speller, m_changed);
-  EditObject(record, m_fields, m_changed, nullptr, edits);
   if (std::optional<std::size_t> g = m_fields.Find(330)) {
     const std::size_t mark = edits.Mark();
     Put(edits.Bytes(), 330, HandleText(owner.handle()));
@@ -581,11 +598,11 @@ bool WriteDrawing(AcDbDatabase& db, const ByteSink& sink, std::string* error) {
   auto* file = dynamic_cast<FileAttachment*>(db.fileAttachment());
   if (file == nullptr) file = AttachNewDrawing(db, error);
   if (file == nullptr) return false;
-  std::optional<std::pair<ByteEdits, StringEdits>> made;
-  if (file->m_unchangedAt != db.changeCount()) made.emplace(Edits(db, *file).Make());
-  const ByteEdits none;
-  EditWriter writer(file->m_image.Bytes(), made ? made->first : none, sink);
-  if ((made && !made->second.Write(writer, Speller(file))) || !writer.Finish()) {
+  std::optional<Edits> edits;
+  ByteEdits made;
+  if (file->m_unchangedAt != db.changeCount()) made = edits.emplace(db, *file).Make();
+  EditWriter writer(file->m_image.Bytes(), made, sink);
+  if ((edits && !edits->WriteTexts(writer)) || !writer.Finish()) {
     if (error != nullptr) *error = "the drawing could not be written";
     return false;
   }

@@ -43,6 +43,14 @@ bool EditWriter::WriteTo(std::uint64_t at) {
   return !m_failed;
 }
 
+bool EditWriter::Apply(const ByteEdits& edits) {
+  const std::string_view bytes = edits.m_bytes;
+  for (const ByteEdits::Edit& edit : edits.m_edits) {
+    if (!Replace(edit.begin, edit.end, bytes.substr(edit.from, edit.length))) return false;
+  }
+  return true;
+}
+
 bool EditWriter::Replace(std::uint64_t begin, std::uint64_t end, std::string_view bytes) {
   if (!WriteTo(begin) || !Put(bytes)) return false;
   m_done = end;

@@ -75,6 +75,8 @@ class EditWriter {
   // come in file order and overlap neither each other nor the edits; an insertion of
   // the edits at begin goes first. False once the sink has refused a piece.
   bool Replace(std::uint64_t begin, std::uint64_t end, std::string_view bytes);
+  // Replace for each of edits, sorted, in turn.
+  bool Apply(const ByteEdits& edits);
   // Writes the rest.
   bool Finish() { return WriteTo(m_image.size()); }
 

@@ -1435,29 +1435,44 @@ TEST(DrawingFileStrings, ChangedStringsRespellOnlyTheirGroups) {
     EXPECT_EQ(Written(*db), lines(head + other + "  0\nTEXT\n" + c.saved + other + tail, c.crlf));
   }
 
-  // Many texts, changed in file order and out of it, give the same bytes.
-  std::string file = head;
-  std::string saved = head;
-  for (int i = 0; i < 40; ++i) {
-    const std::string group = i % 3 == 0 ? "" : "  1\n" + std::to_string(i) + "\n";
-    file += "  0\nTEXT\n 10\n0.0\n 20\n" + std::to_string(i) + ".0\n 40\n1.0\n" + group;
-    saved += "  0\nTEXT\n 10\n0.0\n 20\n" + std::to_string(i) + ".0\n 40\n1.0\n  1\nn" +
-             std::to_string(i) + "\n";
-  }
-  file += tail;
-  saved += tail;
-  for (unsigned seed : {0u, 1u, 2u}) {
-    SCOPED_TRACE("order " + std::to_string(seed));
-    std::string error;
-    std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(file, "texts.dxf", &error);
-    ASSERT_TRUE(db) << error;
-    const std::vector<AcDbObjectId> texts = EntityIds(*db);
-    ASSERT_EQ(texts.size(), 40u);
-    std::vector<std::size_t> order(texts.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (seed > 0) std::shuffle(order.begin(), order.end(), std::mt19937(seed));
-    for (std::size_t i : order) SetString(texts[i], (L"n" + std::to_wstring(i)).c_str());
-    EXPECT_EQ(Written(*db), saved);
+  // Many texts, changed in file order and out of it, give the same bytes: a few, and
+  // enough to be picked and respelled on several threads. Every fifth text's height
+  // changes too, which the writer edits apart from the strings.
+  for (const int count : {40, 40000}) {
+    std::string file = head;
+    std::string saved = head;
+    for (int i = 0; i < count; ++i) {
+      const std::string start = "  0\nTEXT\n 10\n0.0\n 20\n" + std::to_string(i) + ".0\n 40\n";
+      const std::string group = i % 3 == 0 ? "" : "  1\n" + std::to_string(i) + "\n";
+      file += start + "1.0\n" + group;
+      saved += start + (i % 5 == 0 ? "2.0\n" : "1.0\n") + "  1\nn" + std::to_string(i) + "\n";
+    }
+    file += tail;
+    saved += tail;
+    for (unsigned seed : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::to_string(count) + " texts, order " + std::to_string(seed));
+      std::string error;
+      std::unique_ptr<AcDbDatabase> db = ReadDrawingFromBytes(file, "texts.dxf", &error);
+      ASSERT_TRUE(db) << error;
+      const std::vector<AcDbObjectId> texts = EntityIds(*db);
+      ASSERT_EQ(texts.size(), static_cast<std::size_t>(count));
+      std::vector<std::size_t> order(texts.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      if (seed > 0) std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+      for (std::size_t i : order) {
+        AcDbText* text = nullptr;
+        ASSERT_EQ(acdbOpenObject(text, texts[i], AcDb::kForWrite), Acad::eOk);
+        text->setTextString((L"n" + std::to_wstring(i)).c_str());
+        if (i % 5 == 0) text->setHeight(2.0);
+        text->close();
+      }
+      EXPECT_EQ(Written(*db), saved);
+      // A sink that fails part of the way through fails the write, and stops its helpers.
+      std::size_t taken = 0;
+      EXPECT_FALSE(WriteDrawing(
+          *db, [&taken](std::string_view) { return ++taken < 50; }, &error));
+      EXPECT_EQ(taken, 50u);
+    }
   }
 }
 
