@@ -1,5 +1,7 @@
 #include "cad/dxf/StringEdits.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -10,7 +12,13 @@ namespace cad::dxf {
 
 unsigned StringEdits::Threads(std::size_t work) {
   if (work < kThreadsFrom) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
+  // The processors this process may run on, not all the machine has: more threads than
+  // those only take turns.
+  cpu_set_t allowed;
+  const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                             ? CPU_COUNT(&allowed)
+                             : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(static_cast<unsigned>(std::max(processors, 1)), 1U, kMostThreads);
 }
 
 void StringEdits::OnThreads(unsigned threads, const std::function<void()>& work) {
