@@ -63,14 +63,6 @@ std::string NewEntity(const FileAttachment& file, AcDbEntity* entity, AcDbObject
   return out;
 }
 
-// Group g of the image becomes the group (code, value), spelled as the image spells them.
-void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
-                  ByteEdits& edits) {
-  const std::size_t mark = edits.Mark();
-  AppendGroup(image, edits.Bytes(), code, value);
-  edits.Replace(image.GroupBegin(g), image.GroupEnd(g), mark);
-}
-
 void EditHeader(const Image& image, std::string_view name, int code, const std::string& value,
                 ByteEdits& edits) {
   if (std::optional<std::size_t> g = image.FindHeaderValue(name)) {
@@ -139,7 +131,6 @@ class Edits {
           Acad::eOk)
         return;
       ChangedGroups(entity, m_file.RecordOf(entity->fileRecord()), edits);
-      edits.Sort();
       entity->close();
     });
   }

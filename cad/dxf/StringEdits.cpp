@@ -10,6 +10,22 @@
 
 namespace cad::dxf {
 
+namespace {
+
+// Runs work on the caller and on up to threads - 1 more, and waits for them all.
+void OnThreads(unsigned threads, const std::function<void()>& work) {
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The threads there are, the caller among them, do all the work.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
 unsigned StringEdits::Threads(std::size_t work) {
   if (work < kThreadsFrom) return 1;
   // The processors this process may run on, not all the machine has: more threads than
@@ -19,17 +35,6 @@ unsigned StringEdits::Threads(std::size_t work) {
                              ? CPU_COUNT(&allowed)
                              : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(static_cast<unsigned>(std::max(processors, 1)), 1U, kMostThreads);
-}
-
-void StringEdits::OnThreads(unsigned threads, const std::function<void()>& work) {
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The threads there are, the caller among them, do all the work.
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Whether object is a text of the file in the block record it was read into, with its
@@ -48,8 +53,8 @@ bool StringEdits::Pick(const AcDbObject* object, const FileAttachment& file,
   const AcDbObjectId owner = text->ownerId();
   if (file.OwnerOf(record) != owner || fileBlocks.count(owner) == 0) return false;
   const std::wstring& string = text->textStringValue();
-  picked.from = record.first;
-  picked.to = record.headEnd;
+  picked.first = record.first;
+  picked.headEnd = record.headEnd;
   picked.string = string.data();
   picked.length = static_cast<std::uint32_t>(string.size());
   return true;
@@ -73,10 +78,11 @@ StringEdits::StringEdits(const AcDbDatabase& db, const FileAttachment& file,
     }
   }
   m_texts.resize(kept);
-  auto before = [](const Text& a, const Text& b) { return a.from < b.from; };
+  auto before = [](const Text& a, const Text& b) { return a.first < b.first; };
   if (!std::is_sorted(m_texts.begin(), m_texts.end(), before))
     std::sort(m_texts.begin(), m_texts.end(), before);
-  m_found.assign(Chunks(), 0);
+  m_chunks.resize(Chunks());
+  m_made.assign(Chunks(), 0);
 }
 
 void StringEdits::PickRanges(const AcDbDatabase& db, const FileAttachment& file,
@@ -91,100 +97,99 @@ void StringEdits::PickRanges(const AcDbDatabase& db, const FileAttachment& file,
   }
 }
 
-void StringEdits::FindChunk(std::size_t c, Fields& fields) {
+std::optional<std::size_t> StringEdits::Claim() {
+  if (m_stopping || m_claimed >= Chunks() || m_claimed >= m_written + kLead) return std::nullopt;
+  return m_claimed++;
+}
+
+void StringEdits::MakeChunk(std::size_t c, Fields& fields, const Speller& speller) {
   const Image& image = fields.Source();
-  const std::string_view bytes = image.Bytes();
-  for (std::size_t k = c * kChunk; k < std::min((c + 1) * kChunk, m_texts.size()); ++k) {
-    Text& text = m_texts[k];
-    fields.Reset(text.from, text.to);
+  Chunk& chunk = m_chunks[c];
+  const std::size_t end = std::min((c + 1) * kChunk, m_texts.size());
+  chunk.edits.Reserve(end - c * kChunk, 16 * (end - c * kChunk));
+  for (std::size_t k = c * kChunk; k < end; ++k) {
+    // A text's string lies anywhere in memory: it is asked for early.
+    if (k + 8 < end) __builtin_prefetch(m_texts[k + 8].string);
+    const Text& text = m_texts[k];
+    fields.Reset(text.first, text.headEnd);
     const std::optional<std::size_t> at = fields.Find(1);
     if (!at) {
-      text.valueLength = kNoGroup;
+      chunk.own.push_back(text.changed);
       continue;
     }
-    const std::string_view value = image.Value(*at);
-    text.from = static_cast<std::uint32_t>(image.GroupBegin(*at));
-    text.to = static_cast<std::uint32_t>(image.GroupEnd(*at));
-    text.valueBegin = static_cast<std::uint32_t>(value.data() - bytes.data());
-    text.valueLength = static_cast<std::uint32_t>(value.size());
+    const std::string value = speller.Text(std::wstring_view(text.string, text.length));
+    if (image.Value(*at) != value) ReplaceGroup(image, *at, 1, value, chunk.edits);
   }
   {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_found[c] = 1;
+    m_made[c] = 1;
   }
-  m_foundOne.notify_all();
+  m_changed.notify_all();
 }
 
-void StringEdits::FindChunks() {
+void StringEdits::MakeChunks(const Speller& speller) {
   const Image twin = m_image.Twin();
   Fields fields(twin, 0, 0);
-  for (std::size_t c; !m_stopping && (c = m_claimed.fetch_add(1)) < Chunks();) FindChunk(c, fields);
-}
-
-bool StringEdits::Found(std::size_t c) {
-  const std::lock_guard<std::mutex> hold(m_lock);
-  return m_found[c] != 0;
-}
-
-// The writer finds chunks itself rather than wait while any is left unclaimed.
-void StringEdits::WaitFor(std::size_t c, Fields& fields) {
-  while (!Found(c)) {
-    if (const std::size_t mine = m_claimed.fetch_add(1); mine < Chunks()) {
-      FindChunk(mine, fields);
-      continue;
+  for (;;) {
+    std::optional<std::size_t> c;
+    {
+      std::unique_lock<std::mutex> hold(m_lock);
+      m_changed.wait(hold, [&] { return (c = Claim()) || m_stopping || m_claimed >= Chunks(); });
     }
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_foundOne.wait(hold, [&] { return m_found[c] != 0; });
+    if (!c) return;
+    MakeChunk(*c, fields, speller);
+  }
+}
+
+void StringEdits::WaitFor(std::size_t c, Fields& fields, const Speller& speller) {
+  std::unique_lock<std::mutex> hold(m_lock);
+  while (m_made[c] == 0) {
+    if (const std::optional<std::size_t> mine = Claim()) {
+      hold.unlock();
+      MakeChunk(*mine, fields, speller);
+      hold.lock();
+    } else {
+      m_changed.wait(hold);
+    }
   }
 }
 
 bool StringEdits::Write(EditWriter& writer, const Speller& speller, const OwnEdits& own) {
-  // The helpers find chunks ahead of the writer until all are claimed, or the writer
+  // The helpers make chunks ahead of the writer until all are claimed, or the writer
   // stops early; they are done before this returns.
   std::vector<std::thread> helpers;
   try {
     for (unsigned t = 1; t < Threads(m_texts.size()); ++t)
-      helpers.emplace_back([this] { FindChunks(); });
+      helpers.emplace_back([this, &speller] { MakeChunks(speller); });
   } catch (const std::system_error&) {
-    // The writer finds what no helper does.
+    // The writer makes what no helper does.
   }
   struct Joined {
     StringEdits& edits;
     std::vector<std::thread>& helpers;
     ~Joined() {
-      edits.m_stopping = true;
+      {
+        const std::lock_guard<std::mutex> hold(edits.m_lock);
+        edits.m_stopping = true;
+      }
+      edits.m_changed.notify_all();
       for (std::thread& helper : helpers) helper.join();
     }
   } joined{*this, helpers};
 
   const Image twin = m_image.Twin();
   Fields fields(twin, 0, 0);
-  const std::string_view bytes = m_image.Bytes();
-  std::string group;
-  ByteEdits edits;
   for (std::size_t c = 0; c < Chunks(); ++c) {
-    WaitFor(c, fields);
-    const std::size_t end = std::min((c + 1) * kChunk, m_texts.size());
-    for (std::size_t k = c * kChunk; k < end; ++k) {
-      // A text's string lies anywhere in memory, and the image's value was read on
-      // another thread: both are asked for early (within the chunk, which is found).
-      if (k + 8 < end) {
-        __builtin_prefetch(m_texts[k + 8].string);
-        __builtin_prefetch(bytes.data() + m_texts[k + 8].valueBegin);
-      }
-      const Text& text = m_texts[k];
-      if (text.valueLength == kNoGroup) {
-        edits = ByteEdits();
-        own(text.changed, edits);
-        if (!writer.Apply(edits)) return false;
-        continue;
-      }
-      const std::string value = speller.Text(std::wstring_view(text.string, text.length));
-      if (bytes.substr(text.valueBegin, text.valueLength) == value) continue;
-      group.clear();
-      AppendGroup(m_image, group, 1, value);
-      if (!writer.Replace(text.from, text.to, group)) return false;
+    WaitFor(c, fields, speller);
+    Chunk chunk = std::move(m_chunks[c]);
+    for (std::size_t changed : chunk.own) own(changed, chunk.edits);
+    if (!chunk.own.empty()) chunk.edits.Sort();
+    if (!writer.Apply(chunk.edits)) return false;
+    {
+      const std::lock_guard<std::mutex> hold(m_lock);
+      ++m_written;
     }
+    m_changed.notify_all();
   }
   return true;
 }

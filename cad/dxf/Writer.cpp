@@ -24,6 +24,13 @@ void ByteEdits::Sort() {
     std::stable_sort(m_edits.begin(), m_edits.end(), before);
 }
 
+void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
+                  ByteEdits& edits) {
+  const std::size_t mark = edits.Mark();
+  AppendGroup(image, edits.Bytes(), code, value);
+  edits.Replace(image.GroupBegin(g), image.GroupEnd(g), mark);
+}
+
 bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_t from) const {
   return EditWriter(image, *this, sink, from).Finish();
 }

@@ -100,6 +100,10 @@ class EditWriter {
 // when the file right-aligns its codes, the code in three columns.
 void AppendGroup(const Image& image, std::string& out, int code, std::string_view value);
 
+// Group g of the image becomes the group (code, value), spelled as the image spells them.
+void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
+                  ByteEdits& edits);
+
 // Writes the image through sink with splices applied. Splices must be sorted by first
 // and must not overlap. Returns false as soon as the sink refuses a piece.
 bool WriteImage(const Image& image, std::span<const Splice> splices, const ByteSink& sink);
