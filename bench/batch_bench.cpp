@@ -104,9 +104,12 @@ std::string ChangeAll(long rows) {
 }
 
 // A fresh copy of the schedule to work on.
+// The copy is on the disk before the run starts, so that the run does not share the disk
+// with its write-back (or with the schedule's, the first time).
 fs::path FreshCopy(long rows) {
   const fs::path copy = bench::WorkDir() / "work.dxf";
   fs::copy_file(bench::Schedule(rows), copy, fs::copy_options::overwrite_existing);
+  sync();
   return copy;
 }
 
