@@ -30,6 +30,13 @@ Acad::ErrorStatus AcDbFileAttachment::hostExtentsOf(Adesk::UInt32, AcDbExtents&)
   return Acad::eInvalidExtents;
 }
 
+void AcDbFileAttachment::hostMakeEntities(const std::vector<Adesk::UInt32>& records,
+                                          std::vector<AcDbEntity*>& made,
+                                          std::vector<AcDbObjectId>& owners) {
+  made.assign(records.size(), nullptr);
+  owners.assign(records.size(), AcDbObjectId());
+}
+
 void AcDbFileAttachment::hostRoughBoxOf(Adesk::UInt32, float box[4]) {
   std::fill(box, box + 4, std::numeric_limits<float>::quiet_NaN());
 }
@@ -208,6 +215,32 @@ AcDbObject* AcDbDatabase::hostMakeObject(AcDbStub* stub) {
   entity->hostAttach(AcDbObjectId(stub), owner);
   stub->setObject(entity);
   return entity;
+}
+
+void AcDbDatabase::hostMakeAhead(const std::vector<AcDbObjectId>& ids) {
+  if (m_attachment == nullptr) return;
+  std::vector<AcDbStub*> stubs;
+  std::vector<Adesk::UInt32> records;
+  for (AcDbObjectId id : ids) {
+    AcDbStub* stub = id.stub();
+    if (stub == nullptr || stub->database != this || !stub->unmade()) continue;
+    stubs.push_back(stub);
+    records.push_back(stub->unmadeRecord());
+  }
+  if (records.empty()) return;
+  std::vector<AcDbEntity*> made;
+  std::vector<AcDbObjectId> owners;
+  m_attachment->hostMakeEntities(records, made, owners);
+  for (std::size_t i = 0; i < stubs.size(); ++i) {
+    if (made[i] == nullptr) continue;
+    // An id listed twice is made once.
+    if (!stubs[i]->unmade()) {
+      delete made[i];
+      continue;
+    }
+    made[i]->hostAttach(AcDbObjectId(stubs[i]), owners[i]);
+    stubs[i]->setObject(made[i]);
+  }
 }
 
 cad::db::UndoLog& AcDbDatabase::hostUndoLog() const { return *m_impl->undo; }

@@ -104,9 +104,15 @@ class FileAttachment final : public AcDbFileAttachment {
   AcDbEntity* hostMakeEntity(Adesk::UInt32 record, AcDbObjectId& owner) override;
   Acad::ErrorStatus hostExtentsOf(Adesk::UInt32 record, AcDbExtents& extents) override;
   void hostRoughBoxOf(Adesk::UInt32 record, float box[4]) override;
+  // Many at once on several threads, each reading through a twin of the image with the
+  // names the load looked up; an entity naming any other is left to hostMakeEntity.
+  void hostMakeEntities(const std::vector<Adesk::UInt32>& records, std::vector<AcDbEntity*>& made,
+                        std::vector<AcDbObjectId>& owners) override;
   // The entity of file record n read from its own groups, in no database (null when they
-  // make none), and the block record it was read into.
-  AcDbEntity* ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner);
+  // make none), and the block record it was read into; read from image (this one's or a
+  // twin) with names.
+  AcDbEntity* ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner, const Image& image,
+                           Names& names) const;
 
   Image m_image;
   TextCodec m_codec;

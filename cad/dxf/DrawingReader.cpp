@@ -2,6 +2,7 @@
 // first (entities name them), then the entities of the blocks and the layouts, then the
 // header values the database keeps.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/EntityChecks.h"
+#include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
 #include "cad/sdk/AcDbText.h"
 
@@ -426,27 +428,54 @@ bool Reader::ReadHeader() {
 
 }  // namespace
 
-AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner) {
+AcDbEntity* FileAttachment::ReadEntityOf(Adesk::UInt32 n, AcDbObjectId& owner, const Image& image,
+                                         Names& names) const {
   const Record& record = RecordOf(n);
-  Fields fields(m_image, record.first, record.headEnd);
-  ValueReader values(m_image, m_codec);
-  AcDbEntity* entity = ReadModelled(m_image.TrimmedValue(record.first),
-                                    GroupSource{fields, values, *m_names, m_image, m_codec});
+  Fields fields(image, record.first, record.headEnd);
+  ValueReader values(image, m_codec);
+  AcDbEntity* entity = ReadModelled(image.TrimmedValue(record.first),
+                                    GroupSource{fields, values, names, image, m_codec});
   owner = OwnerOf(record);
-  return entity;
-}
-
-AcDbEntity* FileAttachment::hostMakeEntity(Adesk::UInt32 n, AcDbObjectId& owner) {
-  AcDbEntity* entity = ReadEntityOf(n, owner);
   if (entity == nullptr) return nullptr;
   entity->setFileRecord(n);
   entity->clearModified();
   return entity;
 }
 
+AcDbEntity* FileAttachment::hostMakeEntity(Adesk::UInt32 n, AcDbObjectId& owner) {
+  return ReadEntityOf(n, owner, m_image, *m_names);
+}
+
+void FileAttachment::hostMakeEntities(const std::vector<Adesk::UInt32>& records,
+                                      std::vector<AcDbEntity*>& made,
+                                      std::vector<AcDbObjectId>& owners) {
+  made.assign(records.size(), nullptr);
+  owners.assign(records.size(), AcDbObjectId());
+  // One by one, they are made as fast when opened.
+  const unsigned threads = ThreadsFor(records.size());
+  if (threads < 2) return;
+  const Names known = m_names->KnownOnly();
+  constexpr std::size_t kRange = 4096;
+  std::atomic<std::size_t> next{0};
+  OnThreads(threads, [&] {
+    const Image twin = m_image.Twin();
+    Names names = known;
+    for (std::size_t first; (first = next.fetch_add(kRange)) < records.size();) {
+      for (std::size_t i = first; i < std::min(first + kRange, records.size()); ++i) {
+        AcDbEntity* entity = ReadEntityOf(records[i], owners[i], twin, names);
+        if (entity != nullptr && !MayStayUnmade(entity)) {
+          delete entity;
+          entity = nullptr;
+        }
+        made[i] = entity;
+      }
+    }
+  });
+}
+
 Acad::ErrorStatus FileAttachment::hostExtentsOf(Adesk::UInt32 n, AcDbExtents& extents) {
   AcDbObjectId owner;
-  const std::unique_ptr<AcDbEntity> entity(ReadEntityOf(n, owner));
+  const std::unique_ptr<AcDbEntity> entity(ReadEntityOf(n, owner, m_image, *m_names));
   return entity != nullptr ? entity->getGeomExtents(extents) : Acad::eInvalidExtents;
 }
 

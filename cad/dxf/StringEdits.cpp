@@ -1,41 +1,13 @@
 #include "cad/dxf/StringEdits.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
 
+#include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
-
-namespace {
-
-// Runs work on the caller and on up to threads - 1 more, and waits for them all.
-void OnThreads(unsigned threads, const std::function<void()>& work) {
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The threads there are, the caller among them, do all the work.
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-}
-
-}  // namespace
-
-unsigned StringEdits::Threads(std::size_t work) {
-  if (work < kThreadsFrom) return 1;
-  // The processors this process may run on, not all the machine has: more threads than
-  // those only take turns.
-  cpu_set_t allowed;
-  const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                             ? CPU_COUNT(&allowed)
-                             : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(static_cast<unsigned>(std::max(processors, 1)), 1U, kMostThreads);
-}
 
 // Whether object is a text of the file in the block record it was read into, with its
 // string alone changed. Any other changed object, and one open now, is left to the
@@ -66,7 +38,7 @@ StringEdits::StringEdits(const AcDbDatabase& db, const FileAttachment& file,
   const std::size_t count = db.hostChangedObjects().size();
   m_texts.resize(count);
   std::atomic<std::size_t> next{0};
-  OnThreads(Threads(count), [&] { PickRanges(db, file, fileBlocks, next); });
+  OnThreads(ThreadsFor(count), [&] { PickRanges(db, file, fileBlocks, next); });
   // The slots of the texts picked are closed up; the others' places are listed.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -159,7 +131,7 @@ bool StringEdits::Write(EditWriter& writer, const Speller& speller, const OwnEdi
   // stops early; they are done before this returns.
   std::vector<std::thread> helpers;
   try {
-    for (unsigned t = 1; t < Threads(m_texts.size()); ++t)
+    for (unsigned t = 1; t < ThreadsFor(m_texts.size()); ++t)
       helpers.emplace_back([this, &speller] { MakeChunks(speller); });
   } catch (const std::system_error&) {
     // The writer makes what no helper does.

@@ -61,14 +61,10 @@ class StringEdits {
     std::vector<std::size_t> own;
   };
   // Changed objects a thread takes at a time when picking, and texts when making edits;
-  // how many changed objects are worth threads besides the caller's; how many chunks
-  // the helpers may hold made ahead of the writer.
+  // how many chunks the helpers may hold made ahead of the writer.
   static constexpr std::size_t kRange = 4096;
   static constexpr std::size_t kChunk = 4096;
-  static constexpr std::size_t kThreadsFrom = 16384;
-  static constexpr unsigned kMostThreads = 8;
   static constexpr std::size_t kLead = 16;
-  static unsigned Threads(std::size_t work);
 
   static bool Pick(const AcDbObject* object, const FileAttachment& file,
                    const std::unordered_map<AcDbObjectId, std::size_t>& fileBlocks, Text& picked);

@@ -402,6 +402,9 @@ extern "C" int acedSSGet(const ACHAR* mode, const void* pt1, const void* pt2,
     }
   }
   if (selection.Ids().empty()) return RTERROR;
+  // What is selected is read next, nearly always: what the load left unmade of a big
+  // selection is made now, together.
+  scan.Database()->hostMakeAhead(selection.Ids());
 
   g_previous = selection.Ids();
   g_previousDatabase = scan.Database();

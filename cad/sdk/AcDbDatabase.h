@@ -31,6 +31,11 @@ class AcDbFileAttachment {
   // The x and y of those extents as floats rounded outwards (minX, minY, maxX, maxY; NaN
   // without extents), as the load measured them.
   virtual void hostRoughBoxOf(Adesk::UInt32 record, float box[4]);
+  // The entities of several file records at once, as hostMakeEntity makes each: made[i]
+  // and owners[i] for records[i], left null where the attachment makes none now (it is
+  // made when needed). The attachment may make them on several threads. None here.
+  virtual void hostMakeEntities(const std::vector<Adesk::UInt32>& records,
+                                std::vector<AcDbEntity*>& made, std::vector<AcDbObjectId>& owners);
 };
 
 // An object still open: reported by the host at the end of a command.
@@ -141,6 +146,10 @@ class AcDbDatabase {
                                      const AcDbHandle& handle, Adesk::UInt32 fileRecord);
   // Makes the object of a stub the load left unmade (AcDbStub::object does when needed).
   AcDbObject* hostMakeObject(AcDbStub* stub);
+  // Makes those of ids the load left unmade now, together, where the file attachment can
+  // make many at once faster than one by one: for a caller about to open them all, as a
+  // selection just made is read.
+  void hostMakeAhead(const std::vector<AcDbObjectId>& ids);
   void hostOpened() { ++m_openCount; }
   void hostClosed() { --m_openCount; }
   void hostChanged() { ++m_changeCount; }

@@ -26,6 +26,7 @@
 #include "cad/db/UndoLog.h"
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/Image.h"
+#include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
@@ -932,6 +933,56 @@ TEST_P(DrawingFileCorpus, EntitiesMadeWhenNeededAreThoseMadeAtLoad) {
     EXPECT_TRUE(Written(*lazy) == Written(*eager)) << "the drawings are written otherwise";
   }
   EXPECT_GT(unmade, 0u) << "no entity of the corpus was left unmade";
+}
+
+// Entities made ahead, together on several threads (as a big selection is), are those
+// made one by one when opened, and making them changes nothing either.
+TEST(DrawingFile, EntitiesMadeAheadAreThoseMadeAtLoad) {
+  std::string bytes = "  0\nSECTION\n  2\nENTITIES\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string at =
+        " 10\n" + std::to_string(i % 97) + ".5\n 20\n" + std::to_string(i) + "\n";
+    bytes += "  0\nTEXT\n  8\nL" + std::to_string(i % 3) + "\n" + at + " 40\n2.5\n  1\nt" +
+             std::to_string(i) + "\n" + (i % 2 == 0 ? "  7\nS" + std::to_string(i % 4) + "\n" : "");
+    bytes += "  0\nLINE\n  8\nL" + std::to_string(i % 5) + "\n" + at + " 11\n0\n 21\n" +
+             std::to_string(-i) + "\n";
+  }
+  bytes += "  0\nENDSEC\n  0\nEOF\n";
+  std::string error;
+  std::unique_ptr<AcDbDatabase> ahead = ReadDrawingFromBytes(bytes, "ahead.dxf", &error);
+  ASSERT_TRUE(ahead) << error;
+  std::unique_ptr<AcDbDatabase> eager =
+      ReadDrawingFromBytes(bytes, "eager.dxf", &error, Making::kAtLoad);
+  ASSERT_TRUE(eager) << error;
+  for (AcDbDatabase* db : {ahead.get(), eager.get()}) {
+    RenameRecords<AcDbLayerTable>(*db);
+    RenameRecords<AcDbTextStyleTable>(*db);
+  }
+  const std::vector<AcDbObjectId> ids = EntityIds(*ahead);
+  const std::vector<AcDbObjectId> eagerIds = EntityIds(*eager);
+  ASSERT_EQ(ids.size(), 40000u);
+  ASSERT_EQ(eagerIds.size(), ids.size());
+  std::size_t unmade = 0;
+  for (AcDbObjectId id : ids) unmade += id.stub()->unmade() ? 1 : 0;
+  EXPECT_EQ(unmade, ids.size()) << "the load made entities it could leave unmade";
+  const Adesk::UInt64 changes = ahead->changeCount();
+  const std::size_t noted = ahead->hostChangedObjects().size();
+  // Listed twice, each is made once.
+  std::vector<AcDbObjectId> twice = ids;
+  twice.insert(twice.end(), ids.begin(), ids.begin() + 100);
+  ahead->hostMakeAhead(twice);
+  // With one processor they are made one by one when opened, as without it.
+  const bool together = ThreadsFor(ids.size()) > 1;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (together) {
+      ASSERT_FALSE(ids[i].stub()->unmade()) << "entity " << i << " was not made ahead";
+    }
+    EXPECT_EQ(Seen(*ahead, ids[i]), Seen(*eager, eagerIds[i]));
+  }
+  EXPECT_EQ(ahead->changeCount(), changes) << "making entities counted as a change";
+  EXPECT_EQ(ahead->hostChangedObjects().size(), noted) << "made entities noted as changed";
+  EXPECT_EQ(ahead->openObjectCount(), 0u);
+  EXPECT_TRUE(Written(*ahead) == Written(*eager)) << "the drawings are written otherwise";
 }
 
 TEST(DrawingFile, UndoneChangesWriteTheFileBack) {
