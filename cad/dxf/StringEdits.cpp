@@ -1,8 +1,6 @@
 #include "cad/dxf/StringEdits.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbText.h"
@@ -128,26 +126,18 @@ void StringEdits::WaitFor(std::size_t c, Fields& fields, const Speller& speller)
 
 bool StringEdits::Write(EditWriter& writer, const Speller& speller, const OwnEdits& own) {
   // The helpers make chunks ahead of the writer until all are claimed, or the writer
-  // stops early; they are done before this returns.
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < ThreadsFor(m_texts.size()); ++t)
-      helpers.emplace_back([this, &speller] { MakeChunks(speller); });
-  } catch (const std::system_error&) {
-    // The writer makes what no helper does.
-  }
-  struct Joined {
+  // stops early; they are told to stop, then joined, before this returns.
+  const Helpers helpers(ThreadsFor(m_texts.size()), [this, &speller] { MakeChunks(speller); });
+  struct Stop {
     StringEdits& edits;
-    std::vector<std::thread>& helpers;
-    ~Joined() {
+    ~Stop() {
       {
         const std::lock_guard<std::mutex> hold(edits.m_lock);
         edits.m_stopping = true;
       }
       edits.m_changed.notify_all();
-      for (std::thread& helper : helpers) helper.join();
     }
-  } joined{*this, helpers};
+  } stop{*this};
 
   const Image twin = m_image.Twin();
   Fields fields(twin, 0, 0);

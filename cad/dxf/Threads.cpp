@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 namespace cad::dxf {
 
@@ -28,15 +26,21 @@ unsigned ThreadsFor(std::size_t work) {
   return std::clamp(static_cast<unsigned>(std::max(processors, 1)), 1U, kMostThreads);
 }
 
-void OnThreads(unsigned threads, const std::function<void()>& work) {
-  std::vector<std::thread> helpers;
+Helpers::Helpers(unsigned threads, const std::function<void()>& work) {
   try {
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t) m_threads.emplace_back(work);
   } catch (const std::system_error&) {
     // The threads there are, the caller among them, do all the work.
   }
+}
+
+Helpers::~Helpers() {
+  for (std::thread& thread : m_threads) thread.join();
+}
+
+void OnThreads(unsigned threads, const std::function<void()>& work) {
+  const Helpers helpers(threads, work);
   work();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace cad::dxf

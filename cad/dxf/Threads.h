@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace cad::dxf {
 
@@ -11,8 +13,21 @@ namespace cad::dxf {
 // thousand, else as many as the processors this process may run on, up to eight.
 unsigned ThreadsFor(std::size_t work);
 
-// Runs work on the caller and on up to threads - 1 more, and waits for them all. Where
-// no more can be had, the caller runs it alone.
+// Up to threads - 1 threads besides the caller's, each running work from the start, and
+// joined when this ends. Where no more can be had, there are fewer (or none), and the
+// caller must do what they leave.
+class Helpers {
+ public:
+  Helpers(unsigned threads, const std::function<void()>& work);
+  ~Helpers();
+  Helpers(const Helpers&) = delete;
+  Helpers& operator=(const Helpers&) = delete;
+
+ private:
+  std::vector<std::thread> m_threads;
+};
+
+// Runs work on the caller and on up to threads - 1 more, and waits for them all.
 void OnThreads(unsigned threads, const std::function<void()>& work);
 
 }  // namespace cad::dxf
