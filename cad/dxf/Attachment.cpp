@@ -225,6 +225,32 @@ AcDbObjectId Names::Style(std::string_view raw, const TextCodec& codec) {
   return m_lastStyle;
 }
 
+namespace {
+
+template <typename Table>
+std::vector<std::wstring> RecordNames(AcDbDatabase& db) {
+  Table* table = nullptr;
+  if (db.getSymbolTable(table, AcDb::kForRead) != Acad::eOk) return {};
+  const std::vector<AcDbObjectId> ids = table->recordIds();
+  table->close();
+  std::vector<std::wstring> names;
+  for (AcDbObjectId id : ids) names.push_back(RecordName(id));
+  return names;
+}
+
+}  // namespace
+
+void Names::LearnTables(const TextCodec& codec) {
+  for (const std::wstring& name : RecordNames<AcDbLayerTable>(m_db)) {
+    const std::string raw = codec.Encode(name);
+    // A name its spelling does not give back would be looked up as another: left out.
+    if (!name.empty() && codec.Decode(TrimBlanks(raw)) == name) Layer(raw, codec);
+  }
+  for (const std::wstring& name : RecordNames<AcDbTextStyleTable>(m_db)) {
+    if (!name.empty()) Style(name);
+  }
+}
+
 AcDbObjectId Names::Block(const std::wstring& name) {
   AcDbObjectId id;
   if (m_knownOnly) return id;

@@ -50,6 +50,10 @@ class Names {
     copy.m_knownOnly = true;
     return copy;
   }
+  // Looks up the names of the layers and styles the tables hold, as the file spells
+  // them, so that copies KnownOnly answer them from the start. Each is found: nothing is
+  // added.
+  void LearnTables(const TextCodec& codec);
   // How many names it has looked up.
   std::size_t KnownCount() const { return m_layers.size() + m_styles.size(); }
 

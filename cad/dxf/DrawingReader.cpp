@@ -261,11 +261,14 @@ bool Reader::ReadEntities() {
     }
     return record;
   };
-  // A big layout's texts and lines are checked on a second thread meanwhile.
+  // A big layout's texts and lines are checked on helper threads meanwhile.
   std::unique_ptr<EntityChecks> checks;
   if (m_making == Making::kWhenNeeded && layoutEntities >= kCheckedAheadFrom) {
+    // Else the threads could settle no entity until the reader had read one of each name.
+    m_names.LearnTables(m_file.m_codec);
     try {
-      checks = std::make_unique<EntityChecks>(m_image, m_file.m_codec, m_names);
+      checks = std::make_unique<EntityChecks>(m_image, m_file.m_codec, m_names,
+                                              ThreadsFor(layoutEntities) - 1);
     } catch (const std::system_error&) {
     }
   }
@@ -275,7 +278,7 @@ bool Reader::ReadEntities() {
     std::string_view section = m_image.Sections()[object.section].name;
     const bool inBlocks = section == "BLOCKS";
     if (!inBlocks && section != "ENTITIES") continue;
-    if (checks != nullptr && !inBlocks && EntityChecks::ChecksObject(k)) {
+    if (checks != nullptr && !inBlocks && checks->ChecksObject(k)) {
       if (const EntityChecks::Checked* checked = checks->Take(k)) {
         const AcDbObjectId space = checked->paperSpace ? m_db.paperSpaceId() : m_db.modelSpaceId();
         AcDbBlockTableRecord* record = openSpace(space, true);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -18,6 +19,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "cad/dxf/Threads.h"
 
 namespace cad::dxf {
 
@@ -443,6 +446,7 @@ class ImageParser {
 
  private:
   struct GroupScan;
+  struct ZeroProblem;
   // Takes the scan of the whole file into the image; false at its refusal.
   bool TakeScan(GroupScan&& scan);
   bool IndexSections();
@@ -450,21 +454,32 @@ class ImageParser {
   // Checks what is wrong with the file as a whole.
   bool CheckWhole(std::size_t& pos);
   bool IndexSection(std::size_t& i);
-  // The first anchor of a "0" group at or after group from, or the anchors' count.
-  std::size_t NextType(std::size_t from);
-  // Adds the object of groups [start, end) whose "0" group, type, is group start; a
-  // malformed handle is reported as its line and message.
-  std::optional<std::pair<std::size_t, std::string>> AddObject(std::size_t start,
-                                                               const Image::RunGroup& type,
-                                                               std::size_t end,
-                                                               std::uint32_t sectionIndex,
-                                                               bool isHeader);
+  // The first of m_zeros at or after group from, or their count.
+  std::size_t NextZero(std::size_t from);
+  // Keeps the object of groups [m_zeros[z].first, end) as the image's next; false at
+  // what is refused of it.
+  bool AddObject(std::size_t z, std::size_t end, std::uint32_t sectionIndex, bool isHeader);
 
   Image& m_image;
   const Failure& m_fail;
   std::size_t m_typeGroups = 0;  // "0" groups: no more objects than these
-  std::size_t m_nextType = 0;    // where NextType's search resumes
+  // The scan's "0" groups; the objects kept are moved to its front as they end, and it
+  // becomes the image's objects.
+  std::vector<Object> m_zeros;
+  std::vector<ZeroProblem> m_problems;  // in the order of their "0" groups
+  std::size_t m_nextZero = 0;           // where NextZero's search resumes
+  std::size_t m_nextProblem = 0;
+  std::size_t m_kept = 0;  // objects kept at m_zeros' front
   std::vector<std::uint64_t> m_handles;
+};
+
+// What the sections' pass refuses of the object a "0" group begins, should it take it as
+// one: its type's length, or its handle (not read in the header).
+struct ImageParser::ZeroProblem {
+  std::size_t zero;  // in the scan's "0" groups
+  std::size_t line;
+  bool ofHandle;
+  std::string what;
 };
 
 bool ImageParser::CheckWhole(std::size_t& pos) {
@@ -501,6 +516,15 @@ constexpr const char* kTruncated =
 
 // Files from this size on are scanned in two halves at once, one on a thread of its own.
 constexpr std::size_t kSplitScanBytes = std::size_t{1} << 20;
+// A mapped file is scanned in parts of at least this, up to kMostParts, on threads of
+// their own.
+constexpr std::size_t kScanPartBytes = std::size_t{1} << 19;
+constexpr std::size_t kMostParts = 8;
+// Anchors (and "0" groups, fewer) reserved for a part of a file scanned on a thread of
+// its own: one in this many bytes, more than most drawings have (a schedule's text is one
+// anchor in 143 bytes). For the reader's part, half the file at most, that is one in 64
+// bytes of the part.
+constexpr std::size_t kReservedBytesPerAnchor = 128;
 
 // The start of the first line in [from, to) that reads as a "0" group starting an
 // object: a code line of a zero and a value line that begins with a capital. A line that
@@ -534,7 +558,7 @@ struct ImageParser::GroupScan {
   // "0 EOF".
   void Lines(const char* data, std::size_t size, std::size_t from, std::size_t to);
   // Ends the scan at the end of the bytes: their last value line may lack a line end.
-  void Finish(std::size_t size);
+  void Finish(const char* data, std::size_t size);
   bool Stopped() const { return ended || refusal.has_value(); }
   // Whether the scan has read every group before byte at, which starts a code line.
   bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
@@ -554,7 +578,19 @@ struct ImageParser::GroupScan {
     typeGroups += isType;
   }
 
+  // Notes the "0" group n, of the trimmed value type, as an object it may begin; returns
+  // the code of the handle group to seek in its object.
+  int NoteZero(std::size_t n, std::string_view type, const char* data);
+  // Notes group n's value as the handle of the last "0" group's object.
+  void NoteHandle(std::size_t n, std::string_view value);
+
   std::vector<Image::Anchor> anchors;
+  // Each "0" group read, as the object it may begin: first is the group, the type its
+  // trimmed value (typeLength at most 255), the handle its first handle group's. The
+  // sections' pass sets end and section.
+  std::vector<Object> zeros;
+  std::vector<ZeroProblem> problems;
+  int handleCode = -1;    // the handle group the last "0" group's object has yet to show
   std::size_t count = 0;  // groups read
   std::size_t lastAnchor = 0;
   std::size_t typeGroups = 0;
@@ -583,6 +619,7 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
   int groupCode = code;
   std::size_t valueAt = valueStart;
   bool onCode = inCode;
+  int seek = handleCode;
   auto refuse = [&](std::string what) {
     refusal.emplace(1 + 2 * n, std::move(what));
     return false;
@@ -611,9 +648,17 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
       return true;
     }
     const bool isType = groupCode == 0;
+    std::string_view type;
+    if (isType) {
+      type = Trim(std::string_view(data + valueAt, length));
+      seek = NoteZero(n, type, data);
+    } else if (groupCode == seek) {
+      NoteHandle(n, std::string_view(data + valueAt, length));
+      seek = -1;
+    }
     EndGroup(found, n, last, types, codeAt, isType);
     codeAt = feed + 1;
-    if (isType && Trim(std::string_view(data + valueAt, length)) == "EOF") {
+    if (isType && type == "EOF") {
       ended = true;
       next = feed + 1;
       return false;
@@ -634,9 +679,31 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
   code = groupCode;
   valueStart = valueAt;
   inCode = onCode;
+  handleCode = seek;
 }
 
-void ImageParser::GroupScan::Finish(std::size_t size) {
+int ImageParser::GroupScan::NoteZero(std::size_t n, std::string_view type, const char* data) {
+  const std::size_t length = std::min<std::size_t>(type.size(), UINT8_MAX);
+  zeros.push_back(Object{static_cast<std::uint32_t>(n), 0, 0,
+                         static_cast<std::uint32_t>(type.data() - data), 0,
+                         static_cast<std::uint8_t>(length), false});
+  if (type.size() > UINT8_MAX)
+    problems.push_back(
+        ZeroProblem{zeros.size() - 1, 2 + 2 * n, false, "object type name is too long"});
+  return type == "DIMSTYLE" ? 105 : 5;
+}
+
+void ImageParser::GroupScan::NoteHandle(std::size_t n, std::string_view value) {
+  if (std::optional<std::uint64_t> handle = ParseHandle(value)) {
+    zeros.back().handle = *handle;
+    zeros.back().hasHandle = true;
+  } else {
+    problems.push_back(ZeroProblem{zeros.size() - 1, 2 + 2 * n, true,
+                                   "handle \"" + Shown(value) + "\" is not hexadecimal"});
+  }
+}
+
+void ImageParser::GroupScan::Finish(const char* data, std::size_t size) {
   if (Stopped()) return;
   next = size;
   if (inCode) {
@@ -644,6 +711,9 @@ void ImageParser::GroupScan::Finish(std::size_t size) {
     return;
   }
   // The last value line, without a line end: a group like any other.
+  if (code == 0)
+    handleCode =
+        NoteZero(count, Trim(std::string_view(data + valueStart, size - valueStart)), data);
   EndGroup(anchors, count, lastAnchor, typeGroups, codeStart, code == 0);
 }
 
@@ -654,6 +724,18 @@ void ImageParser::GroupScan::Join(GroupScan&& rest) {
     a.group = static_cast<std::uint32_t>(a.group + offset);
     anchors.push_back(a);
   }
+  const std::size_t zeroOffset = zeros.size();
+  zeros.reserve(zeros.size() + rest.zeros.size());
+  for (Object zero : rest.zeros) {
+    zero.first = static_cast<std::uint32_t>(zero.first + offset);
+    zeros.push_back(zero);
+  }
+  for (ZeroProblem& problem : rest.problems) {
+    problem.zero += zeroOffset;
+    problem.line += 2 * offset;
+    problems.push_back(std::move(problem));
+  }
+  handleCode = rest.handleCode;
   count += rest.count;
   lastAnchor = offset + rest.lastAnchor;
   typeGroups += rest.typeGroups;
@@ -669,53 +751,68 @@ void ImageParser::GroupScan::Join(GroupScan&& rest) {
 }
 
 bool ImageParser::ScanGroups() {
-  Image& image = m_image;
   std::size_t pos = 0;
   if (!CheckWhole(pos)) return false;
-  const char* data = image.m_bytes->data();
-  const std::size_t size = image.m_bytes->size();
-  GroupScan scan(pos);
-  // The split is sought in the third quarter: past it, two threads gain little.
-  const std::size_t half = pos + (size - pos) / 2;
-  const std::size_t split =
-      size - pos >= kSplitScanBytes ? FindSplit(data, half, half + (size - half) / 2, size) : size;
-  std::thread helper;
-  GroupScan rest(split);
-  std::exception_ptr restFailed;  // what the helper threw (memory running out)
-  if (split < size) {
-    try {
-      helper = std::thread([&] {
-        try {
-          rest.Lines(data, size, split, size);
-        } catch (...) {
-          restFailed = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the one scan reads on past the split.
+  const char* data = m_image.m_bytes->data();
+  const std::size_t size = m_image.m_bytes->size();
+  // The parts begin at the first object found past equal shares of the bytes; a share
+  // whose first half holds none is joined to the part before. They are as many on any
+  // machine, so that a file is read the same everywhere.
+  const std::size_t parts = std::clamp<std::size_t>((size - pos) / kScanPartBytes, 1, kMostParts);
+  const std::size_t share = (size - pos) / parts;
+  std::vector<std::size_t> starts{pos};
+  for (std::size_t p = 1; p < parts; ++p) {
+    const std::size_t from = pos + p * share;
+    const std::size_t start = FindSplit(data, from, from + share / 2, size);
+    if (start < size) starts.push_back(start);
+  }
+  starts.push_back(size);
+  std::vector<GroupScan> scans;
+  scans.reserve(starts.size() - 1);
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    scans.emplace_back(starts[p]);
+    // Reserved by this thread: memory a helper takes stays with that thread's heap once
+    // freed, where the rest of the load cannot use it. Pages not touched take no memory.
+    if (starts.size() > 2) {
+      scans.back().anchors.reserve((starts[p + 1] - starts[p]) / kReservedBytesPerAnchor);
+      scans.back().zeros.reserve((starts[p + 1] - starts[p]) / kReservedBytesPerAnchor);
     }
   }
-  if (helper.joinable()) {
-    struct Joined {
-      std::thread& thread;
-      ~Joined() { thread.join(); }
-    };
-    {
-      const Joined joined{helper};
-      scan.Lines(data, size, pos, split);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> failed(scans.size());  // memory running out, say
+  OnThreads(std::min(static_cast<unsigned>(scans.size()), Processors()), [&] {
+    for (std::size_t p; (p = next.fetch_add(1)) < scans.size();) {
+      try {
+        scans[p].Lines(data, size, starts[p], starts[p + 1]);
+      } catch (...) {
+        failed[p] = std::current_exception();
+      }
     }
-    if (restFailed) std::rethrow_exception(restFailed);
-    if (scan.Reached(split)) {
-      scan.Join(std::move(rest));
+  });
+  for (const std::exception_ptr& failure : failed) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  GroupScan& scan = scans.front();
+  std::size_t anchors = 0;
+  std::size_t zeros = 0;
+  for (const GroupScan& part : scans) {
+    anchors += part.anchors.size();
+    zeros += part.zeros.size();
+  }
+  scan.anchors.reserve(anchors);
+  scan.zeros.reserve(zeros);
+  for (std::size_t p = 1; p < scans.size() && !scan.Stopped(); ++p) {
+    if (scan.Reached(starts[p])) {
+      scan.Join(std::move(scans[p]));
+      scans[p] = GroupScan(0);
     } else {
-      // The split was no group's start (or the scan stopped before it): read on alone,
-      // so that the first refusal in the file is the one reported.
-      scan.Lines(data, size, split, size);
+      // The part's start was no group's start (or the scan stopped before it): read on
+      // alone, so that the first refusal in the file is the one reported.
+      scan.Lines(data, size, starts[p], size);
+      break;
     }
-  } else {
-    scan.Lines(data, size, pos, size);
   }
-  scan.Finish(size);
+  scan.Finish(data, size);
   return TakeScan(std::move(scan));
 }
 
@@ -728,30 +825,24 @@ bool ImageParser::TakeScan(GroupScan&& scan) {
   image.m_crlf = scan.crlf;
   image.m_rightAligned = scan.rightAligned;
   m_typeGroups = scan.typeGroups;
+  m_zeros = std::move(scan.zeros);
+  m_problems = std::move(scan.problems);
   if (scan.count == 0) return m_fail.Whole("the file holds no DXF groups");
   image.IndexAnchors();
   return true;
 }
 
-std::size_t ImageParser::NextType(std::size_t from) {
-  const std::vector<Image::Anchor>& anchors = m_image.m_index->anchors;
-  std::size_t a = m_nextType;
-  if (a > 0 && anchors[a - 1].group >= from) {
-    a = static_cast<std::size_t>(std::lower_bound(anchors.begin(), anchors.end(), from,
-                                                  [](const Image::Anchor& x, std::size_t group) {
-                                                    return x.group < group;
-                                                  }) -
-                                 anchors.begin());
-  }
-  while (a < anchors.size() && (anchors[a].group < from || !anchors[a].isType)) ++a;
-  m_nextType = a;
-  return a;
+// The sections are indexed in file order: the search only goes on.
+std::size_t ImageParser::NextZero(std::size_t from) {
+  std::size_t z = m_nextZero;
+  while (z < m_zeros.size() && m_zeros[z].first < from) ++z;
+  m_nextZero = z;
+  return z;
 }
 
 bool ImageParser::IndexSections() {
   const Image& image = m_image;
   const std::size_t count = image.m_groupCount;
-  m_image.m_objects.reserve(m_typeGroups);
   m_handles.reserve(m_typeGroups);
   std::size_t i = 0;
   while (i < count) {
@@ -785,12 +876,11 @@ bool ImageParser::IndexSections() {
 }
 
 // The section that starts at group i; i is left after its ENDSEC. Only its "0" groups
-// and its objects' handles are read.
+// and its objects' handles are read, as the scan noted them.
 bool ImageParser::IndexSection(std::size_t& i) {
   Image& image = m_image;
   const Failure& fail = m_fail;
   const std::size_t count = image.m_groupCount;
-  const std::vector<Image::Anchor>& anchors = image.m_index->anchors;
   const std::size_t sectionStart = i;
   if (i + 1 >= count || image.Code(i + 1) != 2) {
     return fail.At(image.CodeLine(i), "a section has no name (2 group)");
@@ -800,19 +890,15 @@ bool ImageParser::IndexSection(std::size_t& i) {
     return fail.At(image.CodeLine(i), "the file has too many sections");
   const auto sectionIndex = static_cast<std::uint32_t>(image.m_sections.size());
   const bool isHeader = name == "HEADER";
-  std::optional<std::size_t> objectStart;
-  Image::RunGroup objectType{};  // objectStart's group
+  std::optional<std::size_t> objectZero;  // the "0" group of the object begun
   bool ended = false;
   i = count;
-  for (std::size_t a = NextType(sectionStart + 2); a < anchors.size(); a = NextType(i + 1)) {
-    i = anchors[a].group;
-    const Image::RunGroup group = image.Decode(anchors[a].offset);
-    const std::string_view type = Trim(image.Value(group));
-    if (objectStart) {
-      if (auto bad = AddObject(*objectStart, objectType, i, sectionIndex, isHeader))
-        return fail.At(bad->first, bad->second);
-    }
-    objectStart.reset();
+  for (std::size_t z = NextZero(sectionStart + 2); z < m_zeros.size(); ++z) {
+    i = m_zeros[z].first;
+    const std::string_view type = image.Type(m_zeros[z]);
+    if (objectZero && !AddObject(*objectZero, i, sectionIndex, isHeader)) return false;
+    objectZero.reset();
+    m_nextZero = z + 1;
     if (type == "ENDSEC") {
       ended = true;
       break;
@@ -820,8 +906,7 @@ bool ImageParser::IndexSection(std::size_t& i) {
     if (type == "SECTION" || type == "EOF") break;
     if (type.empty())
       return fail.At(image.CodeLine(i) + 1, "an object has no type (empty 0 group)");
-    objectStart = i;
-    objectType = group;
+    objectZero = z;
   }
   if (!ended) {
     return fail.At(image.CodeLine(sectionStart),
@@ -832,52 +917,49 @@ bool ImageParser::IndexSection(std::size_t& i) {
   return true;
 }
 
-std::optional<std::pair<std::size_t, std::string>> ImageParser::AddObject(
-    std::size_t start, const Image::RunGroup& typeGroup, std::size_t end,
-    std::uint32_t sectionIndex, bool isHeader) {
-  Image& image = m_image;
-  std::vector<std::uint64_t>& handles = m_handles;
-  Image::RunGroup group = typeGroup;
-  const std::string_view type = Trim(image.Value(group));
-  if (type.size() > UINT8_MAX)
-    return std::make_pair(image.CodeLine(start) + 1, std::string("object type name is too long"));
-  Object object{static_cast<std::uint32_t>(start),
-                static_cast<std::uint32_t>(end),
-                0,
-                static_cast<std::uint32_t>(type.data() - image.m_bytes->data()),
-                static_cast<std::uint16_t>(sectionIndex),
-                static_cast<std::uint8_t>(type.size()),
-                false};
-  if (!isHeader) {
-    // Read straight from the bytes: the handle is mostly the object's second group.
-    const int handleCode = type == "DIMSTYLE" ? 105 : 5;
-    for (std::size_t k = start + 1; k < end; ++k) {
-      group = image.Decode(group.end);
-      if (group.code != handleCode) continue;
-      const std::string_view value = image.Value(group);
-      std::optional<std::uint64_t> handle = ParseHandle(value);
-      if (!handle) {
-        return std::make_pair(image.CodeLine(k) + 1,
-                              "handle \"" + Shown(value) + "\" is not hexadecimal");
-      }
-      object.handle = *handle;
-      object.hasHandle = true;
-      handles.push_back(*handle);
-      break;
-    }
+bool ImageParser::AddObject(std::size_t z, std::size_t end, std::uint32_t sectionIndex,
+                            bool isHeader) {
+  Object object = m_zeros[z];
+  object.end = static_cast<std::uint32_t>(end);
+  object.section = static_cast<std::uint16_t>(sectionIndex);
+  while (m_nextProblem < m_problems.size() && m_problems[m_nextProblem].zero <= z) {
+    const ZeroProblem& problem = m_problems[m_nextProblem++];
+    if (problem.zero == z && !(problem.ofHandle && isHeader))
+      return m_fail.At(problem.line, problem.what);
   }
-  image.m_objects.push_back(object);
-  return std::nullopt;
+  // The header's objects are not numbered.
+  if (isHeader) {
+    object.handle = 0;
+    object.hasHandle = false;
+  }
+  if (object.hasHandle) m_handles.push_back(object.handle);
+  m_zeros[m_kept++] = object;
+  return true;
 }
 
 bool ImageParser::CheckHandles() {
   const Image& image = m_image;
   const Failure& fail = m_fail;
   std::vector<std::uint64_t>& handles = m_handles;
-  // Files number their objects mostly in order; such a list needs no sorting.
-  if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
-  if (auto repeated = std::adjacent_find(handles.begin(), handles.end());
-      repeated != handles.end()) {
+  std::optional<std::uint64_t> repeated;  // the least handle that repeats
+  const std::uint64_t largest =
+      handles.empty() ? 0 : *std::max_element(handles.begin(), handles.end());
+  if (largest / 16 <= handles.size()) {
+    // Programs number their objects densely: a bit for each number finds repeats without
+    // sorting.
+    std::vector<std::uint64_t> seen(largest / 64 + 1);
+    for (std::uint64_t handle : handles) {
+      std::uint64_t& word = seen[handle / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (handle % 64);
+      if ((word & bit) != 0 && (!repeated || handle < *repeated)) repeated = handle;
+      word |= bit;
+    }
+  } else {
+    std::sort(handles.begin(), handles.end());
+    if (auto at = std::adjacent_find(handles.begin(), handles.end()); at != handles.end())
+      repeated = *at;
+  }
+  if (repeated) {
     // Rare: only now are the objects searched for the two that share the handle.
     std::vector<std::size_t> lines;
     for (const Object& object : image.m_objects) {
@@ -913,7 +995,10 @@ std::optional<Image> ImageParser::Parse(std::unique_ptr<const ImageBytes> bytes,
 }
 
 bool ImageParser::IndexAll() {
-  if (!IndexSections() || !CheckHandles()) return false;
+  if (!IndexSections()) return false;
+  m_zeros.resize(m_kept);
+  m_image.m_objects = std::move(m_zeros);
+  if (!CheckHandles()) return false;
   if (std::optional<std::size_t> version = m_image.FindHeaderValue("$ACADVER"))
     m_image.m_version = m_image.TrimmedValue(*version);
   return true;
@@ -925,10 +1010,6 @@ namespace {
 // reader can split what is left past what the scan has taken.
 constexpr std::size_t kReadChunk = std::size_t{2} << 20;
 constexpr std::size_t kScanChunk = std::size_t{1} << 20;
-// The reader's part of a file is half of it at most: anchors for a file's bytes over
-// this are one for every 64 of that part's bytes, more than most drawings have (a
-// schedule's text is one anchor in 143 bytes).
-constexpr std::size_t kReservedBytesPerAnchor = 128;
 
 // Joins a thread when it goes, so that no exception leaves it running.
 struct JoinedThread {
@@ -966,6 +1047,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
   // Pages reserved and not touched take no memory.
   GroupScan rest(size);
   rest.anchors.reserve(size / kReservedBytesPerAnchor);
+  rest.zeros.reserve(size / kReservedBytesPerAnchor);
   std::exception_ptr readerFailed;
   auto read = [&] {
     try {
@@ -1073,7 +1155,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     if (!again) return std::nullopt;
     return Image::Parse(std::move(*again), fileName, error);
   }
-  scan.Finish(size);
+  scan.Finish(data, size);
   Image image;
   image.m_bytes = std::make_unique<const ImageBytes>(std::move(bytes));
   ImageParser parser(image, fail);

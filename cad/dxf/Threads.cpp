@@ -15,16 +15,15 @@ constexpr unsigned kMostThreads = 8;
 
 }  // namespace
 
-unsigned ThreadsFor(std::size_t work) {
-  if (work < kThreadsFrom) return 1;
-  // The processors this process may run on, not all the machine has: more threads than
-  // those only take turns.
+unsigned Processors() {
   cpu_set_t allowed;
   const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                              ? CPU_COUNT(&allowed)
                              : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(static_cast<unsigned>(std::max(processors, 1)), 1U, kMostThreads);
 }
+
+unsigned ThreadsFor(std::size_t work) { return work < kThreadsFrom ? 1 : Processors(); }
 
 Helpers::Helpers(unsigned threads, const std::function<void()>& work) {
   try {

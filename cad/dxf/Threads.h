@@ -9,8 +9,12 @@
 
 namespace cad::dxf {
 
+// The processors this process may run on, up to eight: more threads than those only
+// take turns.
+unsigned Processors();
+
 // The threads, the caller's among them, for work items of a drawing: one below a few
-// thousand, else as many as the processors this process may run on, up to eight.
+// thousand, else Processors().
 unsigned ThreadsFor(std::size_t work);
 
 // Up to threads - 1 threads besides the caller's, each running work from the start, and

@@ -1,4 +1,4 @@
-// A big layout's texts and lines are checked on a second thread while the drawing is read;
+// A big layout's texts and lines are checked on helper threads while the drawing is read;
 // the drawing read is the one read without it, and refused alike.
 #include "cad/dxf/EntityChecks.h"
 
@@ -187,9 +187,9 @@ TEST(EntityChecks, DrawingRefusedWithChecksAheadIsRefusedAsWhenReadWhole) {
   }
 }
 
-// The thread itself: it settles the texts and lines whose names the reader knows, only
-// those, and only what it checks.
-TEST(EntityChecks, SettlesOnlyTextsAndLinesOfKnownNames) {
+// The threads themselves: they settle the texts and lines whose names the reader knows,
+// only those, and only what they check, however many they are.
+TEST(EntityChecks, SettleOnlyTextsAndLinesOfKnownNames) {
   std::string error;
   std::optional<Image> image = Image::Parse(Drawing(), "big.dxf", &error);
   ASSERT_TRUE(image) << error;
@@ -199,24 +199,32 @@ TEST(EntityChecks, SettlesOnlyTextsAndLinesOfKnownNames) {
   names.Layer("WALLS", codec);
   names.Layer("0", codec);
   names.Style("NOTES", codec);
-  EntityChecks checks(*image, codec, names);
-  std::size_t settled = 0;
   std::size_t first = 0;
   while (image->Type(image->Objects()[first]) != "TEXT") ++first;
-  for (std::size_t k = first; k < first + kEntities; ++k) {
-    if (!EntityChecks::ChecksObject(k)) continue;
-    const int i = static_cast<int>(k - first);
-    const EntityChecks::Checked* checked = checks.Take(k);
-    const bool text = i % 7 != 3;
-    const bool late = text && i >= kLate && i % 100 == 0;
-    const bool unnamed = text && (i % 5000 == 1 || i % 3000 == 2);
-    EXPECT_EQ(checked != nullptr, !late && !unnamed) << "entity " << i;
-    if (checked == nullptr) continue;
-    ++settled;
-    EXPECT_EQ(checked->cls, text ? AcDbText::desc() : AcDbLine::desc()) << "entity " << i;
-    EXPECT_EQ(checked->paperSpace, text && i % 1000 == 5) << "entity " << i;
+  for (unsigned threads : {1U, 2U, 3U, 7U}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    EntityChecks checks(*image, codec, names, threads);
+    std::size_t checked = 0;
+    std::size_t settled = 0;
+    for (std::size_t k = first; k < first + kEntities; ++k) {
+      if (!checks.ChecksObject(k)) continue;
+      ++checked;
+      const int i = static_cast<int>(k - first);
+      const EntityChecks::Checked* check = checks.Take(k);
+      const bool text = i % 7 != 3;
+      const bool late = text && i >= kLate && i % 100 == 0;
+      const bool unnamed = text && (i % 5000 == 1 || i % 3000 == 2);
+      EXPECT_EQ(check != nullptr, !late && !unnamed) << "entity " << i;
+      if (check == nullptr) continue;
+      ++settled;
+      EXPECT_EQ(check->cls, text ? AcDbText::desc() : AcDbLine::desc()) << "entity " << i;
+      EXPECT_EQ(check->paperSpace, text && i % 1000 == 5) << "entity " << i;
+    }
+    // The fewer the threads, the more the reader reads itself.
+    EXPECT_GT(checked, static_cast<std::size_t>(kEntities) * 2 / 5);
+    EXPECT_EQ(checked == static_cast<std::size_t>(kEntities), threads >= 4);
+    EXPECT_GT(settled, checked * 9 / 10);
   }
-  EXPECT_GT(settled, static_cast<std::size_t>(kEntities) / 3);
 }
 
 }  // namespace

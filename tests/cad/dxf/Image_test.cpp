@@ -149,6 +149,8 @@ TEST(Image, RefusesBadInputNamingTheLine) {
        "small.dxf, line 1: a section has no name"},
       {"object without type", Replace(kDrawing, "  0\nLINE", "  0\n"),
        "small.dxf, line 20: an object has no type"},
+      {"object type too long", Replace(kDrawing, "  0\nLINE", "  0\n" + std::string(256, 'L')),
+       "small.dxf, line 20: object type name is too long"},
       {"empty file", "", "small.dxf: the file is empty"},
       {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest",
        "small.dxf: this is a binary DXF file"},
@@ -161,6 +163,20 @@ TEST(Image, RefusesBadInputNamingTheLine) {
     EXPECT_FALSE(image);
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
   }
+}
+
+// A header's handle groups are values like any other: no object there is numbered.
+TEST(Image, ObjectsInTheHeaderAreNotNumbered) {
+  std::string error;
+  std::optional<Image> image = Image::Parse(
+      Replace(kDrawing, "  9\n$HANDSEED\n  5\n30\n", "  0\nODD\n  5\nZZ\n  0\nODD\n  5\n2A\n"),
+      "small.dxf", &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Objects().size(), 4u);
+  EXPECT_EQ(image->Type(image->Objects()[0]), "ODD");
+  EXPECT_FALSE(image->Objects()[0].hasHandle);
+  EXPECT_FALSE(image->Objects()[1].hasHandle);
+  EXPECT_EQ(image->Objects()[2].handle, 0x2Au);
 }
 
 TEST(Image, KeepsLineEndsPaddingCommentsAndTailAsRead) {
@@ -342,6 +358,8 @@ const struct {
     // of the file falls in a long run without "0" groups.
     {"two halves among texts", "%3d", "\n", 20, 10, 40000},
     {"two halves, middle in a long polyline, CRLF", "%d", "\r\n", 20, 60000, 20000},
+    // Eight parts, of which the second and the third would begin in the polyline.
+    {"eight parts, some in a long polyline", "%3d", "\n", 20, 150000, 100000},
 };
 
 TEST(Image, GroupsReadInAnyOrderAreTheGroupsOfTheFile) {
