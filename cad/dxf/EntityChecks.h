@@ -68,7 +68,9 @@ class EntityChecks {
   Checked Check(std::size_t k, const Image& twin, Fields& fields, Names& names) const;
 
   const Image& m_image;
-  const TextCodec& m_codec;
+  // A copy: the reader's lies beside what the reader writes as it goes, and the threads
+  // reading it would take that memory from the reader's processor time and again.
+  const TextCodec m_codec;
   // Every m_readerEvery-th chunk is the reader's; none when 0.
   std::size_t m_readerEvery;
   std::size_t m_slotCount;

@@ -462,7 +462,6 @@ class ImageParser {
 
   Image& m_image;
   const Failure& m_fail;
-  std::size_t m_typeGroups = 0;  // "0" groups: no more objects than these
   // The scan's "0" groups; the objects kept are moved to its front as they end, and it
   // becomes the image's objects.
   std::vector<Object> m_zeros;
@@ -470,7 +469,6 @@ class ImageParser {
   std::size_t m_nextZero = 0;           // where NextZero's search resumes
   std::size_t m_nextProblem = 0;
   std::size_t m_kept = 0;  // objects kept at m_zeros' front
-  std::vector<std::uint64_t> m_handles;
 };
 
 // What the sections' pass refuses of the object a "0" group begins, should it take it as
@@ -550,8 +548,9 @@ std::size_t FindSplit(const char* data, std::size_t from, std::size_t to, std::s
 
 // A scan of the groups of part of the bytes, from a code line on: it checks each group
 // and lists the anchors, numbering groups from its first. The scans of two parts, the
-// second from a "0" group where the first ends, joined are the scan of the whole.
-struct ImageParser::GroupScan {
+// second from a "0" group where the first ends, joined are the scan of the whole. Scans
+// of parts side by side are on threads of their own: each has its own cache lines.
+struct alignas(64) ImageParser::GroupScan {
   explicit GroupScan(std::size_t from) : codeStart(from) {}
 
   // Reads the lines whose line feeds lie in [from, to); stops at a refusal or after
@@ -564,18 +563,29 @@ struct ImageParser::GroupScan {
   bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
   // Appends the scan that began where this one Reached.
   void Join(GroupScan&& rest);
+  // The anchor of group n, whose code line starts at begin, made as whole words: its
+  // bit-fields set in place would read the vector's fresh memory first, and a page read
+  // before it is written takes a second fault, which stops every thread of the process to
+  // flush their view of it.
+  [[gnu::always_inline]] static constexpr Image::Anchor MakeAnchor(std::uint32_t begin,
+                                                                   std::uint32_t n, bool isType) {
+    struct Words {
+      std::uint32_t offset;
+      std::uint32_t groupAndType;
+    };
+    return std::bit_cast<Image::Anchor>(Words{begin, n | std::uint32_t{isType} << 31});
+  }
   // Counts group n, whose code line starts at begin, as read: each "0" group, and each
   // kRunLength-th of a run without one, is an anchor.
   [[gnu::always_inline]] static void EndGroup(std::vector<Image::Anchor>& anchors, std::size_t& n,
-                                              std::size_t& lastAnchor, std::size_t& typeGroups,
-                                              std::size_t begin, bool isType) {
+                                              std::size_t& lastAnchor, std::size_t begin,
+                                              bool isType) {
     if (n == 0 || isType || n - lastAnchor >= Image::kRunLength) {
       anchors.push_back(
-          Image::Anchor{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(n), isType});
+          MakeAnchor(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(n), isType));
       lastAnchor = n;
     }
     ++n;
-    typeGroups += isType;
   }
 
   // Notes the "0" group n, of the trimmed value type, as an object it may begin; returns
@@ -593,7 +603,6 @@ struct ImageParser::GroupScan {
   int handleCode = -1;    // the handle group the last "0" group's object has yet to show
   std::size_t count = 0;  // groups read
   std::size_t lastAnchor = 0;
-  std::size_t typeGroups = 0;
   // The group being read: its code line's start, its code and its value line's start.
   std::size_t codeStart;
   int code = 0;
@@ -609,12 +618,13 @@ struct ImageParser::GroupScan {
 
 void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size_t from,
                                    std::size_t to) {
+  static_assert(MakeAnchor(7, 5, true).offset == 7 && MakeAnchor(7, 5, true).group == 5 &&
+                MakeAnchor(7, 5, true).isType == 1 && MakeAnchor(7, 5, false).isType == 0);
   if (Stopped()) return;
   // The state is worked on in locals, which the compiler keeps in registers.
   std::vector<Image::Anchor>& found = anchors;
   std::size_t n = count;
   std::size_t last = lastAnchor;
-  std::size_t types = typeGroups;
   std::size_t codeAt = codeStart;
   int groupCode = code;
   std::size_t valueAt = valueStart;
@@ -656,7 +666,7 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
       NoteHandle(n, std::string_view(data + valueAt, length));
       seek = -1;
     }
-    EndGroup(found, n, last, types, codeAt, isType);
+    EndGroup(found, n, last, codeAt, isType);
     codeAt = feed + 1;
     if (isType && type == "EOF") {
       ended = true;
@@ -674,7 +684,6 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
   }
   count = n;
   lastAnchor = last;
-  typeGroups = types;
   codeStart = codeAt;
   code = groupCode;
   valueStart = valueAt;
@@ -714,7 +723,7 @@ void ImageParser::GroupScan::Finish(const char* data, std::size_t size) {
   if (code == 0)
     handleCode =
         NoteZero(count, Trim(std::string_view(data + valueStart, size - valueStart)), data);
-  EndGroup(anchors, count, lastAnchor, typeGroups, codeStart, code == 0);
+  EndGroup(anchors, count, lastAnchor, codeStart, code == 0);
 }
 
 void ImageParser::GroupScan::Join(GroupScan&& rest) {
@@ -738,7 +747,6 @@ void ImageParser::GroupScan::Join(GroupScan&& rest) {
   handleCode = rest.handleCode;
   count += rest.count;
   lastAnchor = offset + rest.lastAnchor;
-  typeGroups += rest.typeGroups;
   codeStart = rest.codeStart;
   code = rest.code;
   valueStart = rest.valueStart;
@@ -772,10 +780,13 @@ bool ImageParser::ScanGroups() {
   for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
     scans.emplace_back(starts[p]);
     // Reserved by this thread: memory a helper takes stays with that thread's heap once
-    // freed, where the rest of the load cannot use it. Pages not touched take no memory.
+    // freed, where the rest of the load cannot use it. The first part's room is for the
+    // whole file, which the others are joined to in place. Pages not touched take no
+    // memory.
     if (starts.size() > 2) {
-      scans.back().anchors.reserve((starts[p + 1] - starts[p]) / kReservedBytesPerAnchor);
-      scans.back().zeros.reserve((starts[p + 1] - starts[p]) / kReservedBytesPerAnchor);
+      const std::size_t bytes = (p == 0 ? size : starts[p + 1]) - starts[p];
+      scans.back().anchors.reserve(bytes / kReservedBytesPerAnchor);
+      scans.back().zeros.reserve(bytes / kReservedBytesPerAnchor);
     }
   }
   std::atomic<std::size_t> next{0};
@@ -824,7 +835,6 @@ bool ImageParser::TakeScan(GroupScan&& scan) {
   image.m_tailOffset = scan.next;
   image.m_crlf = scan.crlf;
   image.m_rightAligned = scan.rightAligned;
-  m_typeGroups = scan.typeGroups;
   m_zeros = std::move(scan.zeros);
   m_problems = std::move(scan.problems);
   if (scan.count == 0) return m_fail.Whole("the file holds no DXF groups");
@@ -843,7 +853,6 @@ std::size_t ImageParser::NextZero(std::size_t from) {
 bool ImageParser::IndexSections() {
   const Image& image = m_image;
   const std::size_t count = image.m_groupCount;
-  m_handles.reserve(m_typeGroups);
   std::size_t i = 0;
   while (i < count) {
     const int code = image.Code(i);
@@ -932,7 +941,6 @@ bool ImageParser::AddObject(std::size_t z, std::size_t end, std::uint32_t sectio
     object.handle = 0;
     object.hasHandle = false;
   }
-  if (object.hasHandle) m_handles.push_back(object.handle);
   m_zeros[m_kept++] = object;
   return true;
 }
@@ -940,21 +948,30 @@ bool ImageParser::AddObject(std::size_t z, std::size_t end, std::uint32_t sectio
 bool ImageParser::CheckHandles() {
   const Image& image = m_image;
   const Failure& fail = m_fail;
-  std::vector<std::uint64_t>& handles = m_handles;
   std::optional<std::uint64_t> repeated;  // the least handle that repeats
-  const std::uint64_t largest =
-      handles.empty() ? 0 : *std::max_element(handles.begin(), handles.end());
-  if (largest / 16 <= handles.size()) {
+  std::uint64_t largest = 0;
+  std::size_t numbered = 0;
+  for (const Object& object : image.m_objects) {
+    largest = std::max(largest, object.hasHandle ? object.handle : 0);
+    numbered += object.hasHandle;
+  }
+  if (largest / 16 <= numbered) {
     // Programs number their objects densely: a bit for each number finds repeats without
     // sorting.
     std::vector<std::uint64_t> seen(largest / 64 + 1);
-    for (std::uint64_t handle : handles) {
-      std::uint64_t& word = seen[handle / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (handle % 64);
-      if ((word & bit) != 0 && (!repeated || handle < *repeated)) repeated = handle;
+    for (const Object& object : image.m_objects) {
+      if (!object.hasHandle) continue;
+      std::uint64_t& word = seen[object.handle / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (object.handle % 64);
+      if ((word & bit) != 0 && (!repeated || object.handle < *repeated)) repeated = object.handle;
       word |= bit;
     }
   } else {
+    std::vector<std::uint64_t> handles;
+    handles.reserve(numbered);
+    for (const Object& object : image.m_objects) {
+      if (object.hasHandle) handles.push_back(object.handle);
+    }
     std::sort(handles.begin(), handles.end());
     if (auto at = std::adjacent_find(handles.begin(), handles.end()); at != handles.end())
       repeated = *at;
