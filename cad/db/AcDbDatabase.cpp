@@ -15,6 +15,9 @@ struct AcDbDatabase::Impl {
   cad::db::HandleMap<AcDbStub*> byHandle;
   Adesk::UInt64 maxHandle = 0;
   bool assignHandles = true;
+  // Stubs made without a handle, so that assigning the missing ones need not look through
+  // a big drawing's every stub when none lacks one.
+  std::size_t withoutHandles = 0;
   cad::db::SpatialIndex spatial;
   std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
   bool recordChanges = true;
@@ -173,6 +176,7 @@ AcDbStub* AcDbDatabase::NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::
   stub.database = this;
   stub.setObjectClass(cls);
   stub.handle = h;
+  if (h.isNull()) ++m_impl->withoutHandles;
   if (!h.isNull()) {
     m_impl->byHandle.Insert(h.value(), &stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, h.value());
@@ -277,7 +281,10 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
   AcDbStub* stub = id.stub();
   if (stub->handle == handle) return Acad::eOk;
   if (m_impl->byHandle.Find(handle.value()) != nullptr) return Acad::eDuplicateHandle;
-  if (!stub->handle.isNull()) m_impl->byHandle.Erase(stub->handle.value());
+  if (!stub->handle.isNull())
+    m_impl->byHandle.Erase(stub->handle.value());
+  else
+    --m_impl->withoutHandles;
   stub->handle = handle;
   m_impl->byHandle.Insert(handle.value(), stub);
   m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
@@ -288,8 +295,12 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
 }
 
 void AcDbDatabase::assignMissingHandles() {
-  for (AcDbStub& stub : m_impl->stubs) {
+  // Those are mostly the first few, made with the database.
+  for (auto it = m_impl->stubs.begin(); m_impl->withoutHandles > 0 && it != m_impl->stubs.end();
+       ++it) {
+    AcDbStub& stub = *it;
     if (!stub.handle.isNull()) continue;
+    --m_impl->withoutHandles;
     stub.handle = m_handseed;
     m_impl->byHandle.Insert(stub.handle.value(), &stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());

@@ -1,13 +1,18 @@
 #include "cad/db/SpatialIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <mutex>
 
+#include "cad/db/DefaultInit.h"
 #include "cad/db/HandleMap.h"
 #include "cad/db/Stub.h"
+#include "cad/db/Threads.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
@@ -128,6 +133,9 @@ struct Slot {
   }
 };
 
+// Sized first and filled by several threads, each touching its own pages.
+using Slots = DefaultInitVector<Slot>;
+
 Slot SlotOf(AcDbStub* stub) {
   float box[4];
   if (stub->unmade() && !stub->erased()) {
@@ -193,7 +201,7 @@ class Question {
 class Grid {
  public:
   // Lays the cells over the boxes (about kPerCell boxes in each) and puts every box in.
-  void Build(const std::vector<Slot>& slots) {
+  void Build(const Slots& slots) {
     m_members.clear();
     m_added.clear();
     m_strays.clear();
@@ -503,21 +511,58 @@ class SpatialIndex::Space {
 
   void Build(const std::vector<AcDbObjectId>& ids) {
     Forget();
-    m_slots.reserve(ids.size());
-    for (std::size_t p = 0; p < ids.size(); ++p) {
-      // The objects lie anywhere in memory: ask for the next ones early, and for a text's
-      // string, which its box is measured from, once its object is there.
-      if (p + 16 < ids.size()) __builtin_prefetch(ids[p + 16].stub());
-      if (p + 8 < ids.size()) {
-        const AcDbStub* stub = ids[p + 8].stub();
+    m_slots.resize(ids.size());
+    // The boxes of entities the load left unmade are read on several threads, each taking
+    // ranges of the list; the others are measured here after them, as measuring one may
+    // open objects.
+    constexpr std::size_t kRange = 16384;
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::vector<std::size_t> made;
+    std::exception_ptr failed;
+    OnThreads(ThreadsFor(ids.size()), [&] {
+      try {
+        std::vector<std::size_t> mine;
+        for (std::size_t first; (first = next.fetch_add(kRange)) < ids.size();) {
+          const std::size_t last = std::min(first + kRange, ids.size());
+          for (std::size_t p = first; p < last; ++p) {
+            // The stubs lie anywhere in memory: ask for the next ones early.
+            if (p + 16 < last) __builtin_prefetch(ids[p + 16].stub());
+            AcDbStub* stub = ids[p].stub();
+            if (stub->unmade() && !stub->erased()) {
+              m_slots[p] = SlotOf(stub);
+            } else {
+              m_slots[p].stub = stub;
+              mine.push_back(p);
+            }
+          }
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        made.insert(made.end(), mine.begin(), mine.end());
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = std::current_exception();
+      }
+    });
+    if (failed) {
+      Forget();
+      std::rethrow_exception(failed);
+    }
+    std::sort(made.begin(), made.end());
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      // A text's box is measured from its string: ask for the next ones early.
+      if (k + 8 < made.size()) {
+        const AcDbStub* stub = m_slots[made[k + 8]].stub;
         __builtin_prefetch(stub->madeObject());
         if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
       }
-      if (p + 4 < ids.size()) {
-        if (const AcDbText* text = TextOf(ids[p + 4].stub()))
+      if (k + 4 < made.size()) {
+        if (const AcDbText* text = TextOf(m_slots[made[k + 4]].stub))
           __builtin_prefetch(text->textString());
       }
-      Take(ids[p].stub());
+      AcDbStub* stub = m_slots[made[k]].stub;
+      m_slots[made[k]] = SlotOf(stub);
+      if (OpenForWrite(stub)) m_dirty.push_back(stub);
     }
     m_grid.Build(m_slots);
     m_built = true;
@@ -559,7 +604,7 @@ class SpatialIndex::Space {
       return;
     }
     // Anything else: the slots in the new order, the positions and cells made again.
-    std::vector<Slot> slots;
+    Slots slots;
     slots.reserve(ids.size());
     for (const AcDbObjectId& id : ids) {
       AcDbStub* stub = id.stub();
@@ -637,7 +682,7 @@ class SpatialIndex::Space {
   bool m_built = false;
   bool m_listChanged = false;
   bool m_blocksChanged = false;
-  std::vector<Slot> m_slots;  // in the record's drawing order
+  Slots m_slots;  // in the record's drawing order
   // Position + 1 of each entity in m_slots, by handle (0: none), made when a change first
   // needs it.
   HandleMap<Position> m_positions;

@@ -8,11 +8,11 @@
 #include <unordered_map>
 
 #include "cad/db/SpatialIndex.h"
+#include "cad/db/Threads.h"
 #include "cad/dxf/Attachment.h"
 #include "cad/dxf/DrawingFile.h"
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/EntityChecks.h"
-#include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
 #include "cad/sdk/AcDbText.h"
 
@@ -172,8 +172,9 @@ void Reader::SeedHandles() {
   }
   m_db.setHandseed(AcDbHandle(seed));
   // Room in the handle index for the file's handles (all below the seed) when they are as
-  // dense as programs write them, so that it does not grow by doubling past them.
-  if (seed <= 2 * m_image.Objects().size() + 4096) m_db.reserveObjects(0);
+  // dense as programs write them, and for the few objects the load adds (records the
+  // file lacks), so that it does not grow by doubling past them.
+  if (seed <= 2 * m_image.Objects().size() + 4096) m_db.reserveObjects(4096);
 }
 
 bool Reader::ReadTables() {
@@ -268,7 +269,7 @@ bool Reader::ReadEntities() {
     m_names.LearnTables(m_file.m_codec);
     try {
       checks = std::make_unique<EntityChecks>(m_image, m_file.m_codec, m_names,
-                                              ThreadsFor(layoutEntities) - 1);
+                                              cad::db::ThreadsFor(layoutEntities) - 1);
     } catch (const std::system_error&) {
     }
   }
@@ -455,12 +456,12 @@ void FileAttachment::hostMakeEntities(const std::vector<Adesk::UInt32>& records,
   made.assign(records.size(), nullptr);
   owners.assign(records.size(), AcDbObjectId());
   // One by one, they are made as fast when opened.
-  const unsigned threads = ThreadsFor(records.size());
+  const unsigned threads = cad::db::ThreadsFor(records.size());
   if (threads < 2) return;
   const Names known = m_names->KnownOnly();
   constexpr std::size_t kRange = 4096;
   std::atomic<std::size_t> next{0};
-  OnThreads(threads, [&] {
+  cad::db::OnThreads(threads, [&] {
     const Image twin = m_image.Twin();
     Names names = known;
     for (std::size_t first; (first = next.fetch_add(kRange)) < records.size();) {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <utility>
 
-#include "cad/dxf/Threads.h"
+#include "cad/db/Threads.h"
 
 namespace cad::dxf {
 
@@ -791,7 +791,7 @@ bool ImageParser::ScanGroups() {
   }
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> failed(scans.size());  // memory running out, say
-  OnThreads(std::min(static_cast<unsigned>(scans.size()), Processors()), [&] {
+  cad::db::OnThreads(std::min(static_cast<unsigned>(scans.size()), cad::db::Processors()), [&] {
     for (std::size_t p; (p = next.fetch_add(1)) < scans.size();) {
       try {
         scans[p].Lines(data, size, starts[p], starts[p + 1]);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cad/dxf/Threads.h"
+#include "cad/db/Threads.h"
 #include "cad/sdk/AcDbText.h"
 
 namespace cad::dxf {
@@ -36,7 +36,7 @@ StringEdits::StringEdits(const AcDbDatabase& db, const FileAttachment& file,
   const std::size_t count = db.hostChangedObjects().size();
   m_texts.resize(count);
   std::atomic<std::size_t> next{0};
-  OnThreads(ThreadsFor(count), [&] { PickRanges(db, file, fileBlocks, next); });
+  cad::db::OnThreads(cad::db::ThreadsFor(count), [&] { PickRanges(db, file, fileBlocks, next); });
   // The slots of the texts picked are closed up; the others' places are listed.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -127,7 +127,8 @@ void StringEdits::WaitFor(std::size_t c, Fields& fields, const Speller& speller)
 bool StringEdits::Write(EditWriter& writer, const Speller& speller, const OwnEdits& own) {
   // The helpers make chunks ahead of the writer until all are claimed, or the writer
   // stops early; they are told to stop, then joined, before this returns.
-  const Helpers helpers(ThreadsFor(m_texts.size()), [this, &speller] { MakeChunks(speller); });
+  const cad::db::Helpers helpers(cad::db::ThreadsFor(m_texts.size()),
+                                 [this, &speller] { MakeChunks(speller); });
   struct Stop {
     StringEdits& edits;
     ~Stop() {

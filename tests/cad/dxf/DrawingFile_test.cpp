@@ -23,10 +23,10 @@
 #include <sstream>
 
 #include "cad/db/Stub.h"
+#include "cad/db/Threads.h"
 #include "cad/db/UndoLog.h"
 #include "cad/dxf/Entities.h"
 #include "cad/dxf/Image.h"
-#include "cad/dxf/Threads.h"
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbLine.h"
 #include "cad/sdk/AcDbOpaqueEntity.h"
@@ -972,7 +972,7 @@ TEST(DrawingFile, EntitiesMadeAheadAreThoseMadeAtLoad) {
   twice.insert(twice.end(), ids.begin(), ids.begin() + 100);
   ahead->hostMakeAhead(twice);
   // With one processor they are made one by one when opened, as without it.
-  const bool together = ThreadsFor(ids.size()) > 1;
+  const bool together = cad::db::ThreadsFor(ids.size()) > 1;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (together) {
       ASSERT_FALSE(ids[i].stub()->unmade()) << "entity " << i << " was not made ahead";

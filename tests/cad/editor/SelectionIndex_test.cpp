@@ -90,7 +90,7 @@ std::string Handles(const std::vector<AcDbObjectId>& ids) {
 // random one command-like step at a time.
 class RandomDrawing {
  public:
-  explicit RandomDrawing(unsigned seed) : m_random(seed) {
+  explicit RandomDrawing(unsigned seed, int entities = 200) : m_random(seed) {
     AcDbBlockTable* table = nullptr;
     EXPECT_EQ(Db()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
     auto* block = new AcDbBlockTableRecord;
@@ -100,7 +100,7 @@ class RandomDrawing {
     table->close();
     AppendEntity(m_block, NewText());
     AppendEntity(m_block, NewLine());
-    for (int i = 0; i < 200; ++i) AppendEntity(Db()->modelSpaceId(), NewEntity());
+    for (int i = 0; i < entities; ++i) AppendEntity(Db()->modelSpaceId(), NewEntity());
     for (int i = 0; i < 20; ++i) AppendEntity(Db()->paperSpaceId(), NewText());
   }
 
@@ -413,6 +413,22 @@ TEST(SelectionIndex, SelectionsOfADrawingReadAgainAreThoseMeasured) {
       const std::string name = drawing.Step(kKinds[(seed + i) % std::size(kKinds)]);
       drawing.ExpectSelectionsMeasured("read again, then step " + std::to_string(i) + ", " + name);
     }
+  }
+}
+
+// A drawing big enough that the index reads the boxes the load measured on several
+// threads: its first selections, then those after a step on the drawing just read, when
+// the index holds entities made, moved and erased among those still unmade.
+TEST(SelectionIndex, SelectionsOfABigDrawingReadAgainAreThoseMeasured) {
+  static const int kKinds[] = {0, 1, 2, 6, 8, 9};
+  RandomDrawing drawing(8, 20000);
+  drawing.Reopen();
+  ASSERT_GT(drawing.Unmade(), 15000u);
+  drawing.ExpectSelectionsMeasured("the first selection of the big drawing read again");
+  for (int i = 0; i < static_cast<int>(std::size(kKinds)) && !HasFailure(); ++i) {
+    drawing.Reopen();
+    const std::string name = drawing.Step(kKinds[i]);
+    drawing.ExpectSelectionsMeasured("read again, then " + name);
   }
 }
 

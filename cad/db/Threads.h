@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace cad::dxf {
+namespace cad::db {
 
 // The processors this process may run on, up to eight: more threads than those only
 // take turns.
@@ -34,4 +34,4 @@ class Helpers {
 // Runs work on the caller and on up to threads - 1 more, and waits for them all.
 void OnThreads(unsigned threads, const std::function<void()>& work);
 
-}  // namespace cad::dxf
+}  // namespace cad::db

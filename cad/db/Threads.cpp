@@ -1,11 +1,11 @@
-#include "cad/dxf/Threads.h"
+#include "cad/db/Threads.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <system_error>
 
-namespace cad::dxf {
+namespace cad::db {
 
 namespace {
 
@@ -42,4 +42,4 @@ void OnThreads(unsigned threads, const std::function<void()>& work) {
   work();
 }
 
-}  // namespace cad::dxf
+}  // namespace cad::db
