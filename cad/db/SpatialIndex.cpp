@@ -1,13 +1,10 @@
 #include "cad/db/SpatialIndex.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <limits>
-#include <mutex>
 
 #include "cad/db/DefaultInit.h"
 #include "cad/db/HandleMap.h"
@@ -25,6 +22,8 @@ namespace {
 using Position = std::uint32_t;
 
 constexpr double kPerCell = 16.0;
+// Boxes a thread takes at a time in laying out the grid.
+constexpr std::size_t kPartSlots = 65536;
 constexpr Box kNoBox{
     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
@@ -208,28 +207,60 @@ class Grid {
     m_gaps = 0;
     m_columns = 0;
     m_rows = 0;
+    // A big list is gone through in parts on several threads, each part's findings kept
+    // apart and put together in the parts' order.
+    const std::size_t parts = std::max<std::size_t>(1, slots.size() / kPartSlots);
+    const unsigned threads = ThreadsFor(slots.size());
+    auto partOf = [&](std::size_t k) {
+      return std::pair(slots.size() * k / parts, slots.size() * (k + 1) / parts);
+    };
+    struct Part {
+      double lowX = std::numeric_limits<double>::infinity();
+      double lowY = lowX;
+      double highX = -lowX;
+      double highY = -lowX;
+      std::size_t placed = 0;
+      std::vector<double> widths;
+      std::vector<double> heights;
+      std::size_t count = 0;
+      std::vector<Position> strays;
+    };
+    std::vector<Part> found(parts);
+    const std::size_t sampleStep = std::max<std::size_t>(1, slots.size() / 4096);
+    ForEachPart(parts, threads, [&](std::size_t k) {
+      Part& part = found[k];
+      const auto [first, last] = partOf(k);
+      for (std::size_t p = first; p < last; ++p) {
+        const Box b = slots[p].Outer();
+        if (!Finite(b)) continue;
+        const double cx = CentreX(b);
+        const double cy = CentreY(b);
+        part.lowX = std::min(part.lowX, cx);
+        part.lowY = std::min(part.lowY, cy);
+        part.highX = std::max(part.highX, cx);
+        part.highY = std::max(part.highY, cy);
+        ++part.placed;
+        if (p % sampleStep == 0) {
+          part.widths.push_back(b.maxX - b.minX);
+          part.heights.push_back(b.maxY - b.minY);
+        }
+      }
+    });
     double lowX = std::numeric_limits<double>::infinity();
     double lowY = lowX;
     double highX = -lowX;
     double highY = -lowX;
     std::vector<double> widths;
     std::vector<double> heights;
-    const std::size_t sampleStep = std::max<std::size_t>(1, slots.size() / 4096);
     std::size_t placed = 0;
-    for (std::size_t p = 0; p < slots.size(); ++p) {
-      const Box b = slots[p].Outer();
-      if (!Finite(b)) continue;
-      const double cx = CentreX(b);
-      const double cy = CentreY(b);
-      lowX = std::min(lowX, cx);
-      lowY = std::min(lowY, cy);
-      highX = std::max(highX, cx);
-      highY = std::max(highY, cy);
-      ++placed;
-      if (p % sampleStep == 0) {
-        widths.push_back(b.maxX - b.minX);
-        heights.push_back(b.maxY - b.minY);
-      }
+    for (const Part& part : found) {
+      lowX = std::min(lowX, part.lowX);
+      lowY = std::min(lowY, part.lowY);
+      highX = std::max(highX, part.highX);
+      highY = std::max(highY, part.highY);
+      placed += part.placed;
+      widths.insert(widths.end(), part.widths.begin(), part.widths.end());
+      heights.insert(heights.end(), part.heights.begin(), part.heights.end());
     }
     const double width = highX - lowX;
     const double height = highY - lowY;
@@ -263,18 +294,29 @@ class Grid {
     m_added.resize(cells);
     m_count = 0;
     // Each slot's cell, worked out once for both passes (kGap: a stray or no box).
-    std::vector<Position> cellOf(slots.size(), kGap);
-    for (std::size_t p = 0; p < slots.size(); ++p) {
-      const Box b = slots[p].Outer();
-      if (!Selectable(b)) continue;
-      ++m_count;
-      const long cell = CellOf(b);
-      if (cell < 0) {
-        m_strays.push_back(static_cast<Position>(p));
-        continue;
+    DefaultInitVector<Position> cellOf(slots.size());
+    ForEachPart(parts, threads, [&](std::size_t k) {
+      Part& part = found[k];
+      const auto [first, last] = partOf(k);
+      for (std::size_t p = first; p < last; ++p) {
+        cellOf[p] = kGap;
+        const Box b = slots[p].Outer();
+        if (!Selectable(b)) continue;
+        ++part.count;
+        const long cell = CellOf(b);
+        if (cell < 0) {
+          part.strays.push_back(static_cast<Position>(p));
+          continue;
+        }
+        cellOf[p] = static_cast<Position>(cell);
       }
-      cellOf[p] = static_cast<Position>(cell);
-      ++m_first[static_cast<std::size_t>(cell) + 1];
+    });
+    for (const Part& part : found) {
+      m_count += part.count;
+      m_strays.insert(m_strays.end(), part.strays.begin(), part.strays.end());
+    }
+    for (const Position cell : cellOf) {
+      if (cell != kGap) ++m_first[cell + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
     m_members.resize(m_first[cells]);
@@ -516,53 +558,38 @@ class SpatialIndex::Space {
     // ranges of the list; the others are measured here after them, as measuring one may
     // open objects.
     constexpr std::size_t kRange = 16384;
-    std::atomic<std::size_t> next{0};
-    std::mutex lock;
-    std::vector<std::size_t> made;
-    std::exception_ptr failed;
-    OnThreads(ThreadsFor(ids.size()), [&] {
-      try {
-        std::vector<std::size_t> mine;
-        for (std::size_t first; (first = next.fetch_add(kRange)) < ids.size();) {
-          const std::size_t last = std::min(first + kRange, ids.size());
-          for (std::size_t p = first; p < last; ++p) {
-            // The stubs lie anywhere in memory: ask for the next ones early.
-            if (p + 16 < last) __builtin_prefetch(ids[p + 16].stub());
-            AcDbStub* stub = ids[p].stub();
-            if (stub->unmade() && !stub->erased()) {
-              m_slots[p] = SlotOf(stub);
-            } else {
-              m_slots[p].stub = stub;
-              mine.push_back(p);
-            }
-          }
+    const std::size_t ranges = (ids.size() + kRange - 1) / kRange;
+    std::vector<std::vector<std::size_t>> made(ranges);
+    ForEachPart(ranges, ThreadsFor(ids.size()), [&](std::size_t r) {
+      const std::size_t last = std::min((r + 1) * kRange, ids.size());
+      for (std::size_t p = r * kRange; p < last; ++p) {
+        // The stubs lie anywhere in memory: ask for the next ones early.
+        if (p + 16 < last) __builtin_prefetch(ids[p + 16].stub());
+        AcDbStub* stub = ids[p].stub();
+        if (stub->unmade() && !stub->erased()) {
+          m_slots[p] = SlotOf(stub);
+        } else {
+          m_slots[p].stub = stub;
+          made[r].push_back(p);
         }
-        const std::lock_guard<std::mutex> hold(lock);
-        made.insert(made.end(), mine.begin(), mine.end());
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(lock);
-        failed = std::current_exception();
       }
     });
-    if (failed) {
-      Forget();
-      std::rethrow_exception(failed);
-    }
-    std::sort(made.begin(), made.end());
-    for (std::size_t k = 0; k < made.size(); ++k) {
-      // A text's box is measured from its string: ask for the next ones early.
-      if (k + 8 < made.size()) {
-        const AcDbStub* stub = m_slots[made[k + 8]].stub;
-        __builtin_prefetch(stub->madeObject());
-        if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
+    for (const std::vector<std::size_t>& range : made) {
+      for (std::size_t k = 0; k < range.size(); ++k) {
+        // A text's box is measured from its string: ask for the next ones early.
+        if (k + 8 < range.size()) {
+          const AcDbStub* stub = m_slots[range[k + 8]].stub;
+          __builtin_prefetch(stub->madeObject());
+          if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
+        }
+        if (k + 4 < range.size()) {
+          if (const AcDbText* text = TextOf(m_slots[range[k + 4]].stub))
+            __builtin_prefetch(text->textString());
+        }
+        AcDbStub* stub = m_slots[range[k]].stub;
+        m_slots[range[k]] = SlotOf(stub);
+        if (OpenForWrite(stub)) m_dirty.push_back(stub);
       }
-      if (k + 4 < made.size()) {
-        if (const AcDbText* text = TextOf(m_slots[made[k + 4]].stub))
-          __builtin_prefetch(text->textString());
-      }
-      AcDbStub* stub = m_slots[made[k]].stub;
-      m_slots[made[k]] = SlotOf(stub);
-      if (OpenForWrite(stub)) m_dirty.push_back(stub);
     }
     m_grid.Build(m_slots);
     m_built = true;

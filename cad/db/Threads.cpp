@@ -3,6 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 
 namespace cad::db {
@@ -40,6 +43,24 @@ Helpers::~Helpers() {
 void OnThreads(unsigned threads, const std::function<void()>& work) {
   const Helpers helpers(threads, work);
   work();
+}
+
+void ForEachPart(std::size_t parts, unsigned threads,
+                 const std::function<void(std::size_t)>& part) {
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::exception_ptr failed;
+  OnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < parts;) {
+      try {
+        part(k);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!failed) failed = std::current_exception();
+      }
+    }
+  });
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace cad::db

@@ -34,4 +34,9 @@ class Helpers {
 // Runs work on the caller and on up to threads - 1 more, and waits for them all.
 void OnThreads(unsigned threads, const std::function<void()>& work);
 
+// Runs part(k) for every k below parts, each once, on the caller and on up to threads - 1
+// more, and waits for them all. What a part throws (memory running out) is thrown here
+// once every part has ended.
+void ForEachPart(std::size_t parts, unsigned threads, const std::function<void(std::size_t)>& part);
+
 }  // namespace cad::db

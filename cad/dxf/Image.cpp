@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -789,20 +788,9 @@ bool ImageParser::ScanGroups() {
       scans.back().zeros.reserve(bytes / kReservedBytesPerAnchor);
     }
   }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failed(scans.size());  // memory running out, say
-  cad::db::OnThreads(std::min(static_cast<unsigned>(scans.size()), cad::db::Processors()), [&] {
-    for (std::size_t p; (p = next.fetch_add(1)) < scans.size();) {
-      try {
-        scans[p].Lines(data, size, starts[p], starts[p + 1]);
-      } catch (...) {
-        failed[p] = std::current_exception();
-      }
-    }
+  cad::db::ForEachPart(scans.size(), cad::db::Processors(), [&](std::size_t p) {
+    scans[p].Lines(data, size, starts[p], starts[p + 1]);
   });
-  for (const std::exception_ptr& failure : failed) {
-    if (failure) std::rethrow_exception(failure);
-  }
   GroupScan& scan = scans.front();
   std::size_t anchors = 0;
   std::size_t zeros = 0;
