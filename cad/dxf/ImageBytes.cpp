@@ -159,8 +159,8 @@ std::unique_ptr<ImageBytes> ImageBytes::MapFile(int fd, std::size_t size) {
   char* const range = static_cast<char*>(reserved) + skip;
   if (skip > 0) ::munmap(reserved, skip);
   if (slack > skip) ::munmap(range + length, slack - skip);
-  if (::mmap(range, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, leaseFd, 0) ==
-      MAP_FAILED) {
+  // Not populated here: the scan's threads fault in their own parts side by side.
+  if (::mmap(range, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED, leaseFd, 0) == MAP_FAILED) {
     ::munmap(range, length);
     return giveUp();
   }
