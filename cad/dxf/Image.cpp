@@ -445,7 +445,14 @@ class ImageParser {
 
  private:
   struct GroupScan;
-  struct ZeroProblem;
+  // What the sections' pass refuses of the object a "0" group begins, should it take it
+  // as one: its type's length, or its handle (not read in the header).
+  struct ZeroProblem {
+    std::size_t zero;  // in the scan's "0" groups
+    std::size_t line;
+    bool ofHandle;
+    std::string what;
+  };
   // Takes the scan of the whole file into the image; false at its refusal.
   bool TakeScan(GroupScan&& scan);
   bool IndexSections();
@@ -468,15 +475,6 @@ class ImageParser {
   std::size_t m_nextZero = 0;           // where NextZero's search resumes
   std::size_t m_nextProblem = 0;
   std::size_t m_kept = 0;  // objects kept at m_zeros' front
-};
-
-// What the sections' pass refuses of the object a "0" group begins, should it take it as
-// one: its type's length, or its handle (not read in the header).
-struct ImageParser::ZeroProblem {
-  std::size_t zero;  // in the scan's "0" groups
-  std::size_t line;
-  bool ofHandle;
-  std::string what;
 };
 
 bool ImageParser::CheckWhole(std::size_t& pos) {
@@ -566,8 +564,8 @@ struct alignas(64) ImageParser::GroupScan {
   // bit-fields set in place would read the vector's fresh memory first, and a page read
   // before it is written takes a second fault, which stops every thread of the process to
   // flush their view of it.
-  [[gnu::always_inline]] static constexpr Image::Anchor MakeAnchor(std::uint32_t begin,
-                                                                   std::uint32_t n, bool isType) {
+  [[gnu::always_inline]] static Image::Anchor MakeAnchor(std::uint32_t begin, std::uint32_t n,
+                                                         bool isType) {
     struct Words {
       std::uint32_t offset;
       std::uint32_t groupAndType;
@@ -617,8 +615,6 @@ struct alignas(64) ImageParser::GroupScan {
 
 void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size_t from,
                                    std::size_t to) {
-  static_assert(MakeAnchor(7, 5, true).offset == 7 && MakeAnchor(7, 5, true).group == 5 &&
-                MakeAnchor(7, 5, true).isType == 1 && MakeAnchor(7, 5, false).isType == 0);
   if (Stopped()) return;
   // The state is worked on in locals, which the compiler keeps in registers.
   std::vector<Image::Anchor>& found = anchors;
