@@ -246,3 +246,9 @@ bool Desktop::NextLine(std::string& line) {
 }
 
 }  // namespace cad::gui
+
+cad::gui::Desktop* TallymereOpenDesktop(char* programName, std::string* why) {
+  return cad::gui::Desktop::OpenForProgram(programName, why).release();
+}
+
+void TallymereCloseDesktop(cad::gui::Desktop* desktop) { delete desktop; }

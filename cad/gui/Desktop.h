@@ -107,3 +107,9 @@ class Desktop {
 };
 
 }  // namespace cad::gui
+
+// The program's way in, as it loads this library only for a desktop run: OpenForProgram
+// as a plain function that gives up the Desktop (null and *why when it cannot), and the
+// deletion of what it gave.
+extern "C" cad::gui::Desktop* TallymereOpenDesktop(char* programName, std::string* why);
+extern "C" void TallymereCloseDesktop(cad::gui::Desktop* desktop);

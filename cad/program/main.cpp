@@ -1,6 +1,7 @@
 // tallymere: the stand-in CAD host's program. Reads commands from the terminal or a
 // script, with the calculator module loaded from beside the program.
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,33 @@ std::filesystem::path ProgramFolder() {
   return code ? std::filesystem::path() : program.parent_path();
 }
 
+#ifdef TALLYMERE_DESKTOP
+using DesktopHandle = std::unique_ptr<cad::gui::Desktop, void (*)(cad::gui::Desktop*)>;
+
+// The window's library, from beside the program, is loaded only for a desktop run: Qt and
+// the dozens of libraries it needs would add more than ten milliseconds to every run, a
+// script's too. It stays loaded until the program ends.
+DesktopHandle OpenDesktop(char* programName, std::string* why) {
+  DesktopHandle none(nullptr, nullptr);
+  const std::string path = (ProgramFolder() / TALLYMERE_DESKTOP_LIBRARY).string();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    *why = error != nullptr ? error : "its library cannot be loaded";
+    return none;
+  }
+  auto* open =
+      reinterpret_cast<decltype(&TallymereOpenDesktop)>(dlsym(library, "TallymereOpenDesktop"));
+  auto* close =
+      reinterpret_cast<decltype(&TallymereCloseDesktop)>(dlsym(library, "TallymereCloseDesktop"));
+  if (open == nullptr || close == nullptr) {
+    *why = path + " is not the window's library";
+    return none;
+  }
+  return DesktopHandle(open(programName, why), close);
+}
+#endif
+
 std::wstring Wide(const std::string& utf8) {
   return cad::win::DecodeUtf8Or(utf8, L"(name not in UTF-8)");
 }
@@ -70,10 +98,10 @@ int Run(const cad::program::Options& options, char** argv) {
 
   // The window outlives the drawings and modules: their farewells go to its transcript.
 #ifdef TALLYMERE_DESKTOP
-  std::unique_ptr<cad::gui::Desktop> desktop;
+  DesktopHandle desktop(nullptr, nullptr);
   if (options.gui) {
     std::string why;
-    desktop = cad::gui::Desktop::OpenForProgram(argv[0], &why);
+    desktop = OpenDesktop(argv[0], &why);
     if (!desktop)
       std::cerr << "tallymere: the window cannot open (" << why << "); using the terminal\n";
     else
