@@ -13,6 +13,7 @@
 #include "cad/sdk/AcDbBlockReference.h"
 #include "cad/sdk/AcDbDatabase.h"
 #include "cad/sdk/AcDbEntity.h"
+#include "cad/sdk/AcDbLine.h"
 #include "cad/sdk/AcDbSymbolTable.h"
 #include "cad/sdk/AcDbText.h"
 
@@ -70,6 +71,14 @@ Box BoxOf(const AcDbStub* stub) {
 const AcDbText* TextOf(const AcDbStub* stub) {
   return stub->objectClass() == AcDbText::desc() ? static_cast<const AcDbText*>(stub->madeObject())
                                                  : nullptr;
+}
+
+// Whether the box of an entity can be read on any thread: one the load left unmade (the
+// file's), an erased one (none), a text or a line (from its own values). Measuring any
+// other, a block reference above all, may open objects.
+bool MeasuredAnywhere(const AcDbStub* stub) {
+  const AcRxClass* cls = stub->objectClass();
+  return stub->unmade() || stub->erased() || cls == AcDbText::desc() || cls == AcDbLine::desc();
 }
 
 bool OpenForWrite(const AcDbStub* stub) {
@@ -554,40 +563,42 @@ class SpatialIndex::Space {
   void Build(const std::vector<AcDbObjectId>& ids) {
     Forget();
     m_slots.resize(ids.size());
-    // The boxes of entities the load left unmade are read on several threads, each taking
-    // ranges of the list; the others are measured here after them, as measuring one may
-    // open objects.
+    // The boxes are read on several threads, each taking ranges of the list; the entities
+    // whose measuring may open objects are measured here after them.
     constexpr std::size_t kRange = 16384;
     const std::size_t ranges = (ids.size() + kRange - 1) / kRange;
-    std::vector<std::vector<std::size_t>> made(ranges);
+    std::vector<std::vector<std::size_t>> later(ranges);
+    std::vector<std::vector<AcDbStub*>> open(ranges);
     ForEachPart(ranges, ThreadsFor(ids.size()), [&](std::size_t r) {
       const std::size_t last = std::min((r + 1) * kRange, ids.size());
       for (std::size_t p = r * kRange; p < last; ++p) {
-        // The stubs lie anywhere in memory: ask for the next ones early.
+        // The objects lie anywhere in memory: ask for the next ones early, and for a
+        // text's string, which its box is measured from, once its object is there.
         if (p + 16 < last) __builtin_prefetch(ids[p + 16].stub());
-        AcDbStub* stub = ids[p].stub();
-        if (stub->unmade() && !stub->erased()) {
-          m_slots[p] = SlotOf(stub);
-        } else {
-          m_slots[p].stub = stub;
-          made[r].push_back(p);
+        if (p + 8 < last) {
+          const AcDbStub* ahead = ids[p + 8].stub();
+          __builtin_prefetch(ahead->madeObject());
+          if (const AcDbText* text = TextOf(ahead)) __builtin_prefetch(&text->textStringValue());
         }
-      }
-    });
-    for (const std::vector<std::size_t>& range : made) {
-      for (std::size_t k = 0; k < range.size(); ++k) {
-        // A text's box is measured from its string: ask for the next ones early.
-        if (k + 8 < range.size()) {
-          const AcDbStub* stub = m_slots[range[k + 8]].stub;
-          __builtin_prefetch(stub->madeObject());
-          if (const AcDbText* text = TextOf(stub)) __builtin_prefetch(&text->textStringValue());
-        }
-        if (k + 4 < range.size()) {
-          if (const AcDbText* text = TextOf(m_slots[range[k + 4]].stub))
+        if (p + 4 < last) {
+          if (const AcDbText* text = TextOf(ids[p + 4].stub()))
             __builtin_prefetch(text->textString());
         }
-        AcDbStub* stub = m_slots[range[k]].stub;
-        m_slots[range[k]] = SlotOf(stub);
+        AcDbStub* stub = ids[p].stub();
+        if (!MeasuredAnywhere(stub)) {
+          m_slots[p].stub = stub;
+          later[r].push_back(p);
+          continue;
+        }
+        m_slots[p] = SlotOf(stub);
+        if (OpenForWrite(stub)) open[r].push_back(stub);
+      }
+    });
+    for (std::size_t r = 0; r < ranges; ++r) {
+      m_dirty.insert(m_dirty.end(), open[r].begin(), open[r].end());
+      for (const std::size_t p : later[r]) {
+        AcDbStub* stub = m_slots[p].stub;
+        m_slots[p] = SlotOf(stub);
         if (OpenForWrite(stub)) m_dirty.push_back(stub);
       }
     }
