@@ -34,6 +34,7 @@ EntityChecks::EntityChecks(const Image& image, const TextCodec& codec, const Nam
       m_slotCount(kSlotsPerThread * std::max(threads, 1U) + kSlotsPerThread),
       m_slots(m_slotCount, std::vector<Checked>(kChunk)),
       m_slotChunk(m_slotCount, 0),
+      m_slotBusy(m_slotCount, 0),
       m_names(names.KnownOnly()) {
   // The ENTITIES section's objects: the threads' chunks begin with the first one's.
   const std::vector<Object>& objects = image.Objects();
@@ -116,10 +117,13 @@ void EntityChecks::Run() {
       {
         std::unique_lock<std::mutex> hold(m_lock);
         const auto ended = [&] { return ChunkOf(m_next) * kChunk >= m_end; };
-        m_changed.wait(hold,
-                       [&] { return m_stopping || ended() || m_next < m_given + m_slotCount; });
+        m_changed.wait(hold, [&] {
+          return m_stopping || ended() ||
+                 (m_next < m_given + m_slotCount && m_slotBusy[m_next % m_slotCount] == 0);
+        });
         if (m_stopping || ended()) break;
         j = m_next++;
+        m_slotBusy[j % m_slotCount] = 1;
         if (learned != m_learned) {
           names.emplace(*m_names);
           learned = m_learned;
@@ -132,6 +136,7 @@ void EntityChecks::Run() {
       {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_slotChunk[j % m_slotCount] = j + 1;
+        m_slotBusy[j % m_slotCount] = 0;
         j = kNone;
       }
       m_changed.notify_all();
@@ -143,6 +148,7 @@ void EntityChecks::Run() {
     if (j != kNone) {
       for (Checked& checked : m_slots[j % m_slotCount]) checked.cls = nullptr;
       m_slotChunk[j % m_slotCount] = j + 1;
+      m_slotBusy[j % m_slotCount] = 0;
     }
   }
   {

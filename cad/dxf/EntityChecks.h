@@ -76,6 +76,10 @@ class EntityChecks {
   std::size_t m_slotCount;
   std::vector<std::vector<Checked>> m_slots;  // chunk j's checks in slot j % m_slotCount
   std::vector<std::size_t> m_slotChunk;       // the chunk checked in each slot, plus one
+  // Slots a thread is filling. The reader may pass over chunks it needs nothing of (the
+  // followers of a polyline), so a slot's chunk may still be filled when the chunk that
+  // comes to it next could be taken on.
+  std::vector<char> m_slotBusy;
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::size_t m_end = 0;    // one past the last object of an ENTITIES section

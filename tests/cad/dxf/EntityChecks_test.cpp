@@ -201,13 +201,17 @@ TEST(EntityChecks, SettleOnlyTextsAndLinesOfKnownNames) {
   names.Style("NOTES", codec);
   std::size_t first = 0;
   while (image->Type(image->Objects()[first]) != "TEXT") ++first;
-  for (unsigned threads : {1U, 2U, 3U, 7U}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
+  // Taking every check, or only those of every fifth run of 1,000 objects, as a reader
+  // that passes over the followers of long polylines.
+  for (const auto& [threads, skipping] :
+       {std::pair(1U, false), std::pair(2U, false), std::pair(3U, false), std::pair(7U, false),
+        std::pair(2U, true), std::pair(7U, true)}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads" + (skipping ? ", skipping" : ""));
     EntityChecks checks(*image, codec, names, threads);
     std::size_t checked = 0;
     std::size_t settled = 0;
     for (std::size_t k = first; k < first + kEntities; ++k) {
-      if (!checks.ChecksObject(k)) continue;
+      if (!checks.ChecksObject(k) || (skipping && (k - first) / 1000 % 5 != 0)) continue;
       ++checked;
       const int i = static_cast<int>(k - first);
       const EntityChecks::Checked* check = checks.Take(k);
@@ -220,10 +224,11 @@ TEST(EntityChecks, SettleOnlyTextsAndLinesOfKnownNames) {
       EXPECT_EQ(check->cls, text ? AcDbText::desc() : AcDbLine::desc()) << "entity " << i;
       EXPECT_EQ(check->paperSpace, text && i % 1000 == 5) << "entity " << i;
     }
+    EXPECT_GT(settled, checked * 9 / 10);
+    if (skipping) continue;
     // The fewer the threads, the more the reader reads itself.
     EXPECT_GT(checked, static_cast<std::size_t>(kEntities) * 2 / 5);
     EXPECT_EQ(checked == static_cast<std::size_t>(kEntities), threads >= 4);
-    EXPECT_GT(settled, checked * 9 / 10);
   }
 }
 
