@@ -2,7 +2,6 @@
 // first (entities name them), then the entities of the blocks and the layouts, then the
 // header values the database keeps.
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -460,12 +459,12 @@ void FileAttachment::hostMakeEntities(const std::vector<Adesk::UInt32>& records,
   if (threads < 2) return;
   const Names known = m_names->KnownOnly();
   constexpr std::size_t kRange = 4096;
-  std::atomic<std::size_t> next{0};
-  cad::db::OnThreads(threads, [&] {
-    const Image twin = m_image.Twin();
-    Names names = known;
-    for (std::size_t first; (first = next.fetch_add(kRange)) < records.size();) {
-      for (std::size_t i = first; i < std::min(first + kRange, records.size()); ++i) {
+  try {
+    // Each range reads through a twin of its own, with names of its own.
+    cad::db::ForEachPart((records.size() + kRange - 1) / kRange, threads, [&](std::size_t r) {
+      const Image twin = m_image.Twin();
+      Names names = known;
+      for (std::size_t i = r * kRange; i < std::min((r + 1) * kRange, records.size()); ++i) {
         AcDbEntity* entity = ReadEntityOf(records[i], owners[i], twin, names);
         if (entity != nullptr && !MayStayUnmade(entity)) {
           delete entity;
@@ -473,8 +472,14 @@ void FileAttachment::hostMakeEntities(const std::vector<Adesk::UInt32>& records,
         }
         made[i] = entity;
       }
+    });
+  } catch (...) {
+    // Out of memory, say: every one is left to be made when it is opened.
+    for (AcDbEntity*& entity : made) {
+      delete entity;
+      entity = nullptr;
     }
-  });
+  }
 }
 
 Acad::ErrorStatus FileAttachment::hostExtentsOf(Adesk::UInt32 n, AcDbExtents& extents) {
