@@ -37,7 +37,7 @@ EntityChecks::EntityChecks(const Image& image, const TextCodec& codec, const Nam
       m_slotBusy(m_slotCount, 0),
       m_names(names.KnownOnly()) {
   // The ENTITIES section's objects: the threads' chunks begin with the first one's.
-  const std::vector<Object>& objects = image.Objects();
+  const ObjectList& objects = image.Objects();
   std::size_t first = objects.size();
   for (std::size_t k = 0; k < objects.size(); ++k) {
     if (image.Sections()[objects[k].section].name != "ENTITIES") continue;

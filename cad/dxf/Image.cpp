@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -216,7 +217,7 @@ template <typename OnFeed>
 
 void Image::ReadRun(std::size_t i) const {
   assert(i < m_groupCount);
-  const std::vector<Anchor>& anchors = m_index->anchors;
+  const AnchorList& anchors = m_index->anchors;
   const std::vector<std::uint32_t>& buckets = m_index->buckets;
   // Readers mostly go forward: the run after the last one is tried before a search.
   std::size_t a = m_runAnchor + 1;
@@ -267,7 +268,7 @@ void Image::ReadRun(std::size_t i) const {
 }
 
 void Image::IndexAnchors() {
-  const std::vector<Anchor>& anchors = m_index->anchors;
+  const AnchorList& anchors = m_index->anchors;
   std::vector<std::uint32_t>& buckets = m_index->buckets;
   // One past the bucket of the last group, so that a group's bucket always has a next.
   buckets.resize((m_groupCount >> kBucketShift) + 2);
@@ -470,7 +471,7 @@ class ImageParser {
   const Failure& m_fail;
   // The scan's "0" groups; the objects kept are moved to its front as they end, and it
   // becomes the image's objects.
-  std::vector<Object> m_zeros;
+  ObjectList m_zeros;
   std::vector<ZeroProblem> m_problems;  // in the order of their "0" groups
   std::size_t m_nextZero = 0;           // where NextZero's search resumes
   std::size_t m_nextProblem = 0;
@@ -558,8 +559,9 @@ struct alignas(64) ImageParser::GroupScan {
   bool Stopped() const { return ended || refusal.has_value(); }
   // Whether the scan has read every group before byte at, which starts a code line.
   bool Reached(std::size_t at) const { return !Stopped() && inCode && codeStart == at; }
-  // Appends the scan that began where this one Reached.
-  void Join(GroupScan&& rest);
+  // Appends the scans of the parts that follow, each begun where the one before it
+  // Reached.
+  void Join(std::span<GroupScan> rest);
   // The anchor of group n, whose code line starts at begin, made as whole words: its
   // bit-fields set in place would read the vector's fresh memory first, and a page read
   // before it is written takes a second fault, which stops every thread of the process to
@@ -574,7 +576,7 @@ struct alignas(64) ImageParser::GroupScan {
   }
   // Counts group n, whose code line starts at begin, as read: each "0" group, and each
   // kRunLength-th of a run without one, is an anchor.
-  [[gnu::always_inline]] static void EndGroup(std::vector<Image::Anchor>& anchors, std::size_t& n,
+  [[gnu::always_inline]] static void EndGroup(Image::AnchorList& anchors, std::size_t& n,
                                               std::size_t& lastAnchor, std::size_t begin,
                                               bool isType) {
     if (n == 0 || isType || n - lastAnchor >= Image::kRunLength) {
@@ -591,11 +593,11 @@ struct alignas(64) ImageParser::GroupScan {
   // Notes group n's value as the handle of the last "0" group's object.
   void NoteHandle(std::size_t n, std::string_view value);
 
-  std::vector<Image::Anchor> anchors;
+  Image::AnchorList anchors;
   // Each "0" group read, as the object it may begin: first is the group, the type its
   // trimmed value (typeLength at most 255), the handle its first handle group's. The
   // sections' pass sets end and section.
-  std::vector<Object> zeros;
+  ObjectList zeros;
   std::vector<ZeroProblem> problems;
   int handleCode = -1;    // the handle group the last "0" group's object has yet to show
   std::size_t count = 0;  // groups read
@@ -617,7 +619,7 @@ void ImageParser::GroupScan::Lines(const char* data, std::size_t size, std::size
                                    std::size_t to) {
   if (Stopped()) return;
   // The state is worked on in locals, which the compiler keeps in registers.
-  std::vector<Image::Anchor>& found = anchors;
+  Image::AnchorList& found = anchors;
   std::size_t n = count;
   std::size_t last = lastAnchor;
   std::size_t codeAt = codeStart;
@@ -721,36 +723,58 @@ void ImageParser::GroupScan::Finish(const char* data, std::size_t size) {
   EndGroup(anchors, count, lastAnchor, codeStart, code == 0);
 }
 
-void ImageParser::GroupScan::Join(GroupScan&& rest) {
-  const std::size_t offset = count;
-  anchors.reserve(anchors.size() + rest.anchors.size());
-  for (Image::Anchor a : rest.anchors) {
-    a.group = static_cast<std::uint32_t>(a.group + offset);
-    anchors.push_back(a);
+void ImageParser::GroupScan::Join(std::span<GroupScan> rest) {
+  if (rest.empty()) return;
+  // Where each part's groups, anchors and "0" groups go.
+  struct Place {
+    std::size_t group, anchor, zero;
+  };
+  std::vector<Place> places;
+  Place end{count, anchors.size(), zeros.size()};
+  for (const GroupScan& part : rest) {
+    places.push_back(end);
+    end = Place{end.group + part.count, end.anchor + part.anchors.size(),
+                end.zero + part.zeros.size()};
   }
-  const std::size_t zeroOffset = zeros.size();
-  zeros.reserve(zeros.size() + rest.zeros.size());
-  for (Object zero : rest.zeros) {
-    zero.first = static_cast<std::uint32_t>(zero.first + offset);
-    zeros.push_back(zero);
+  anchors.resize(end.anchor);
+  zeros.resize(end.zero);
+  // Side by side: copying the parts is mostly the first touch of the room's fresh pages.
+  cad::db::ForEachPart(rest.size(), cad::db::Processors(), [&](std::size_t p) {
+    GroupScan& part = rest[p];
+    const Place at = places[p];
+    std::transform(part.anchors.begin(), part.anchors.end(), anchors.begin() + at.anchor,
+                   [&](Image::Anchor a) {
+                     a.group = static_cast<std::uint32_t>(a.group + at.group);
+                     return a;
+                   });
+    std::transform(part.zeros.begin(), part.zeros.end(), zeros.begin() + at.zero, [&](Object zero) {
+      zero.first = static_cast<std::uint32_t>(zero.first + at.group);
+      return zero;
+    });
+    Image::AnchorList().swap(part.anchors);
+    ObjectList().swap(part.zeros);
+  });
+  for (std::size_t p = 0; p < rest.size(); ++p) {
+    for (ZeroProblem& problem : rest[p].problems) {
+      problem.zero += places[p].zero;
+      problem.line += 2 * places[p].group;
+      problems.push_back(std::move(problem));
+    }
   }
-  for (ZeroProblem& problem : rest.problems) {
-    problem.zero += zeroOffset;
-    problem.line += 2 * offset;
-    problems.push_back(std::move(problem));
-  }
-  handleCode = rest.handleCode;
-  count += rest.count;
-  lastAnchor = offset + rest.lastAnchor;
-  codeStart = rest.codeStart;
-  code = rest.code;
-  valueStart = rest.valueStart;
-  inCode = rest.inCode;
-  ended = rest.ended;
-  next = rest.next;
+  GroupScan& last = rest.back();
+  const std::size_t offset = places.back().group;
+  handleCode = last.handleCode;
+  count = end.group;
+  lastAnchor = offset + last.lastAnchor;
+  codeStart = last.codeStart;
+  code = last.code;
+  valueStart = last.valueStart;
+  inCode = last.inCode;
+  ended = last.ended;
+  next = last.next;
   // The line of a refusal, counted from the file's first.
-  if (rest.refusal)
-    refusal.emplace(rest.refusal->first + 2 * offset, std::move(rest.refusal->second));
+  if (last.refusal)
+    refusal.emplace(last.refusal->first + 2 * offset, std::move(last.refusal->second));
 }
 
 bool ImageParser::ScanGroups() {
@@ -787,26 +811,13 @@ bool ImageParser::ScanGroups() {
   cad::db::ForEachPart(scans.size(), cad::db::Processors(), [&](std::size_t p) {
     scans[p].Lines(data, size, starts[p], starts[p + 1]);
   });
+  std::size_t joined = 1;
+  while (joined < scans.size() && scans[joined - 1].Reached(starts[joined])) ++joined;
   GroupScan& scan = scans.front();
-  std::size_t anchors = 0;
-  std::size_t zeros = 0;
-  for (const GroupScan& part : scans) {
-    anchors += part.anchors.size();
-    zeros += part.zeros.size();
-  }
-  scan.anchors.reserve(anchors);
-  scan.zeros.reserve(zeros);
-  for (std::size_t p = 1; p < scans.size() && !scan.Stopped(); ++p) {
-    if (scan.Reached(starts[p])) {
-      scan.Join(std::move(scans[p]));
-      scans[p] = GroupScan(0);
-    } else {
-      // The part's start was no group's start (or the scan stopped before it): read on
-      // alone, so that the first refusal in the file is the one reported.
-      scan.Lines(data, size, starts[p], size);
-      break;
-    }
-  }
+  scan.Join(std::span<GroupScan>(scans).subspan(1, joined - 1));
+  // A part's start was no group's start (or the scan stopped before it): read on alone,
+  // so that the first refusal in the file is the one reported.
+  if (joined < scans.size()) scan.Lines(data, size, starts[joined], size);
   scan.Finish(data, size);
   return TakeScan(std::move(scan));
 }
@@ -1142,7 +1153,7 @@ std::optional<Image> ImageParser::ReadAndParse(const OpenFile& file, std::string
     if (readerFailed) std::rethrow_exception(readerFailed);
     if (!progress.reread && split < size && !scan.Stopped()) {
       if (scan.Reached(split))
-        scan.Join(std::move(rest));
+        scan.Join(std::span<GroupScan>(&rest, 1));
       else
         scan.Lines(data, size, split, size);
     }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/db/DefaultInit.h"
 #include "cad/dxf/ImageBytes.h"
 
 namespace cad::dxf {
@@ -40,6 +41,8 @@ struct Object {
   std::uint8_t typeLength;
   bool hasHandle;
 };
+// Sized before threads fill it side by side, each faulting in its own pages.
+using ObjectList = cad::db::DefaultInitVector<Object>;
 
 class Image {
  public:
@@ -58,14 +61,14 @@ class Image {
   std::size_t GroupCount() const { return m_groupCount; }
   const std::vector<Section>& Sections() const { return m_sections; }
   // Empty once DropObjects() has run.
-  const std::vector<Object>& Objects() const { return m_objects; }
+  const ObjectList& Objects() const { return m_objects; }
   // An image of the same bytes and groups that shares this one's index but reads with a
   // cache of its own, so that the two can be read on two threads at once. Its object
   // list is empty.
   Image Twin() const;
   // Frees the object list, which only the reading of a drawing needs: a drawing read
   // finds its objects through its own records, and holds one object list's worth less.
-  void DropObjects() { std::vector<Object>().swap(m_objects); }
+  void DropObjects() { ObjectList().swap(m_objects); }
   // The type of an object of this image ("LINE").
   std::string_view Type(const Object& object) const {
     return m_bytes->View().substr(object.typeBegin, object.typeLength);
@@ -117,6 +120,7 @@ class Image {
     std::uint32_t group : 31;
     std::uint32_t isType : 1;  // a "0" group, which starts an object or a section
   };
+  using AnchorList = cad::db::DefaultInitVector<Anchor>;
   // One decoded group of the run last read.
   struct RunGroup {
     std::uint32_t begin;  // first byte of the code line
@@ -145,7 +149,7 @@ class Image {
 
   // What twins share. Held apart so that the views into them survive moves of the image.
   struct Index {
-    std::vector<Anchor> anchors;
+    AnchorList anchors;
     std::vector<std::uint32_t> buckets;
   };
   std::shared_ptr<const ImageBytes> m_bytes;
@@ -154,7 +158,7 @@ class Image {
   std::uint64_t m_tailOffset = 0;  // what follows "0 EOF", kept as read
   std::size_t m_groupCount = 0;
   std::vector<Section> m_sections;
-  std::vector<Object> m_objects;
+  ObjectList m_objects;
   std::string_view m_version;
   bool m_crlf = false;
   bool m_rightAligned = true;
