@@ -15,9 +15,9 @@ struct AcDbDatabase::Impl {
   cad::db::HandleMap<AcDbStub*> byHandle;
   Adesk::UInt64 maxHandle = 0;
   bool assignHandles = true;
-  // Stubs made without a handle, so that assigning the missing ones need not look through
-  // a big drawing's every stub when none lacks one.
-  std::size_t withoutHandles = 0;
+  // Stubs made without a handle, in order, some given one since: assigning the missing
+  // ones need not look through a big drawing's every stub.
+  std::vector<AcDbStub*> withoutHandles;
   cad::db::SpatialIndex spatial;
   std::vector<AcDbObjectId> changed;  // each stub once: its changeNoted flag says so
   bool recordChanges = true;
@@ -176,7 +176,7 @@ AcDbStub* AcDbDatabase::NewStub(AcRxClass* cls, const AcDbHandle& handle, Acad::
   stub.database = this;
   stub.setObjectClass(cls);
   stub.handle = h;
-  if (h.isNull()) ++m_impl->withoutHandles;
+  if (h.isNull()) m_impl->withoutHandles.push_back(&stub);
   if (!h.isNull()) {
     m_impl->byHandle.Insert(h.value(), &stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, h.value());
@@ -281,10 +281,7 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
   AcDbStub* stub = id.stub();
   if (stub->handle == handle) return Acad::eOk;
   if (m_impl->byHandle.Find(handle.value()) != nullptr) return Acad::eDuplicateHandle;
-  if (!stub->handle.isNull())
-    m_impl->byHandle.Erase(stub->handle.value());
-  else
-    --m_impl->withoutHandles;
+  if (!stub->handle.isNull()) m_impl->byHandle.Erase(stub->handle.value());
   stub->handle = handle;
   m_impl->byHandle.Insert(handle.value(), stub);
   m_impl->maxHandle = std::max(m_impl->maxHandle, handle.value());
@@ -295,12 +292,9 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
 }
 
 void AcDbDatabase::assignMissingHandles() {
-  // Those are mostly the first few, made with the database.
-  for (auto it = m_impl->stubs.begin(); m_impl->withoutHandles > 0 && it != m_impl->stubs.end();
-       ++it) {
+  for (AcDbStub* it : m_impl->withoutHandles) {
     AcDbStub& stub = *it;
     if (!stub.handle.isNull()) continue;
-    --m_impl->withoutHandles;
     stub.handle = m_handseed;
     m_impl->byHandle.Insert(stub.handle.value(), &stub);
     m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
@@ -308,6 +302,7 @@ void AcDbDatabase::assignMissingHandles() {
     m_impl->spatial.HandlesChanged();
     hostChanged();
   }
+  std::vector<AcDbStub*>().swap(m_impl->withoutHandles);
 }
 
 Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* pObj,
