@@ -29,14 +29,16 @@ void SetPlaces(FileAttachment& file) {
   const Image& image = file.m_image;
   const auto& sections = image.Sections();
   std::string_view table;
-  for (const Object& object : image.Objects()) {
-    if (sections[object.section].name != "TABLES") continue;
-    if (image.Type(object) == "TABLE") {
-      std::optional<std::size_t> name = Fields(image, object.first, object.end).Find(2);
-      table = name ? image.TrimmedValue(*name) : std::string_view();
-    } else if (image.Type(object) == "ENDTAB") {
-      if (table == "LAYER") file.m_newLayersAt = object.first;
-      if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
+  for (const Section& section : sections) {
+    if (section.name != "TABLES") continue;
+    for (const Object& object : image.ObjectsIn(section)) {
+      if (image.Type(object) == "TABLE") {
+        std::optional<std::size_t> name = Fields(image, object.first, object.end).Find(2);
+        table = name ? image.TrimmedValue(*name) : std::string_view();
+      } else if (image.Type(object) == "ENDTAB") {
+        if (table == "LAYER") file.m_newLayersAt = object.first;
+        if (table == "BLOCK_RECORD") file.m_newBlockRecordsAt = object.first;
+      }
     }
   }
   std::optional<std::size_t> firstEntities;

@@ -158,14 +158,9 @@ class Reader {
 
 // New objects must not take a handle that an object the database does not model holds.
 void Reader::SeedHandles() {
-  std::uint64_t largest = 0;
-  for (const Object& object : m_image.Objects()) {
-    if (object.hasHandle) {
-      largest = std::max(largest, object.handle);
-      m_file.m_handles = true;
-    }
-  }
-  std::uint64_t seed = largest + 1;
+  const std::optional<std::uint64_t> largest = m_image.LargestHandle();
+  m_file.m_handles = largest.has_value();
+  std::uint64_t seed = largest.value_or(0) + 1;
   if (std::optional<std::size_t> g = m_image.FindHeaderValue("$HANDSEED")) {
     if (std::optional<std::uint64_t> h = ParseHandle(m_image.Value(*g)); h && *h > seed) seed = *h;
   }
@@ -179,31 +174,34 @@ void Reader::SeedHandles() {
 bool Reader::ReadTables() {
   std::string_view table;
   Fields fields(m_image, 0, 0);
-  for (const Object& object : m_image.Objects()) {
-    if (m_image.Sections()[object.section].name != "TABLES") continue;
-    fields.Reset(object.first, object.end);
-    const std::string_view type = m_image.Type(object);
-    if (type == "TABLE") {
-      std::optional<std::size_t> name = fields.Find(2);
-      table = name ? m_image.TrimmedValue(*name) : std::string_view();
-      continue;
-    }
-    std::optional<std::size_t> nameGroup = fields.Find(2);
-    if (type == "ENDTAB" || !nameGroup || type != table) continue;
-    std::wstring name = m_values.Text(*nameGroup);
-    if (table == "LAYER") {
-      ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name, &ReadLayerGroup);
-    } else if (table == "STYLE" && !name.empty()) {
-      ReadTableRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(object, fields, name,
-                                                                    &ReadStyleGroup);
-    } else if (table == "BLOCK_RECORD") {
-      if (AcDbObjectId existing = m_names.Block(name); existing.isNull()) {
-        MakeRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name, HandleOf(object));
-      } else if (object.hasHandle) {
-        m_db.setObjectHandle(existing, HandleOf(object));
+  for (const Section& section : m_image.Sections()) {
+    if (section.name != "TABLES") continue;
+    for (const Object& object : m_image.ObjectsIn(section)) {
+      fields.Reset(object.first, object.end);
+      const std::string_view type = m_image.Type(object);
+      if (type == "TABLE") {
+        std::optional<std::size_t> name = fields.Find(2);
+        table = name ? m_image.TrimmedValue(*name) : std::string_view();
+        continue;
       }
+      std::optional<std::size_t> nameGroup = fields.Find(2);
+      if (type == "ENDTAB" || !nameGroup || type != table) continue;
+      std::wstring name = m_values.Text(*nameGroup);
+      if (table == "LAYER") {
+        ReadTableRecord<AcDbLayerTable, AcDbLayerTableRecord>(object, fields, name,
+                                                              &ReadLayerGroup);
+      } else if (table == "STYLE" && !name.empty()) {
+        ReadTableRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(object, fields, name,
+                                                                      &ReadStyleGroup);
+      } else if (table == "BLOCK_RECORD") {
+        if (AcDbObjectId existing = m_names.Block(name); existing.isNull()) {
+          MakeRecord<AcDbBlockTable, AcDbBlockTableRecord>(m_db, name, HandleOf(object));
+        } else if (object.hasHandle) {
+          m_db.setObjectHandle(existing, HandleOf(object));
+        }
+      }
+      if (m_values.Failed()) return FailOnValue();
     }
-    if (m_values.Failed()) return FailOnValue();
   }
   return true;
 }
@@ -248,9 +246,16 @@ bool Reader::ReadEntities() {
   // The layouts' entities, so that the first layout's list takes them without growing by
   // doubling past them (nearly all of a drawing's are in one layout).
   std::size_t layoutEntities = 0;
-  for (const Object& object : objects) {
-    layoutEntities +=
-        m_image.Sections()[object.section].name == "ENTITIES" && !IsFollower(m_image.Type(object));
+  // What each section is to the loop below, which sees every object.
+  enum class Part : char { kOther, kBlocks, kLayout };
+  std::vector<Part> parts;
+  for (const Section& section : m_image.Sections()) {
+    parts.push_back(section.name == "BLOCKS"     ? Part::kBlocks
+                    : section.name == "ENTITIES" ? Part::kLayout
+                                                 : Part::kOther);
+    if (parts.back() != Part::kLayout) continue;
+    for (const Object& object : m_image.ObjectsIn(section))
+      layoutEntities += !IsFollower(m_image.Type(object));
   }
   bool reserved = false;
   auto openSpace = [&](AcDbObjectId space, bool layout) {
@@ -275,9 +280,9 @@ bool Reader::ReadEntities() {
   std::size_t namesKnown = m_names.KnownCount();
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Object& object = objects[k];
-    std::string_view section = m_image.Sections()[object.section].name;
-    const bool inBlocks = section == "BLOCKS";
-    if (!inBlocks && section != "ENTITIES") continue;
+    const Part part = parts[object.section];
+    if (part == Part::kOther) continue;
+    const bool inBlocks = part == Part::kBlocks;
     if (checks != nullptr && !inBlocks && checks->ChecksObject(k)) {
       if (const EntityChecks::Checked* checked = checks->Take(k)) {
         const AcDbObjectId space = checked->paperSpace ? m_db.paperSpaceId() : m_db.modelSpaceId();

@@ -39,10 +39,11 @@ EntityChecks::EntityChecks(const Image& image, const TextCodec& codec, const Nam
   // The ENTITIES section's objects: the threads' chunks begin with the first one's.
   const ObjectList& objects = image.Objects();
   std::size_t first = objects.size();
-  for (std::size_t k = 0; k < objects.size(); ++k) {
-    if (image.Sections()[objects[k].section].name != "ENTITIES") continue;
-    first = std::min(first, k);
-    m_end = k + 1;
+  for (const Section& section : image.Sections()) {
+    const std::span<const Object> in = image.ObjectsIn(section);
+    if (section.name != "ENTITIES" || in.empty()) continue;
+    first = std::min(first, static_cast<std::size_t>(in.data() - objects.data()));
+    m_end = static_cast<std::size_t>(in.data() - objects.data()) + in.size();
   }
   while (ChunkOf(m_next) * kChunk + kChunk <= first) ++m_next;
   m_given = m_next;

@@ -279,6 +279,13 @@ void Image::IndexAnchors() {
   }
 }
 
+std::span<const Object> Image::ObjectsIn(const Section& section) const {
+  const auto before = [](const Object& object, std::size_t group) { return object.first < group; };
+  const auto begin = std::lower_bound(m_objects.begin(), m_objects.end(), section.first, before);
+  const auto end = std::lower_bound(begin, m_objects.end(), section.end, before);
+  return {begin, end};
+}
+
 Image Image::Twin() const {
   Image twin;
   twin.m_bytes = m_bytes;
@@ -288,6 +295,7 @@ Image Image::Twin() const {
   twin.m_groupCount = m_groupCount;
   twin.m_sections = m_sections;
   twin.m_version = m_version;
+  twin.m_largestHandle = m_largestHandle;
   twin.m_crlf = m_crlf;
   twin.m_rightAligned = m_rightAligned;
   return twin;
@@ -950,6 +958,7 @@ bool ImageParser::CheckHandles() {
     largest = std::max(largest, object.hasHandle ? object.handle : 0);
     numbered += object.hasHandle;
   }
+  if (numbered > 0) m_image.m_largestHandle = largest;
   if (largest / 16 <= numbered) {
     // Programs number their objects densely: a bit for each number finds repeats without
     // sorting.

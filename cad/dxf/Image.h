@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ class Image {
   // Frees the object list, which only the reading of a drawing needs: a drawing read
   // finds its objects through its own records, and holds one object list's worth less.
   void DropObjects() { ObjectList().swap(m_objects); }
+  // The objects of section, in file order.
+  std::span<const Object> ObjectsIn(const Section& section) const;
+  // The largest handle an object has, if any has one.
+  std::optional<std::uint64_t> LargestHandle() const { return m_largestHandle; }
   // The type of an object of this image ("LINE").
   std::string_view Type(const Object& object) const {
     return m_bytes->View().substr(object.typeBegin, object.typeLength);
@@ -160,6 +165,7 @@ class Image {
   std::vector<Section> m_sections;
   ObjectList m_objects;
   std::string_view m_version;
+  std::optional<std::uint64_t> m_largestHandle;
   bool m_crlf = false;
   bool m_rightAligned = true;
   // The run last read: readers go through an object's groups several times, and through
