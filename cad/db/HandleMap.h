@@ -32,7 +32,10 @@ class HandleMap {
   ~HandleMap() { Clear(); }
 
   T Find(Adesk::UInt64 h) const {
-    if (h < m_size) return m_dense[h];
+    // Past what was written the table holds nothing, and reading there would map the
+    // kernel's zero page: the write after it would then stop every thread of the process
+    // to flush their view of the page.
+    if (h < m_size) return h < m_written ? m_dense[h] : T{};
     const auto it = m_sparse.find(h);
     return it != m_sparse.end() ? it->second : T{};
   }
@@ -45,7 +48,7 @@ class HandleMap {
       // Sparse entries the table now covers move into it.
       for (auto it = m_sparse.begin(); it != m_sparse.end();) {
         if (it->first < m_size) {
-          m_dense[it->first] = it->second;
+          Write(it->first, it->second);
           it = m_sparse.erase(it);
         } else {
           ++it;
@@ -53,7 +56,7 @@ class HandleMap {
       }
     }
     if (h < m_size) {
-      m_dense[h] = value;
+      Write(h, value);
     } else {
       m_sparse[h] = value;
     }
@@ -72,7 +75,7 @@ class HandleMap {
   void Clear() {
     if (m_dense != nullptr) munmap(m_dense, m_capacity * sizeof(T));
     m_dense = nullptr;
-    m_size = m_capacity = 0;
+    m_size = m_capacity = m_written = 0;
     m_sparse = {};
   }
   std::size_t MemoryBytes() const {
@@ -80,6 +83,10 @@ class HandleMap {
   }
 
  private:
+  void Write(std::size_t h, T value) {
+    m_dense[h] = value;
+    m_written = std::max(m_written, h + 1);
+  }
   // Entries past m_size stay zero, as nothing writes there: the grown room needs no
   // clearing, and the pages a move adds are the kernel's zero pages.
   void Reallocate(std::size_t capacity) {
@@ -97,6 +104,7 @@ class HandleMap {
   T* m_dense = nullptr;
   std::size_t m_size = 0;
   std::size_t m_capacity = 0;  // whole pages of entries
+  std::size_t m_written = 0;   // one past the last entry written
   std::unordered_map<Adesk::UInt64, T> m_sparse;
 };
 
