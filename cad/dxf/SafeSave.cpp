@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace cad::dxf {
@@ -240,6 +242,43 @@ class FileWriter {
   bool m_stopping = false;
 };
 
+// Drops the page cache's copy of the file at path, on a thread of its own, unless it is
+// the file keep. The old backup goes when the new one takes its name, and the kernel
+// then frees its cached pages on the spot: a big drawing's took the save 150 ms that its
+// disk-bound writing can hide. The pages are clean or written back first, so nothing of
+// the file is lost should the save fail. Advice only.
+class CacheDrop {
+ public:
+  CacheDrop(const std::string& path, const struct stat& keep) {
+    // Not a link's target, nor anything but a file of its own.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+        (held.st_dev == keep.st_dev && held.st_ino == keep.st_ino)) {
+      close(fd);
+      return;
+    }
+    try {
+      m_thread = std::thread([fd] {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+      });
+    } catch (const std::system_error&) {
+      close(fd);
+    }
+  }
+  ~CacheDrop() { Finish(); }
+  CacheDrop(const CacheDrop&) = delete;
+  CacheDrop& operator=(const CacheDrop&) = delete;
+  void Finish() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
+
 constexpr std::string_view kTemporaryPrefix = ".tallymere-save-";
 
 // A new temporary file in folder, locked (flock) for as long as this save holds it, so
@@ -335,6 +374,8 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
     return fail(why);
   };
 
+  std::optional<CacheDrop> oldBackup;
+  if (exists) oldBackup.emplace(BackupPath(target), old);
   FileWriter writer(fd);
   bool produced = produce([&writer](std::string_view piece) { return writer.Put(piece); });
   if (!writer.Flush() || writer.Errno() != 0)
@@ -362,6 +403,7 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(const Byte
     return fail(std::string("cannot close: ") + std::strerror(errno));
   }
 
+  if (oldBackup) oldBackup->Finish();
   if (exists) {
     // The backup is a second name of the old file, made before the rename, so that the
     // old drawing stays reachable whatever happens after.
