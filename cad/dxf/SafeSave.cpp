@@ -253,8 +253,10 @@ class CacheDrop {
     // Not a link's target, nor anything but a file of its own.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
+    // A small file's pages go faster than a thread starts.
+    constexpr off_t kThreadFrom = off_t{1} << 20;
     struct stat held;
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_size < kThreadFrom ||
         (held.st_dev == keep.st_dev && held.st_ino == keep.st_ino)) {
       close(fd);
       return;
