@@ -13,8 +13,8 @@ namespace cad::db {
 // take turns.
 unsigned Processors();
 
-// The threads, the caller's among them, for work items of a drawing: one below a few
-// thousand, else Processors().
+// The threads, the caller's among them, for work items of a drawing: one below 16,384,
+// else Processors().
 unsigned ThreadsFor(std::size_t work);
 
 // Up to threads - 1 threads besides the caller's, each running work from the start, and

@@ -40,8 +40,9 @@ EntityChecks::EntityChecks(const Image& image, const TextCodec& codec, const Nam
   const ObjectList& objects = image.Objects();
   std::size_t first = objects.size();
   for (const Section& section : image.Sections()) {
+    if (section.name != "ENTITIES") continue;
     const std::span<const Object> in = image.ObjectsIn(section);
-    if (section.name != "ENTITIES" || in.empty()) continue;
+    if (in.empty()) continue;
     first = std::min(first, static_cast<std::size_t>(in.data() - objects.data()));
     m_end = static_cast<std::size_t>(in.data() - objects.data()) + in.size();
   }
