@@ -9,7 +9,7 @@
 namespace cad::dxf {
 
 Adesk::UInt32 FileAttachment::AddRecord(std::size_t first, std::size_t headEnd, std::size_t end,
-                                        AcDbObjectId owner) {
+                                        AcDbObjectId owner, std::uint32_t string) {
   // Entities come in runs of one block record: the last owner is the likely one.
   std::uint32_t index = 0;
   if (owner == m_owners.back()) {
@@ -21,7 +21,7 @@ Adesk::UInt32 FileAttachment::AddRecord(std::size_t first, std::size_t headEnd, 
     index = at->second;
   }
   m_records.push_back(Record{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(headEnd),
-                             static_cast<std::uint32_t>(end), index});
+                             static_cast<std::uint32_t>(end), index, string});
   return static_cast<Adesk::UInt32>(m_records.size());
 }
 
@@ -165,6 +165,12 @@ void Fields::Reset(std::size_t first, std::size_t end) {
     if (depth > 0) continue;
     m_groups.push_back(i);
   }
+}
+
+std::uint32_t StringPlace(std::string_view type, const Fields& fields) {
+  if (type != "TEXT") return 0;
+  const std::optional<std::size_t> g = fields.Find(1);
+  return g ? static_cast<std::uint32_t>(fields.Source().GroupBegin(*g)) : 0;
 }
 
 double ValueReader::Real(std::size_t i) {

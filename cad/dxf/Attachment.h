@@ -80,6 +80,8 @@ struct Record {
   std::uint32_t end;      // end of its groups and its followers (VERTEX, ATTRIB, SEQEND)
   std::uint32_t owner;    // for an entity, the block record it was read into, by
                           // FileAttachment::OwnerOf; 0 for none
+  std::uint32_t string;   // for a text, where its string group begins (StringPlace); 0
+                          // for none
 };
 
 class FileAttachment final : public AcDbFileAttachment {
@@ -89,7 +91,7 @@ class FileAttachment final : public AcDbFileAttachment {
   // Adds the record of groups [first, headEnd) and their followers up to end; returns
   // its file record number (1-based).
   Adesk::UInt32 AddRecord(std::size_t first, std::size_t headEnd, std::size_t end,
-                          AcDbObjectId owner = AcDbObjectId());
+                          AcDbObjectId owner = AcDbObjectId(), std::uint32_t string = 0);
   // The record of a nonzero file record number.
   const Record& RecordOf(Adesk::UInt32 n) const { return m_records[n - 1]; }
   // The block record a record's entity was read into; null for none.
@@ -205,6 +207,11 @@ class Fields {
   const Image& m_image;
   std::vector<std::size_t> m_groups;
 };
+
+// The first byte of the string group of an object of type whose own groups fields holds,
+// for a TEXT that has one; else 0. A save that respells many texts finds their strings
+// from these without decoding the texts' groups again.
+std::uint32_t StringPlace(std::string_view type, const Fields& fields);
 
 // Reads values of groups, failing the whole file at the first one that is not a number.
 class ValueReader {

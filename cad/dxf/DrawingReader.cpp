@@ -288,7 +288,8 @@ bool Reader::ReadEntities() {
         const AcDbObjectId space = checked->paperSpace ? m_db.paperSpaceId() : m_db.modelSpaceId();
         AcDbBlockTableRecord* record = openSpace(space, true);
         if (record == nullptr) continue;
-        const Adesk::UInt32 n = m_file.AddRecord(object.first, object.end, object.end, space);
+        const Adesk::UInt32 n =
+            m_file.AddRecord(object.first, object.end, object.end, space, checked->string);
         if (!AppendUnmade(checked->cls, checked->box, object, n, record)) return false;
         continue;
       }
@@ -383,7 +384,8 @@ bool Reader::ReadEntity(const Object& object, const Fields& fields, std::size_t 
     entity = opaque;
   }
   entity->presetHandle(HandleOf(object));
-  const Adesk::UInt32 n = m_file.AddRecord(object.first, object.end, end, space);
+  const Adesk::UInt32 n =
+      m_file.AddRecord(object.first, object.end, end, space, StringPlace(type, fields));
   if (m_values.Failed()) {
     delete entity;
     return FailOnValue();

@@ -162,7 +162,7 @@ void EntityChecks::Run() {
 
 EntityChecks::Checked EntityChecks::Check(std::size_t k, const Image& twin, Fields& fields,
                                           Names& names) const {
-  Checked checked{{}, nullptr, false};
+  Checked checked{{}, nullptr, false, 0};
   const Object& object = m_image.Objects()[k];
   if (twin.Sections()[object.section].name != "ENTITIES") return checked;
   const std::string_view type = twin.Type(object);
@@ -179,6 +179,7 @@ EntityChecks::Checked EntityChecks::Check(std::size_t k, const Image& twin, Fiel
   cad::db::RoundOutwards(cad::db::SelectionBox(*entity), checked.box);
   checked.cls = entity->isA();
   checked.paperSpace = paperSpace;
+  checked.string = StringPlace(type, fields);
   return checked;
 }
 

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,9 +31,10 @@ bool MayStayUnmade(const AcDbEntity* entity);
 class EntityChecks {
  public:
   struct Checked {
-    float box[4];     // rounded outwards, as the spatial index keeps it
-    AcRxClass* cls;   // null: not settled, the reader reads it
-    bool paperSpace;  // its 67 group says so
+    float box[4];          // rounded outwards, as the spatial index keeps it
+    AcRxClass* cls;        // null: not settled, the reader reads it
+    bool paperSpace;       // its 67 group says so
+    std::uint32_t string;  // StringPlace
   };
 
   // Starts checking the objects of image, whose reader has looked up names so far, on

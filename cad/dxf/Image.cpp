@@ -207,12 +207,12 @@ template <typename OnFeed>
 
 }  // namespace
 
-[[gnu::always_inline]] inline Image::RunGroup Image::Decode(std::size_t pos) const {
-  const GroupLines g = SplitGroup(m_bytes->data(), m_bytes->size(), pos);
-  const std::size_t valueStart = g.codeEnd + 1;
-  return RunGroup{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(valueStart),
-                  static_cast<std::uint32_t>(g.valueLength), static_cast<std::uint32_t>(g.next),
-                  ParseCode(std::string_view(m_bytes->data() + pos, g.codeLength)).value_or(0)};
+Image::Placed Image::GroupAtByte(std::uint64_t begin) const {
+  const GroupLines g = SplitGroup(m_bytes->data(), m_bytes->size(), begin);
+  const std::string_view bytes = m_bytes->View();
+  return Placed{begin, g.next, ParseCode(bytes.substr(begin, g.codeLength)).value_or(0),
+                g.codeEnd + 1 < bytes.size() ? bytes.substr(g.codeEnd + 1, g.valueLength)
+                                             : std::string_view()};
 }
 
 void Image::ReadRun(std::size_t i) const {

@@ -94,6 +94,17 @@ class Image {
   // The 1-based line of group i's code line.
   std::size_t CodeLine(std::size_t i) const { return 1 + 2 * i; }
 
+  // A group's bytes [begin, end), line ends included, and its code and value.
+  struct Placed {
+    std::uint64_t begin;
+    std::uint64_t end;
+    int code;
+    std::string_view value;
+  };
+  // The group whose code line begins at byte begin, a GroupBegin of this image: read
+  // alone, without decoding its run, for a reader that noted where a group lies.
+  Placed GroupAtByte(std::uint64_t begin) const;
+
   // Index into Sections() of the section named name, if the file has one.
   std::optional<std::size_t> FindSection(std::string_view name) const;
   // Group index of the value of header variable name ("$ACADVER"): the first group
@@ -146,8 +157,6 @@ class Image {
   }
   // Decodes the run that holds group i into m_run.
   void ReadRun(std::size_t i) const;
-  // The group whose code line starts at byte pos, of bytes the parser has accepted.
-  RunGroup Decode(std::size_t pos) const;
   std::string_view Value(const RunGroup& g) const {
     return std::string_view(m_bytes->data() + g.valueOffset, g.valueLength);
   }

@@ -25,6 +25,7 @@ bool StringEdits::Pick(const AcDbObject* object, const FileAttachment& file,
   const std::wstring& string = text->textStringValue();
   picked.first = record.first;
   picked.headEnd = record.headEnd;
+  picked.place = record.string;
   picked.string = string.data();
   picked.length = static_cast<std::uint32_t>(string.size());
   return true;
@@ -81,14 +82,19 @@ void StringEdits::MakeChunk(std::size_t c, Fields& fields, const Speller& spelle
     // A text's string lies anywhere in memory: it is asked for early.
     if (k + 8 < end) __builtin_prefetch(m_texts[k + 8].string);
     const Text& text = m_texts[k];
-    fields.Reset(text.first, text.headEnd);
-    const std::optional<std::size_t> at = fields.Find(1);
-    if (!at) {
-      chunk.own.push_back(text.changed);
-      continue;
+    std::uint64_t place = text.place;
+    if (place == 0) {
+      fields.Reset(text.first, text.headEnd);
+      const std::optional<std::size_t> at = fields.Find(1);
+      if (!at) {
+        chunk.own.push_back(text.changed);
+        continue;
+      }
+      place = image.GroupBegin(*at);
     }
+    const Image::Placed group = image.GroupAtByte(place);
     const std::string value = speller.Text(std::wstring_view(text.string, text.length));
-    if (image.Value(*at) != value) ReplaceGroup(image, *at, 1, value, chunk.edits);
+    if (group.value != value) ReplaceBytes(image, group.begin, group.end, 1, value, chunk.edits);
   }
   {
     const std::lock_guard<std::mutex> hold(m_lock);

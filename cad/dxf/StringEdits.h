@@ -47,13 +47,15 @@ class StringEdits {
   bool Write(EditWriter& writer, const Speller& speller, const OwnEdits& own);
 
  private:
-  // A text picked: its object's own groups, and its string now.
+  // A text picked: its object's own groups, where its string group begins if the load
+  // noted it, and its string now.
   struct Text {
     std::uint32_t first;
     std::uint32_t headEnd;
+    std::uint32_t place;
+    std::uint32_t changed;  // its place in the record of changed objects
     const wchar_t* string;
     std::uint32_t length;
-    std::uint32_t changed;  // its place in the record of changed objects
   };
   // The edits of a chunk of texts, and the places of those with no string group.
   struct Chunk {

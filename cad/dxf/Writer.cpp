@@ -26,9 +26,14 @@ void ByteEdits::Sort() {
 
 void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
                   ByteEdits& edits) {
+  ReplaceBytes(image, image.GroupBegin(g), image.GroupEnd(g), code, value, edits);
+}
+
+void ReplaceBytes(const Image& image, std::uint64_t begin, std::uint64_t end, int code,
+                  std::string_view value, ByteEdits& edits) {
   const std::size_t mark = edits.Mark();
   AppendGroup(image, edits.Bytes(), code, value);
-  edits.Replace(image.GroupBegin(g), image.GroupEnd(g), mark);
+  edits.Replace(begin, end, mark);
 }
 
 bool ByteEdits::Write(std::string_view image, const ByteSink& sink, std::uint64_t from) const {

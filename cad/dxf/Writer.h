@@ -103,6 +103,9 @@ void AppendGroup(const Image& image, std::string& out, int code, std::string_vie
 // Group g of the image becomes the group (code, value), spelled as the image spells them.
 void ReplaceGroup(const Image& image, std::size_t g, int code, std::string_view value,
                   ByteEdits& edits);
+// The same for the group of the image's bytes [begin, end).
+void ReplaceBytes(const Image& image, std::uint64_t begin, std::uint64_t end, int code,
+                  std::string_view value, ByteEdits& edits);
 
 // Writes the image through sink with splices applied. Splices must be sorted by first
 // and must not overlap. Returns false as soon as the sink refuses a piece.
