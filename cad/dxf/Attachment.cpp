@@ -151,6 +151,7 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
 
 void Fields::Reset(std::size_t first, std::size_t end) {
   m_groups.clear();
+  m_string = kNone;
   const Image& image = m_image;
   int depth = 0;
   for (std::size_t i = first + 1; i < end; ++i) {
@@ -163,13 +164,14 @@ void Fields::Reset(std::size_t first, std::size_t end) {
       continue;
     }
     if (depth > 0) continue;
+    if (code == 1 && m_string == kNone) m_string = i;
     m_groups.push_back(i);
   }
 }
 
 std::uint32_t StringPlace(std::string_view type, const Fields& fields) {
   if (type != "TEXT") return 0;
-  const std::optional<std::size_t> g = fields.Find(1);
+  const std::optional<std::size_t> g = fields.FindString();
   return g ? static_cast<std::uint32_t>(fields.Source().GroupBegin(*g)) : 0;
 }
 

@@ -202,10 +202,17 @@ class Fields {
     }
     return std::nullopt;
   }
+  // Find(1), noted while the groups were listed: a text's string, which a big load looks
+  // for in every text.
+  std::optional<std::size_t> FindString() const {
+    return m_string != kNone ? std::optional<std::size_t>(m_string) : std::nullopt;
+  }
 
  private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
   const Image& m_image;
   std::vector<std::size_t> m_groups;
+  std::size_t m_string = kNone;
 };
 
 // The first byte of the string group of an object of type whose own groups fields holds,

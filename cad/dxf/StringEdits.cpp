@@ -85,7 +85,7 @@ void StringEdits::MakeChunk(std::size_t c, Fields& fields, const Speller& spelle
     std::uint64_t place = text.place;
     if (place == 0) {
       fields.Reset(text.first, text.headEnd);
-      const std::optional<std::size_t> at = fields.Find(1);
+      const std::optional<std::size_t> at = fields.FindString();
       if (!at) {
         chunk.own.push_back(text.changed);
         continue;
