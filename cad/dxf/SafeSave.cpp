@@ -12,6 +12,7 @@
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,12 @@ class FileWriter {
     while (!piece.empty()) {
       char* buffer = m_buffers[m_filling];
       const std::size_t n = std::min(piece.size(), kCapacity - m_used);
+      // A save's pieces mostly follow one another through the drawing's bytes, most of
+      // which the caches no longer hold: the bytes two pages on are asked for now (by
+      // address, as they may lie past the piece's own bytes).
+      const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(piece.data()) + 2 * kAlignment;
+      for (std::size_t line = 0; line < n; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
       std::memcpy(buffer + m_used, piece.data(), n);
       m_used += n;
       piece.remove_prefix(n);

@@ -78,9 +78,14 @@ void StringEdits::MakeChunk(std::size_t c, Fields& fields, const Speller& spelle
   Chunk& chunk = m_chunks[c];
   const std::size_t end = std::min((c + 1) * kChunk, m_texts.size());
   chunk.edits.Reserve(end - c * kChunk, 16 * (end - c * kChunk));
+  const char* bytes = image.Bytes().data();
   for (std::size_t k = c * kChunk; k < end; ++k) {
-    // A text's string lies anywhere in memory: it is asked for early.
-    if (k + 8 < end) __builtin_prefetch(m_texts[k + 8].string);
+    // A text's string lies anywhere in memory, and its string group in the file's bytes,
+    // most of which the caches no longer hold: both are asked for early.
+    if (k + 8 < end) {
+      __builtin_prefetch(m_texts[k + 8].string);
+      __builtin_prefetch(bytes + m_texts[k + 8].place);
+    }
     const Text& text = m_texts[k];
     std::uint64_t place = text.place;
     if (place == 0) {
