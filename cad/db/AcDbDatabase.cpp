@@ -292,13 +292,12 @@ Acad::ErrorStatus AcDbDatabase::setObjectHandle(AcDbObjectId id, const AcDbHandl
 }
 
 void AcDbDatabase::assignMissingHandles() {
-  for (AcDbStub* it : m_impl->withoutHandles) {
-    AcDbStub& stub = *it;
-    if (!stub.handle.isNull()) continue;
-    stub.handle = m_handseed;
-    m_impl->byHandle.Insert(stub.handle.value(), &stub);
-    m_impl->maxHandle = std::max(m_impl->maxHandle, stub.handle.value());
-    m_handseed = stub.handle.value() + 1;
+  for (AcDbStub* stub : m_impl->withoutHandles) {
+    if (!stub->handle.isNull()) continue;
+    stub->handle = m_handseed;
+    m_impl->byHandle.Insert(stub->handle.value(), stub);
+    m_impl->maxHandle = std::max(m_impl->maxHandle, stub->handle.value());
+    m_handseed = stub->handle.value() + 1;
     m_impl->spatial.HandlesChanged();
     hostChanged();
   }

@@ -210,7 +210,7 @@ template <typename OnFeed>
 Image::Placed Image::GroupAtByte(std::uint64_t begin) const {
   const GroupLines g = SplitGroup(m_bytes->data(), m_bytes->size(), begin);
   const std::string_view bytes = m_bytes->View();
-  return Placed{begin, g.next, ParseCode(bytes.substr(begin, g.codeLength)).value_or(0),
+  return Placed{begin, g.next,
                 g.codeEnd + 1 < bytes.size() ? bytes.substr(g.codeEnd + 1, g.valueLength)
                                              : std::string_view()};
 }

@@ -94,11 +94,10 @@ class Image {
   // The 1-based line of group i's code line.
   std::size_t CodeLine(std::size_t i) const { return 1 + 2 * i; }
 
-  // A group's bytes [begin, end), line ends included, and its code and value.
+  // A group's bytes [begin, end), line ends included, and its value.
   struct Placed {
     std::uint64_t begin;
     std::uint64_t end;
-    int code;
     std::string_view value;
   };
   // The group whose code line begins at byte begin, a GroupBegin of this image: read
